@@ -1,0 +1,14 @@
+#include "MainThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace zorvik {
+
+void assertMainThread(const char* where) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        qFatal("%s called off the main thread", where);
+}
+
+} // namespace zorvik

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace zorvik {
+
+// Stops the process when called off the main thread; the controllers are bound to it and a call
+// from elsewhere is a programming error. Without an application object there is nothing to check.
+void assertMainThread(const char* where);
+
+} // namespace zorvik

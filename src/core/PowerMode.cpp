@@ -1,0 +1,34 @@
+#include "PowerMode.h"
+
+namespace zorvik {
+
+QString rawValue(PowerMode mode) {
+    return mode == PowerMode::keepScreenOn ? QStringLiteral("keepScreenOn") : QStringLiteral("keepWorking");
+}
+
+std::optional<PowerMode> powerModeFromRawValue(const QString& raw) {
+    for (PowerMode mode : allPowerModes) {
+        if (rawValue(mode) == raw)
+            return mode;
+    }
+    return std::nullopt;
+}
+
+QString title(PowerMode mode) {
+    return mode == PowerMode::keepScreenOn ? QStringLiteral("Keep Screen On") : QStringLiteral("Keep Working");
+}
+
+QString assertionType(PowerMode mode) {
+    return mode == PowerMode::keepScreenOn ? QStringLiteral("PreventUserIdleDisplaySleep")
+                                           : QStringLiteral("PreventUserIdleSystemSleep");
+}
+
+QString assertionName(PowerMode mode) {
+    return QStringLiteral("Zorvik Work Modes — ") + title(mode);
+}
+
+QString label(PowerMode mode) {
+    return mode == PowerMode::keepScreenOn ? QStringLiteral("螢幕保持亮著") : QStringLiteral("背景工作不中斷");
+}
+
+} // namespace zorvik
