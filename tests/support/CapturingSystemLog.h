@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/SystemLog.h"
+
+#include <QStringList>
+
+namespace zorvik::testing {
+
+class CapturingSystemLog final : public SystemLog {
+public:
+    void writeLine(const QString& line) override { lines << line; }
+    QStringList lines;
+};
+
+} // namespace zorvik::testing
