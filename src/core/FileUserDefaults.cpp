@@ -61,7 +61,8 @@ FileUserDefaults::FileUserDefaults(QString directory, QString domain)
 }
 
 QString FileUserDefaults::defaultDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/zorvik");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/zorvik");
 }
 
 QString FileUserDefaults::filePath() const {

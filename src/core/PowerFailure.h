@@ -22,7 +22,9 @@ public:
                QStringLiteral("）");
     }
 
-    bool operator==(const PowerFailure&) const = default;
+    bool operator==(const PowerFailure& other) const {
+        return operation == other.operation && code == other.code && service == other.service;
+    }
 
     QString operation;
     std::int32_t code;

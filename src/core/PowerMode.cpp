@@ -15,7 +15,8 @@ std::optional<PowerMode> powerModeFromRawValue(const QString& raw) {
 }
 
 QString title(PowerMode mode) {
-    return mode == PowerMode::keepScreenOn ? QStringLiteral("Keep Screen On") : QStringLiteral("Keep Working");
+    return mode == PowerMode::keepScreenOn ? QStringLiteral("Keep Screen On")
+                                           : QStringLiteral("Keep Working");
 }
 
 QString assertionType(PowerMode mode) {
@@ -28,7 +29,8 @@ QString assertionName(PowerMode mode) {
 }
 
 QString label(PowerMode mode) {
-    return mode == PowerMode::keepScreenOn ? QStringLiteral("螢幕保持亮著") : QStringLiteral("背景工作不中斷");
+    return mode == PowerMode::keepScreenOn ? QStringLiteral("螢幕保持亮著")
+                                           : QStringLiteral("背景工作不中斷");
 }
 
 } // namespace zorvik

@@ -10,10 +10,10 @@ namespace zorvik {
 
 // One row of the panel: what it shows and whether it can be used. The QML only lays rows out.
 struct PanelRow {
-    QString id;       // names the action activate() runs
-    QString kind;     // "switch"
+    QString id;   // names the action activate() runs
+    QString kind; // "switch"
     QString title;
-    QString symbol;   // system symbol name; the QML maps it to an icon
+    QString symbol; // system symbol name; the QML maps it to an icon
     bool on = false;
     QString subtitle; // empty when the row has none
     bool enabled = true;

@@ -18,8 +18,8 @@ public:
         AssertionId nextId = 1;
         QList<std::pair<QString, AssertionId>> calls; // ("acquire:<mode>" | "release", id)
         QSet<AssertionId> held;
-        std::optional<std::int32_t> failAcquire;         // code for every acquire while set
-        QSet<AssertionId> failRelease;                   // ids whose release fails
+        std::optional<std::int32_t> failAcquire; // code for every acquire while set
+        QSet<AssertionId> failRelease;           // ids whose release fails
     };
 
     // The state outlives the backend, which the manager owns.

@@ -1,0 +1,270 @@
+#include "FakeAssertionBackend.h"
+#include "core/PowerAssertionManager.h"
+
+#include <QTest>
+
+using namespace zorvik;
+using zorvik::testing::FakeAssertionBackend;
+
+namespace {
+
+// Runs a script of claim changes, one step per word: "manual.screen+", "manual.work-", "cafe.screen+",
+// "cafe.work-", "present+", "privacy+", "away-", "suspend+", "suspend-", "takeover".
+void run(PowerAssertionManager& power, const QString& script) {
+    for (const QString& step : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("takeover")) {
+            power.manualTakeoverDisplay();
+            continue;
+        }
+        const bool on = step.endsWith(QLatin1Char('+'));
+        const QString name = step.chopped(1);
+        if (name == QLatin1String("manual.screen"))
+            power.set(PowerMode::keepScreenOn, on);
+        else if (name == QLatin1String("manual.work"))
+            power.set(PowerMode::keepWorking, on);
+        else if (name == QLatin1String("cafe.screen"))
+            power.setCafeClaim(PowerMode::keepScreenOn, on);
+        else if (name == QLatin1String("cafe.work"))
+            power.setCafeClaim(PowerMode::keepWorking, on);
+        else if (name == QLatin1String("present"))
+            power.setPresentationClaim(on);
+        else if (name == QLatin1String("privacy"))
+            power.setPrivacyBreakClaim(on);
+        else if (name == QLatin1String("away"))
+            power.setAgentAwayClaim(on);
+        else if (name == QLatin1String("suspend"))
+            power.setDisplaySuspended(on);
+        else
+            qFatal("unknown step %s", qPrintable(step));
+    }
+}
+
+// The observable state as one word per query, e.g. "active=SW manual=S display=1 held=2".
+QString observe(const PowerAssertionManager& power, const FakeAssertionBackend::State& backend) {
+    auto modes = [](auto&& query) {
+        QString out;
+        if (query(PowerMode::keepScreenOn))
+            out += QLatin1Char('S');
+        if (query(PowerMode::keepWorking))
+            out += QLatin1Char('W');
+        return out.isEmpty() ? QStringLiteral("-") : out;
+    };
+    return QStringLiteral("active=%1 manual=%2 display=%3 held=%4")
+        .arg(modes([&](PowerMode m) { return power.isActive(m); }),
+             modes([&](PowerMode m) { return power.isManualActive(m); }))
+        .arg(int(power.hasActiveDisplayClaim()))
+        .arg(backend.held.size());
+}
+
+int count(const FakeAssertionBackend::State& backend, const QString& call) {
+    int n = 0;
+    for (const auto& entry : backend.calls)
+        n += entry.first == call ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestPowerAssertionManager : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void scripts_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("acquires");
+
+        QTest::newRow("nothing") << ""
+                                 << "active=- manual=- display=0 held=0" << 0;
+        QTest::newRow("manual twice creates one") << "manual.screen+ manual.screen+"
+                                                  << "active=S manual=S display=1 held=1" << 1;
+        QTest::newRow("disable unheld calls nothing") << "manual.work-"
+                                                      << "active=- manual=- display=0 held=0" << 0;
+        QTest::newRow("screen on then off") << "manual.screen+ manual.screen-"
+                                            << "active=- manual=- display=0 held=0" << 1;
+        QTest::newRow("privacy alone keeps working, not manual") << "privacy+"
+                                                                 << "active=W manual=- display=0 held=1" << 1;
+        QTest::newRow("away alone keeps working, not manual") << "away+ away+"
+                                                              << "active=W manual=- display=0 held=1" << 1;
+        QTest::newRow("suspended manual wish is recorded only") << "suspend+ manual.screen+"
+                                                                << "active=- manual=S display=0 held=0" << 0;
+        QTest::newRow("resume creates the wished manual hold") << "suspend+ manual.screen+ suspend-"
+                                                               << "active=S manual=S display=1 held=1" << 1;
+        QTest::newRow("presentation while suspended waits") << "suspend+ present+"
+                                                            << "active=- manual=- display=0 held=0" << 0;
+        QTest::newRow("presentation comes back on resume") << "suspend+ present+ suspend-"
+                                                           << "active=S manual=- display=1 held=1" << 1;
+        QTest::newRow("suspend drops every display hold, keeps working")
+            << "manual.screen+ cafe.screen+ present+ cafe.work+ suspend+"
+            << "active=W manual=S display=0 held=1" << 4;
+        QTest::newRow("resume restores all three display holds")
+            << "manual.screen+ cafe.screen+ present+ suspend+ suspend-"
+            << "active=S manual=S display=1 held=3" << 6;
+        QTest::newRow("suspending twice changes nothing") << "manual.screen+ suspend+ suspend+"
+                                                          << "active=- manual=S display=0 held=0" << 1;
+        QTest::newRow("takeover with manual on leaves no display hold")
+            << "manual.screen+ cafe.screen+ present+ takeover"
+            << "active=- manual=- display=0 held=0" << 3;
+        QTest::newRow("takeover with manual off switches it on") << "cafe.screen+ present+ takeover"
+                                                                 << "active=S manual=S display=1 held=1" << 3;
+        QTest::newRow("cafe keeps working counts as active, not manual")
+            << "cafe.work+"
+            << "active=W manual=- display=0 held=1" << 1;
+    }
+
+    void scripts() {
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        QFETCH(int, acquires);
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, script);
+        QCOMPARE(observe(power, backend), expected);
+        QCOMPARE(count(backend, QStringLiteral("acquire:keepScreenOn")) +
+                     count(backend, QStringLiteral("acquire:keepWorking")),
+                 acquires);
+    }
+
+    void resumeOrderIsManualCafePresentation() {
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, QStringLiteral("present+ cafe.screen+ manual.screen+ suspend+"));
+        const int before = int(backend.calls.size());
+        run(power, QStringLiteral("suspend-"));
+        const auto resumed = backend.calls.mid(before);
+        QCOMPARE(resumed.size(), 3);
+        // Ids are handed out in acquire order: the manual hold first, then cafe, then presentation.
+        power.set(PowerMode::keepScreenOn, false);
+        QCOMPARE(backend.calls.last(), std::make_pair(QStringLiteral("release"), resumed[0].second));
+        power.setCafeClaim(PowerMode::keepScreenOn, false);
+        QCOMPARE(backend.calls.last(), std::make_pair(QStringLiteral("release"), resumed[1].second));
+        power.setPresentationClaim(false);
+        QCOMPARE(backend.calls.last(), std::make_pair(QStringLiteral("release"), resumed[2].second));
+    }
+
+    void cafeRequestSurvivesSuspension() {
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, QStringLiteral("suspend+ cafe.screen+"));
+        QVERIFY(power.isCafeRequested(PowerMode::keepScreenOn));
+        QVERIFY(!power.hasCafeClaim(PowerMode::keepScreenOn));
+        run(power, QStringLiteral("suspend-"));
+        QVERIFY(power.hasCafeClaim(PowerMode::keepScreenOn));
+        QVERIFY(power.isPresentationRequested() == false);
+    }
+
+    void failedAcquireChangesNothing() {
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        backend.failAcquire = -536870211;
+        try {
+            power.set(PowerMode::keepWorking, true);
+            QFAIL("expected a failure");
+        } catch (const PowerFailure& failure) {
+            QCOMPARE(failure, PowerFailure(PowerFailure::acquireOperation, -536870211));
+            QCOMPARE(failure.description(), QStringLiteral("啟用電源狀態失敗（IOKit -536870211）"));
+        }
+        QVERIFY(!power.isActive(PowerMode::keepWorking));
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, power.setPresentationClaim(true));
+        QVERIFY(!power.isPresentationRequested());
+        backend.failAcquire.reset();
+        power.set(PowerMode::keepWorking, true);
+        QVERIFY(power.isManualActive(PowerMode::keepWorking));
+    }
+
+    void failedReleaseKeepsTheIdForARetry() {
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        power.setPrivacyBreakClaim(true);
+        const AssertionId id = backend.calls.last().second;
+        backend.failRelease.insert(id);
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, power.setPrivacyBreakClaim(false));
+        QVERIFY(power.hasPrivacyBreakClaim());
+        backend.failRelease.clear();
+        power.setPrivacyBreakClaim(false);
+        QVERIFY(!power.hasPrivacyBreakClaim());
+        QVERIFY(backend.held.isEmpty());
+    }
+
+    void failedResumeStaysSuspended() {
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, QStringLiteral("manual.screen+ present+ suspend+"));
+        backend.failAcquire = 5;
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, power.setDisplaySuspended(false));
+        QVERIFY(power.isDisplaySuspended());
+        QVERIFY(power.isManualActive(PowerMode::keepScreenOn));
+        backend.failAcquire.reset();
+        power.setDisplaySuspended(false);
+        QCOMPARE(observe(power, backend), QStringLiteral("active=S manual=S display=1 held=2"));
+    }
+
+    void releaseAllCollectsOneLinePerFailure_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("failingAcquire"); // 1-based acquire whose release fails; 0 for none
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("heldAfter");
+
+        const QString failure = QStringLiteral("釋放電源狀態失敗（IOKit -536870199）");
+        QTest::newRow("nothing held") << "" << 0 << QStringList{} << 0;
+        QTest::newRow("everything released")
+            << "privacy+ away+ present+ cafe.screen+ cafe.work+ manual.screen+ manual.work+" << 0
+            << QStringList{} << 0;
+        QTest::newRow("cafe failure") << "cafe.screen+ cafe.work+ manual.work+" << 1
+                                      << QStringList{QStringLiteral("咖啡廳模式：") + failure} << 1;
+        QTest::newRow("privacy failure")
+            << "privacy+ manual.screen+" << 1 << QStringList{QStringLiteral("暫時離開：") + failure} << 1;
+        QTest::newRow("agent away failure")
+            << "away+" << 1 << QStringList{QStringLiteral("Agent Away: ") + failure} << 1;
+        QTest::newRow("presentation failure")
+            << "present+" << 1 << QStringList{QStringLiteral("簡報模式：") + failure} << 1;
+        QTest::newRow("manual screen failure")
+            << "manual.screen+ manual.work+" << 1 << QStringList{QStringLiteral("螢幕保持亮著：") + failure}
+            << 1;
+        QTest::newRow("manual work failure")
+            << "manual.work+" << 1 << QStringList{QStringLiteral("背景工作不中斷：") + failure} << 1;
+    }
+
+    void releaseAllCollectsOneLinePerFailure() {
+        QFETCH(QString, script);
+        QFETCH(int, failingAcquire);
+        QFETCH(QStringList, lines);
+        QFETCH(int, heldAfter);
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, script);
+        if (failingAcquire > 0)
+            backend.failRelease.insert(AssertionId(failingAcquire));
+        QCOMPARE(power.releaseAll(), lines);
+        QCOMPARE(backend.held.size(), heldAfter);
+        // The failed id is still recorded: once the backend recovers, a second pass releases it.
+        backend.failRelease.clear();
+        QCOMPARE(power.releaseAll(), QStringList{});
+        QVERIFY(backend.held.isEmpty());
+    }
+
+    void releaseAllClearsRequestsAndSuspension() {
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, QStringLiteral("suspend+ manual.screen+ cafe.screen+ present+"));
+        QCOMPARE(power.releaseAll(), QStringList{});
+        QVERIFY(!power.isDisplaySuspended());
+        QVERIFY(!power.isManualActive(PowerMode::keepScreenOn));
+        QVERIFY(!power.isCafeRequested(PowerMode::keepScreenOn));
+        QVERIFY(!power.isPresentationRequested());
+        QCOMPARE(backend.calls.size(), 0);
+    }
+
+    void destructionReleasesEverything() {
+        FakeAssertionBackend::State backend;
+        {
+            PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+            run(power, QStringLiteral("manual.screen+ manual.work+ cafe.work+ present+ privacy+ away+"));
+            backend.failRelease.insert(2); // ignored: the others are still released
+        }
+        QCOMPARE(backend.held, QSet<AssertionId>{2});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPowerAssertionManager)
+#include "tst_PowerAssertionManager.moc"

@@ -1,0 +1,131 @@
+#include "FakeAssertionBackend.h"
+#include "core/StateStore.h"
+
+#include <QTest>
+
+using namespace zorvik;
+using zorvik::testing::FakeAssertionBackend;
+
+namespace {
+struct Fixture {
+    FakeAssertionBackend::State backend;
+    std::shared_ptr<PowerAssertionManager> power =
+        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
+    StateStore store{power, std::nullopt, ProductCapabilities::free()};
+};
+} // namespace
+
+class TestStateStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void togglingTwiceTakesAndReleasesOneHold_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::newRow("keepScreenOn") << PowerMode::keepScreenOn;
+        QTest::newRow("keepWorking") << PowerMode::keepWorking;
+    }
+
+    void togglingTwiceTakesAndReleasesOneHold() {
+        QFETCH(PowerMode, mode);
+        Fixture f;
+        QVERIFY(f.store.toggle(mode));
+        QVERIFY(f.store.isEnabled(mode));
+        QVERIFY(f.store.isManualPowerEnabled(mode));
+        QCOMPARE(f.backend.held.size(), 1);
+        QVERIFY(f.store.toggle(mode));
+        QVERIFY(!f.store.isEnabled(mode));
+        QVERIFY(!f.store.isManualPowerEnabled(mode));
+        QCOMPARE(f.backend.calls.size(), 2);
+        QVERIFY(!f.store.lastError());
+    }
+
+    void keepWorkingBesidePrivacyClaimSwitchesManualOn() {
+        Fixture f;
+        f.power->setPrivacyBreakClaim(true);
+        QVERIFY(f.store.isEnabled(PowerMode::keepWorking));
+        QVERIFY(!f.store.isManualPowerEnabled(PowerMode::keepWorking));
+        QVERIFY(f.store.toggle(PowerMode::keepWorking));
+        QVERIFY(f.store.isManualPowerEnabled(PowerMode::keepWorking));
+        QVERIFY(f.power->hasPrivacyBreakClaim());
+    }
+
+    void screenToggleTakesOverModeClaims() {
+        Fixture f;
+        f.power->setCafeClaim(PowerMode::keepScreenOn, true);
+        f.power->setPresentationClaim(true);
+        QVERIFY(f.store.hasCafePowerClaim(PowerMode::keepScreenOn));
+        QVERIFY(f.store.toggle(PowerMode::keepScreenOn));
+        QVERIFY(!f.store.hasCafePowerClaim(PowerMode::keepScreenOn));
+        QVERIFY(!f.power->isPresentationRequested());
+        QVERIFY(f.store.isManualPowerEnabled(PowerMode::keepScreenOn));
+        QCOMPARE(f.backend.held.size(), 1);
+    }
+
+    void failureLandsInLastErrorAndSuccessClearsIt_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("keepWorking") << PowerMode::keepWorking
+                                     << QStringLiteral("Keep Working: 啟用電源狀態失敗（IOKit -536870211）");
+        QTest::newRow("keepScreenOn")
+            << PowerMode::keepScreenOn
+            << QStringLiteral("Keep Screen On: 啟用電源狀態失敗（IOKit -536870211）");
+    }
+
+    void failureLandsInLastErrorAndSuccessClearsIt() {
+        QFETCH(PowerMode, mode);
+        QFETCH(QString, message);
+        Fixture f;
+        f.backend.failAcquire = -536870211;
+        QVERIFY(!f.store.toggle(mode));
+        QCOMPARE(f.store.lastError(), std::optional<QString>(message));
+        QVERIFY(!f.store.isEnabled(mode));
+        f.backend.failAcquire.reset();
+        QVERIFY(f.store.toggle(mode));
+        QVERIFY(!f.store.lastError());
+        QVERIFY(f.store.isManualPowerEnabled(mode));
+    }
+
+    void failedScreenTakeoverKeepsStepsAlreadyDone() {
+        Fixture f;
+        f.power->setCafeClaim(PowerMode::keepScreenOn, true);
+        f.backend.failAcquire = 7;
+        QVERIFY(!f.store.toggle(PowerMode::keepScreenOn));
+        // The cafe claim was already given up before the manual acquire failed.
+        QVERIFY(!f.store.hasCafePowerClaim(PowerMode::keepScreenOn));
+        QVERIFY(!f.store.isEnabled(PowerMode::keepScreenOn));
+        QVERIFY(f.store.lastError()->startsWith(QStringLiteral("Keep Screen On: ")));
+    }
+
+    void noCafeClaimsWithoutCafeMode() {
+        Fixture f;
+        QVERIFY(f.store.toggle(PowerMode::keepWorking));
+        QVERIFY(!f.store.hasCafePowerClaim(PowerMode::keepScreenOn));
+        QVERIFY(!f.store.hasCafePowerClaim(PowerMode::keepWorking));
+    }
+
+    void givenClockDrivesBothClocks() {
+        Fixture f;
+        double now = 12.5;
+        StateStore store(f.power, Clock([&] { return now; }), ProductCapabilities::internalResearch());
+        QCOMPARE(store.clock(), 12.5);
+        QCOMPARE(store.cafeClock(), 12.5);
+        now = 40;
+        QCOMPARE(store.cafeClock(), 40.0);
+        QCOMPARE(store.capabilities(), ProductCapabilities::internalResearch());
+    }
+
+    void defaultClocksReadUptimeAndContinuousTime() {
+        Fixture f;
+        const double uptime = systemUptimeSeconds();
+        const double continuous = continuousTimeSeconds();
+        const double storeUptime = f.store.clock();
+        const double storeContinuous = f.store.cafeClock();
+        QVERIFY(storeUptime >= uptime && storeUptime - uptime < 1.0);
+        QVERIFY(storeContinuous >= continuous && storeContinuous - continuous < 1.0);
+        // Continuous time also counts suspended time, so it never runs behind uptime.
+        QVERIFY(storeContinuous >= storeUptime);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStateStore)
+#include "tst_StateStore.moc"
