@@ -1,0 +1,108 @@
+#include "FakeAssertionBackend.h"
+#include "FakeShellPlatform.h"
+#include "shell/AppDelegate.h"
+
+#include <QTest>
+
+using namespace zorvik;
+using namespace zorvik::testing;
+
+namespace {
+struct Fixture {
+    FakeAssertionBackend::State backend;
+    std::shared_ptr<PowerAssertionManager> power =
+        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
+    FakeShellPlatform platform;
+    AppDelegate shell{platform,
+                      std::make_unique<StateStore>(power, std::nullopt, ProductCapabilities::free())};
+
+    Fixture() {
+        QObject::connect(&shell, &AppDelegate::panelRevisionChanged,
+                         [this] { platform.events << QStringLiteral("refresh"); });
+    }
+};
+} // namespace
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void launchRefreshesOnce() {
+        Fixture f;
+        f.shell.applicationDidFinishLaunching();
+        QCOMPARE(f.shell.panelRevision(), 1);
+        QCOMPARE(f.platform.events, QStringList{QStringLiteral("refresh")});
+    }
+
+    void togglePowerSuccessOnlyRefreshes() {
+        Fixture f;
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        QCOMPARE(f.platform.events, QStringList{QStringLiteral("refresh")});
+        QVERIFY(f.shell.store().isManualPowerEnabled(PowerMode::keepScreenOn));
+        QVERIFY(f.platform.systemLog.lines.isEmpty());
+    }
+
+    void togglePowerFailureAlertsThenRefreshes_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("keepWorking") << PowerMode::keepWorking << QStringLiteral("無法變更背景工作不中斷")
+                                     << QStringLiteral("Keep Working: 啟用電源狀態失敗（IOKit 5）");
+        QTest::newRow("keepScreenOn") << PowerMode::keepScreenOn << QStringLiteral("無法變更螢幕保持亮著")
+                                      << QStringLiteral("Keep Screen On: 啟用電源狀態失敗（IOKit 5）");
+    }
+
+    void togglePowerFailureAlertsThenRefreshes() {
+        QFETCH(PowerMode, mode);
+        QFETCH(QString, message);
+        QFETCH(QString, detail);
+        Fixture f;
+        f.backend.failAcquire = 5;
+        f.shell.togglePower(mode);
+        QCOMPARE(f.platform.events,
+                 (QStringList{QStringLiteral("activate"), QStringLiteral("alert:") + message,
+                              QStringLiteral("refresh")}));
+        QCOMPARE(f.platform.alerts.first(), (Alert{message, detail, {QStringLiteral("好")}}));
+        QCOMPARE(f.platform.systemLog.lines,
+                 QStringList{QStringLiteral("Zorvik operation error: ") + detail});
+    }
+
+    void presentErrorWithoutDetail() {
+        Fixture f;
+        f.shell.presentError(QStringLiteral("無法變更桌面顯示"));
+        QCOMPARE(f.platform.alerts.first().informativeText, QStringLiteral("請確認目前狀態後再試一次"));
+        QVERIFY(f.platform.systemLog.lines.isEmpty());
+    }
+
+    void quitAsksThePlatform() {
+        Fixture f;
+        f.shell.quitApp();
+        QCOMPARE(f.platform.events, QStringList{QStringLiteral("terminate")});
+    }
+
+    void terminationReleasesEveryHold() {
+        Fixture f;
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        f.shell.togglePower(PowerMode::keepWorking);
+        f.power->setPresentationClaim(true);
+        QCOMPARE(f.backend.held.size(), 3);
+        f.shell.applicationWillTerminate();
+        QVERIFY(f.backend.held.isEmpty());
+        QVERIFY(f.platform.systemLog.lines.isEmpty());
+    }
+
+    void terminationLogsReleasesThatFailed() {
+        Fixture f;
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        f.shell.togglePower(PowerMode::keepWorking);
+        f.backend.failRelease = {1, 2};
+        f.shell.applicationWillTerminate();
+        QCOMPARE(
+            f.platform.systemLog.lines,
+            QStringList{QStringLiteral("Zorvik shutdown: 螢幕保持亮著：釋放電源狀態失敗（IOKit -536870199）\n"
+                                       "背景工作不中斷：釋放電源狀態失敗（IOKit -536870199）")});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppDelegate)
+#include "tst_AppDelegate.moc"
