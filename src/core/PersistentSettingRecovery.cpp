@@ -1,0 +1,279 @@
+#include "PersistentSettingRecovery.h"
+
+#include "FileFailure.h"
+#include "WorkModesProductIdentity.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace zorvik {
+
+namespace {
+
+QString ownerText(const QUuid& owner) {
+    return owner.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> ownerFrom(const QJsonValue& value) {
+    const QUuid owner = QUuid::fromString(value.toString());
+    if (!value.isString() || owner.isNull())
+        return std::nullopt;
+    return owner;
+}
+
+QJsonValue encodeSetting(bool value) {
+    return value;
+}
+
+QJsonValue encodeSetting(AppearanceChoice value) {
+    return rawValue(value);
+}
+
+std::optional<bool> decodeSetting(const QJsonValue& value, bool*) {
+    if (!value.isBool())
+        return std::nullopt;
+    return value.toBool();
+}
+
+std::optional<AppearanceChoice> decodeSetting(const QJsonValue& value, AppearanceChoice*) {
+    return appearanceChoiceFromRawValue(value.toString());
+}
+
+template <typename T> QJsonObject encodeValue(const RecoveryValue<T>& entry) {
+    return {{"original", encodeSetting(entry.original)},
+            {"applied", encodeSetting(entry.applied)},
+            {"owner", ownerText(entry.owner)}};
+}
+
+// Fails (nullopt) on any missing or mistyped key: a journal we cannot fully read is never acted on.
+template <typename T> std::optional<RecoveryValue<T>> decodeValue(const QJsonValue& json) {
+    const QJsonObject object = json.toObject();
+    const auto original = decodeSetting(object.value(QLatin1String("original")), static_cast<T*>(nullptr));
+    const auto applied = decodeSetting(object.value(QLatin1String("applied")), static_cast<T*>(nullptr));
+    const auto owner = ownerFrom(object.value(QLatin1String("owner")));
+    if (!json.isObject() || !original || !applied || !owner)
+        return std::nullopt;
+    return RecoveryValue<T>{*original, *applied, *owner};
+}
+
+QJsonObject encodeMute(const MuteRecoveryValue& entry) {
+    return {{"deviceID", qint64(entry.deviceID)},
+            {"originalMuted", entry.originalMuted},
+            {"appliedMuted", entry.appliedMuted},
+            {"volume", double(entry.volume)},
+            {"owner", ownerText(entry.owner)}};
+}
+
+std::optional<MuteRecoveryValue> decodeMute(const QJsonValue& json) {
+    const QJsonObject object = json.toObject();
+    const QJsonValue device = object.value(QLatin1String("deviceID"));
+    const QJsonValue originalMuted = object.value(QLatin1String("originalMuted"));
+    const QJsonValue appliedMuted = object.value(QLatin1String("appliedMuted"));
+    const QJsonValue volume = object.value(QLatin1String("volume"));
+    const auto owner = ownerFrom(object.value(QLatin1String("owner")));
+    const double deviceNumber = device.toDouble(-1);
+    if (!json.isObject() || !device.isDouble() || deviceNumber < 0 || deviceNumber > 4294967295.0 ||
+        deviceNumber != double(qint64(deviceNumber)) || !originalMuted.isBool() || !appliedMuted.isBool() ||
+        !volume.isDouble() || !owner)
+        return std::nullopt;
+    return MuteRecoveryValue{std::uint32_t(deviceNumber), originalMuted.toBool(), appliedMuted.toBool(),
+                             float(volume.toDouble()), *owner};
+}
+
+std::optional<RecoveryRecord> decodeRecord(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject root = document.object();
+    const QJsonValue version = root.value(QLatin1String("version"));
+    if (!version.isDouble() || version.toDouble() != 1.0)
+        return std::nullopt;
+
+    RecoveryRecord record;
+    if (root.contains(QLatin1String("desktop"))) {
+        record.desktop = decodeValue<bool>(root.value(QLatin1String("desktop")));
+        if (!record.desktop)
+            return std::nullopt;
+    }
+    if (root.contains(QLatin1String("appearance"))) {
+        record.appearance = decodeValue<AppearanceChoice>(root.value(QLatin1String("appearance")));
+        if (!record.appearance)
+            return std::nullopt;
+    }
+    if (root.contains(QLatin1String("mute"))) {
+        record.mute = decodeMute(root.value(QLatin1String("mute")));
+        if (!record.mute)
+            return std::nullopt;
+    }
+    return record;
+}
+
+QByteArray encodeRecord(const RecoveryRecord& record) {
+    QJsonObject root{{"version", record.version}};
+    if (record.desktop)
+        root.insert(QLatin1String("desktop"), encodeValue(*record.desktop));
+    if (record.appearance)
+        root.insert(QLatin1String("appearance"), encodeValue(*record.appearance));
+    if (record.mute)
+        root.insert(QLatin1String("mute"), encodeMute(*record.mute));
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QString RecoveryFailure::description() const {
+    return kind == invalidRecord ? QStringLiteral("復原紀錄格式無效")
+                                 : QStringLiteral("上次設定尚未完成復原，請先重新開啟 Zorvik 並處理復原提示");
+}
+
+QString PersistentSettingRecovery::applicationStoragePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+           WorkModesProductIdentity::bundleIdentifier + QStringLiteral("/setting-recovery-v1.json");
+}
+
+std::shared_ptr<PersistentSettingRecovery> PersistentSettingRecovery::applicationStorage() {
+    return std::make_shared<PersistentSettingRecovery>(applicationStoragePath());
+}
+
+PersistentSettingRecovery::PersistentSettingRecovery(QString path)
+    : path_(std::move(path)), owner_(QUuid::createUuid()) {
+    QFile file(path_);
+    if (!file.exists())
+        return;
+    std::optional<RecoveryRecord> loaded;
+    if (file.open(QIODevice::ReadOnly))
+        loaded = decodeRecord(file.readAll());
+    if (loaded)
+        record_ = *loaded;
+    else
+        isCorrupt_ = true;
+}
+
+template <typename T> void PersistentSettingRecovery::checkOwnership(const std::optional<T>& entry) const {
+    if (isCorrupt_ || (entry && entry->owner != owner_))
+        throw RecoveryFailure(RecoveryFailure::pendingPreviousSession);
+}
+
+void PersistentSettingRecovery::save(const RecoveryRecord& record) {
+    if (record.isEmpty()) {
+        QFile file(path_);
+        if (file.exists() && !file.remove())
+            throw FileFailure(path_, file.errorString());
+    } else {
+        const QString folder = QFileInfo(path_).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw FileFailure(folder, QStringLiteral("cannot create the folder"));
+        QSaveFile file(path_);
+        if (!file.open(QIODevice::WriteOnly) || file.write(encodeRecord(record)) < 0 || !file.commit())
+            throw FileFailure(path_, file.errorString());
+    }
+    record_ = record;
+}
+
+void PersistentSettingRecovery::recordDesktop(bool original, bool applied) {
+    checkOwnership(record_.desktop);
+    RecoveryRecord next = record_;
+    next.desktop =
+        RecoveryValue<bool>{record_.desktop ? record_.desktop->original : original, applied, owner_};
+    save(next);
+}
+
+void PersistentSettingRecovery::recordAppearance(AppearanceChoice original, AppearanceChoice applied) {
+    checkOwnership(record_.appearance);
+    RecoveryRecord next = record_;
+    next.appearance = RecoveryValue<AppearanceChoice>{
+        record_.appearance ? record_.appearance->original : original, applied, owner_};
+    save(next);
+}
+
+void PersistentSettingRecovery::recordMute(const OutputMuteSnapshot& snapshot) {
+    checkOwnership(record_.mute);
+    if (!snapshot.volume)
+        throw RecoveryFailure(RecoveryFailure::invalidRecord);
+    RecoveryRecord next = record_;
+    next.mute = MuteRecoveryValue{snapshot.deviceID, snapshot.muted, true, *snapshot.volume, owner_};
+    save(next);
+}
+
+void PersistentSettingRecovery::clearDesktop() {
+    checkOwnership(record_.desktop);
+    RecoveryRecord next = record_;
+    next.desktop.reset();
+    save(next);
+}
+
+void PersistentSettingRecovery::clearAppearance() {
+    checkOwnership(record_.appearance);
+    RecoveryRecord next = record_;
+    next.appearance.reset();
+    save(next);
+}
+
+void PersistentSettingRecovery::clearMute() {
+    checkOwnership(record_.mute);
+    RecoveryRecord next = record_;
+    next.mute.reset();
+    save(next);
+}
+
+QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
+                                               AppearanceStateBackend& appearance, OutputMuteBackend& mute) {
+    if (isCorrupt_)
+        return {QStringLiteral("復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")};
+
+    QStringList lines;
+    if (const auto entry = record_.desktop) {
+        try {
+            if (desktop.desktopIconsAreVisible() == entry->applied)
+                desktop.setDesktopIconsVisible(entry->original);
+            RecoveryRecord next = record_;
+            next.desktop.reset();
+            save(next);
+        } catch (const Failure& failure) {
+            lines << QStringLiteral("桌面圖示：") + failure.description();
+        }
+    }
+    if (const auto entry = record_.appearance) {
+        try {
+            if (appearance.currentAppearance() == entry->applied)
+                appearance.setAppearance(entry->original);
+            RecoveryRecord next = record_;
+            next.appearance.reset();
+            save(next);
+        } catch (const Failure& failure) {
+            lines << QStringLiteral("深色／淺色模式：") + failure.description();
+        }
+    }
+    if (const auto entry = record_.mute) {
+        try {
+            const OutputMuteSnapshot current = mute.read();
+            // Only a device that still shows exactly what Zorvik left is ours to unmute.
+            if (current.deviceID == entry->deviceID && current.muted == entry->appliedMuted &&
+                current.volume && *current.volume == entry->volume)
+                mute.setMuted(entry->originalMuted, entry->deviceID);
+            RecoveryRecord next = record_;
+            next.mute.reset();
+            save(next);
+        } catch (const Failure& failure) {
+            lines << QStringLiteral("輸出靜音：") + failure.description();
+        }
+    }
+    return lines;
+}
+
+void PersistentSettingRecovery::discardCorruptRecord() {
+    if (!isCorrupt_)
+        return;
+    QFile file(path_);
+    if (file.exists() && !file.remove())
+        throw FileFailure(path_, file.errorString());
+    isCorrupt_ = false;
+}
+
+} // namespace zorvik

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "AppearanceChoice.h"
+#include "Failure.h"
+#include "OutputMuteBackend.h"
+#include "SystemStateBackends.h"
+
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+class RecoveryFailure final : public Failure {
+public:
+    enum Kind { invalidRecord, pendingPreviousSession };
+    explicit RecoveryFailure(Kind kind) : kind(kind) {}
+    QString description() const override;
+    bool operator==(const RecoveryFailure& other) const { return kind == other.kind; }
+
+    Kind kind;
+};
+
+template <typename T> struct RecoveryValue {
+    T original;
+    T applied;
+    QUuid owner;
+    bool operator==(const RecoveryValue&) const = default;
+};
+
+struct MuteRecoveryValue {
+    std::uint32_t deviceID = 0;
+    bool originalMuted = false;
+    bool appliedMuted = true;
+    float volume = 0;
+    QUuid owner;
+    bool operator==(const MuteRecoveryValue&) const = default;
+};
+
+struct RecoveryRecord {
+    int version = 1;
+    std::optional<RecoveryValue<bool>> desktop; // true = icons shown
+    std::optional<RecoveryValue<AppearanceChoice>> appearance;
+    std::optional<MuteRecoveryValue> mute;
+
+    bool isEmpty() const { return !desktop && !appearance && !mute; }
+    bool operator==(const RecoveryRecord&) const = default;
+};
+
+// The crash-recovery journal: for each setting Zorvik changed, the value found before, the value
+// applied and which run wrote it. An entry exists from just before a change until the setting is
+// back, so an entry left by an earlier run means that run never restored it. A run may only write
+// or clear entries that are absent or its own. Every change reaches the file (atomically) before
+// memory; a failed write leaves memory as it was. Main thread only.
+class PersistentSettingRecovery {
+public:
+    // The journal at "<user data dir>/com.zorvik.workmodes/setting-recovery-v1.json".
+    static std::shared_ptr<PersistentSettingRecovery> applicationStorage();
+    static QString applicationStoragePath();
+
+    explicit PersistentSettingRecovery(QString path);
+
+    const QString& path() const { return path_; }
+    const QUuid& owner() const { return owner_; }
+    const RecoveryRecord& record() const { return record_; }
+    bool isCorrupt() const { return isCorrupt_; }
+    bool hasPending() const { return !record_.isEmpty() || isCorrupt_; }
+
+    // These throw RecoveryFailure (an earlier run's entry, a corrupt journal, a mute state without a
+    // volume) or FileFailure.
+    void recordDesktop(bool original, bool applied);
+    void recordAppearance(AppearanceChoice original, AppearanceChoice applied);
+    void recordMute(const OutputMuteSnapshot& snapshot);
+    void clearDesktop();
+    void clearAppearance();
+    void clearMute();
+
+    // Puts back every journaled setting that still shows the value Zorvik applied, whoever wrote
+    // the entry; returns one line per setting that still needs the user's attention.
+    QStringList recover(DesktopStateBackend& desktop, AppearanceStateBackend& appearance,
+                        OutputMuteBackend& mute);
+    // Deletes an unreadable journal. Throws FileFailure.
+    void discardCorruptRecord();
+
+private:
+    template <typename T> void checkOwnership(const std::optional<T>& entry) const;
+    void save(const RecoveryRecord& record);
+
+    QString path_;
+    QUuid owner_;
+    RecoveryRecord record_;
+    bool isCorrupt_ = false;
+};
+
+} // namespace zorvik

@@ -1,0 +1,123 @@
+#include "ReversibleSystemStateManager.h"
+
+#include "Failure.h"
+
+namespace zorvik {
+
+ReversibleSystemStateManager::ReversibleSystemStateManager(
+    std::unique_ptr<DesktopStateBackend> desktop, std::unique_ptr<AppearanceStateBackend> appearance,
+    std::shared_ptr<PersistentSettingRecovery> recovery)
+    : desktop_(std::move(desktop)), appearance_(std::move(appearance)), recovery_(std::move(recovery)) {}
+
+void ReversibleSystemStateManager::setHideDesktop(bool enabled) {
+    if (!enabled) {
+        putDesktopBack();
+        return;
+    }
+    if (!desktopVisibilityBeforeOverride_) {
+        if (!desktop_->desktopIconsAreVisible()) {
+            // Already hidden: the override counts as active but there is nothing to journal or write.
+            desktopVisibilityBeforeOverride_ = false;
+            return;
+        }
+        if (recovery_)
+            recovery_->recordDesktop(true, false);
+        desktopVisibilityBeforeOverride_ = true;
+        desktop_->setDesktopIconsVisible(false);
+    } else if (*desktopVisibilityBeforeOverride_) {
+        // Hide again: repairs a setting changed behind our back.
+        desktop_->setDesktopIconsVisible(false);
+    }
+}
+
+void ReversibleSystemStateManager::putDesktopBack() {
+    if (!desktopVisibilityBeforeOverride_)
+        return;
+    desktop_->setDesktopIconsVisible(*desktopVisibilityBeforeOverride_);
+    if (recovery_)
+        recovery_->clearDesktop();
+    desktopVisibilityBeforeOverride_.reset();
+}
+
+void ReversibleSystemStateManager::restoreDesktop(bool respectingExternalChanges) {
+    if (!desktopVisibilityBeforeOverride_)
+        return;
+    if (respectingExternalChanges && desktop_->desktopIconsAreVisible()) {
+        // Somebody else showed the icons; leave their choice alone.
+        if (recovery_)
+            recovery_->clearDesktop();
+        desktopVisibilityBeforeOverride_.reset();
+        return;
+    }
+    putDesktopBack();
+}
+
+void ReversibleSystemStateManager::setAppearanceOverride(AppearanceChoice choice) {
+    if (!appearanceBeforeOverride_) {
+        const AppearanceChoice current = appearance_->currentAppearance();
+        if (recovery_)
+            recovery_->recordAppearance(current, choice);
+        appearanceBeforeOverride_ = current;
+    }
+    if (activeAppearanceOverride_ == choice && !appearanceWriteFailed_)
+        return;
+    try {
+        if (recovery_)
+            recovery_->recordAppearance(*appearanceBeforeOverride_, choice);
+        appearance_->setAppearance(choice);
+    } catch (const Failure&) {
+        appearanceWriteFailed_ = true;
+        throw;
+    }
+    activeAppearanceOverride_ = choice;
+    appearanceWriteFailed_ = false;
+}
+
+void ReversibleSystemStateManager::putAppearanceBack() {
+    try {
+        appearance_->setAppearance(*appearanceBeforeOverride_);
+    } catch (const Failure&) {
+        appearanceWriteFailed_ = true;
+        throw;
+    }
+    if (recovery_)
+        recovery_->clearAppearance();
+    appearanceBeforeOverride_.reset();
+    appearanceWriteFailed_ = false;
+    activeAppearanceOverride_.reset();
+}
+
+void ReversibleSystemStateManager::restoreAppearance() {
+    if (appearanceBeforeOverride_)
+        putAppearanceBack();
+}
+
+void ReversibleSystemStateManager::abandonAppearanceIfExternallyChanged() {
+    // After a failed write a mismatch may be our own failure, not the user's change.
+    if (appearanceWriteFailed_ || !activeAppearanceOverride_)
+        return;
+    if (appearance_->currentAppearance() == *activeAppearanceOverride_)
+        return;
+    if (recovery_)
+        recovery_->clearAppearance();
+    appearanceBeforeOverride_.reset();
+    appearanceWriteFailed_ = false;
+    activeAppearanceOverride_.reset();
+}
+
+QStringList ReversibleSystemStateManager::restoreAll() {
+    QStringList lines;
+    try {
+        putDesktopBack();
+    } catch (const Failure& failure) {
+        lines << QStringLiteral("隱藏桌面圖示：") + failure.description();
+    }
+    try {
+        restoreAppearance();
+    } catch (const Failure& failure) {
+        lines << QStringLiteral("深色／淺色模式：") + failure.description();
+    }
+    return lines;
+}
+
+} // namespace zorvik

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "AppearanceChoice.h"
+#include "PersistentSettingRecovery.h"
+#include "SystemStateBackends.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+// The one place that overrides desktop-icon visibility and the appearance. It remembers the value
+// found before the first override, journals every override before touching the system, and puts
+// the setting back either unconditionally or only where nobody changed it meanwhile.
+// Main thread only.
+class ReversibleSystemStateManager {
+public:
+    // Without a journal nothing is journaled.
+    ReversibleSystemStateManager(std::unique_ptr<DesktopStateBackend> desktop,
+                                 std::unique_ptr<AppearanceStateBackend> appearance,
+                                 std::shared_ptr<PersistentSettingRecovery> recovery);
+
+    bool isHideDesktopActive() const { return desktopVisibilityBeforeOverride_.has_value(); }
+    bool hasAppearanceSnapshot() const { return appearanceBeforeOverride_.has_value(); }
+    const std::optional<AppearanceChoice>& activeAppearanceOverride() const {
+        return activeAppearanceOverride_;
+    }
+
+    // All of these throw the backend's or the journal's failure.
+    void setHideDesktop(bool enabled);
+    void restoreDesktop(bool respectingExternalChanges);
+    void setAppearanceOverride(AppearanceChoice choice);
+    void restoreAppearance();
+    void abandonAppearanceIfExternallyChanged();
+
+    // Unconditional final sweep; one line per failure.
+    QStringList restoreAll();
+
+private:
+    void putDesktopBack();
+    void putAppearanceBack();
+
+    std::unique_ptr<DesktopStateBackend> desktop_;
+    std::unique_ptr<AppearanceStateBackend> appearance_;
+    std::shared_ptr<PersistentSettingRecovery> recovery_;
+    std::optional<bool> desktopVisibilityBeforeOverride_;
+    std::optional<AppearanceChoice> appearanceBeforeOverride_;
+    bool appearanceWriteFailed_ = false;
+    std::optional<AppearanceChoice> activeAppearanceOverride_;
+};
+
+} // namespace zorvik

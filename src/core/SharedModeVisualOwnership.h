@@ -1,0 +1,59 @@
+#pragma once
+
+#include "PresentationAppearancePreference.h"
+#include "ReversibleSystemStateManager.h"
+
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+enum class WorkModeVisualOwner { cafe, presentation };
+
+// Lets cafe mode and presentation mode share desktop and appearance changes: each mode registers
+// what it wants, the combined wish is applied through the one system state manager, and when the
+// last mode leaves each setting goes back to what it was — the user's own override if there was
+// one, else the system's value — unless the user took the setting over meanwhile.
+// Main thread only.
+class SharedModeVisualOwnership {
+public:
+    explicit SharedModeVisualOwnership(std::shared_ptr<ReversibleSystemStateManager> system);
+
+    // Throws the first failure, or a SystemStateFailure when rolling back failed too.
+    void enter(WorkModeVisualOwner owner, PresentationAppearancePreference appearance, bool hideDesktop);
+    // One line when restoring failed (the owner then stays registered for a retry); else empty.
+    QStringList exit(WorkModeVisualOwner owner);
+
+    void manualToggleDesktop();
+    void manualSetAppearance(AppearanceChoice choice);
+    void manualRestoreAppearance();
+
+    bool isRegistered(WorkModeVisualOwner owner) const { return requests_.contains(owner); }
+    bool ownsDesktop() const { return ownsDesktop_; }
+    bool ownsAppearance() const { return ownsAppearance_; }
+    bool desktopTakenOver() const { return desktopTakenOver_; }
+    bool appearanceTakenOver() const { return appearanceTakenOver_; }
+    ReversibleSystemStateManager& system() const { return *system_; }
+
+private:
+    struct Request {
+        bool hideDesktop = false;
+        std::optional<AppearanceChoice> appearance;
+    };
+
+    void reconcile();
+    void giveAppearanceBack();
+
+    std::shared_ptr<ReversibleSystemStateManager> system_;
+    std::map<WorkModeVisualOwner, Request> requests_;
+    bool ownsDesktop_ = false;
+    bool ownsAppearance_ = false;
+    std::optional<AppearanceChoice> previousAppearance_;
+    bool desktopTakenOver_ = false;
+    bool appearanceTakenOver_ = false;
+};
+
+} // namespace zorvik

@@ -1,0 +1,58 @@
+#include "FinderDesktopStateBackend.h"
+
+#include "core/SystemStateFailure.h"
+
+namespace zorvik {
+
+namespace {
+
+const QString defaultsTool = QStringLiteral("/usr/bin/defaults");
+const QString killallTool = QStringLiteral("/usr/bin/killall");
+const QString finderDomain = QStringLiteral("com.apple.finder");
+const QString desktopKey = QStringLiteral("CreateDesktop");
+
+// What a failed tool said: its standard error, or its standard output when that is all there is.
+QString detailOf(const CommandResult& result) {
+    return result.error.isEmpty() ? result.output : result.error;
+}
+
+} // namespace
+
+FinderDesktopStateBackend::FinderDesktopStateBackend(std::unique_ptr<CommandExecuting> commands)
+    : commands_(std::move(commands)) {}
+
+bool FinderDesktopStateBackend::desktopIconsAreVisible() {
+    const QString operation = QStringLiteral("Read Finder desktop visibility");
+    const CommandResult result =
+        commands_->run(defaultsTool, {QStringLiteral("read"), finderDomain, desktopKey});
+    if (result.status != 0) {
+        // A key that was never written means Finder's default: icons shown.
+        if (result.error.contains(QLatin1String("does not exist"), Qt::CaseInsensitive))
+            return true;
+        throw SystemStateFailure(operation, detailOf(result));
+    }
+    const QString value = result.output.trimmed().toLower();
+    if (value == QLatin1String("1") || value == QLatin1String("true"))
+        return true;
+    if (value == QLatin1String("0") || value == QLatin1String("false"))
+        return false;
+    throw SystemStateFailure(operation, QStringLiteral("Unexpected CreateDesktop value: ") + result.output);
+}
+
+void FinderDesktopStateBackend::setDesktopIconsVisible(bool visible) {
+    const CommandResult written = commands_->run(
+        defaultsTool, {QStringLiteral("write"), finderDomain, desktopKey, QStringLiteral("-bool"),
+                       visible ? QStringLiteral("true") : QStringLiteral("false")});
+    if (written.status != 0)
+        throw SystemStateFailure(QStringLiteral("Set Finder desktop visibility"), detailOf(written));
+
+    const CommandResult restarted = commands_->run(killallTool, {QStringLiteral("Finder")});
+    if (restarted.status == 0)
+        return;
+    // Finder not running reads the preference when it next starts.
+    if (restarted.error.contains(QLatin1String("no matching processes"), Qt::CaseInsensitive))
+        return;
+    throw SystemStateFailure(QStringLiteral("Apply Finder desktop visibility"), detailOf(restarted));
+}
+
+} // namespace zorvik

@@ -1,0 +1,39 @@
+#include "NativeLowPowerReadOnlyBackend.h"
+
+#include "core/PrivacyBreakFailure.h"
+#include "core/SystemStateFailure.h"
+
+namespace zorvik {
+
+NativeLowPowerReadOnlyBackend::NativeLowPowerReadOnlyBackend(std::unique_ptr<CommandExecuting> commands,
+                                                             std::function<bool()> lowPowerModeFlag)
+    : commands_(std::move(commands)), lowPowerModeFlag_(std::move(lowPowerModeFlag)) {}
+
+LowPowerSnapshot NativeLowPowerReadOnlyBackend::read() {
+    CommandResult result;
+    try {
+        result =
+            commands_->run(QStringLiteral("/usr/bin/pmset"), {QStringLiteral("-g"), QStringLiteral("batt")});
+    } catch (const SystemStateFailure& failure) {
+        throw PrivacyBreakFailure(failure.detail);
+    }
+    // Output that was not valid UTF-8 arrives with replacement characters.
+    if (result.status != 0 || result.output.contains(QChar::ReplacementCharacter))
+        throw PrivacyBreakFailure(QStringLiteral("無法讀取目前電源來源"));
+
+    LowPowerSnapshot snapshot;
+    if (result.output.contains(QLatin1String("Now drawing from 'Battery Power'")))
+        snapshot.source = LowPowerSource::battery;
+    else if (result.output.contains(QLatin1String("Now drawing from 'AC Power'")))
+        snapshot.source = LowPowerSource::charger;
+    else
+        throw PrivacyBreakFailure(QStringLiteral("目前電源來源不明"));
+    snapshot.enabled = lowPowerModeFlag_();
+    return snapshot;
+}
+
+void NativeLowPowerReadOnlyBackend::set(bool, LowPowerSource) {
+    throw PrivacyBreakFailure(QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
+}
+
+} // namespace zorvik
