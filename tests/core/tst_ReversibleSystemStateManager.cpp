@@ -1,0 +1,182 @@
+#include "FakeSystemStateBackends.h"
+#include "core/ReversibleSystemStateManager.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorvik;
+using namespace zorvik::testing;
+
+namespace {
+struct Fixture {
+    QTemporaryDir dir;
+    FakeSystem system;
+    std::shared_ptr<PersistentSettingRecovery> journal =
+        std::make_shared<PersistentSettingRecovery>(dir.filePath(QStringLiteral("journal.json")));
+    ReversibleSystemStateManager manager{std::make_unique<FakeDesktopBackend>(system),
+                                         std::make_unique<FakeAppearanceBackend>(system), journal};
+};
+} // namespace
+
+class TestReversibleSystemStateManager : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hideJournalsBeforeWritingAndRestoreClears() {
+        Fixture f;
+        f.manager.setHideDesktop(true);
+        QVERIFY(f.manager.isHideDesktopActive());
+        QCOMPARE(f.system.writes, QStringList{QStringLiteral("desktop=0")});
+        QCOMPARE(f.journal->record().desktop->applied, false);
+        f.manager.setHideDesktop(false);
+        QCOMPARE(f.system.writes, (QStringList{QStringLiteral("desktop=0"), QStringLiteral("desktop=1")}));
+        QVERIFY(!f.journal->hasPending());
+        QVERIFY(!f.manager.isHideDesktopActive());
+    }
+
+    void hidingWhileAlreadyHidden() {
+        Fixture f;
+        f.system.iconsVisible = false;
+        f.manager.setHideDesktop(true);
+        QVERIFY(f.manager.isHideDesktopActive());
+        QVERIFY(f.system.writes.isEmpty());
+        QVERIFY(!f.journal->hasPending());
+        f.manager.setHideDesktop(false);
+        QCOMPARE(f.system.writes, QStringList{QStringLiteral("desktop=0")});
+    }
+
+    void hidingAgainRepairsAnExternalChange() {
+        Fixture f;
+        f.manager.setHideDesktop(true);
+        f.system.iconsVisible = true;
+        f.manager.setHideDesktop(true);
+        QCOMPARE(f.system.writes, (QStringList{QStringLiteral("desktop=0"), QStringLiteral("desktop=0")}));
+    }
+
+    void journalRefusalLeavesTheSystemAlone() {
+        Fixture f;
+        f.journal->recordDesktop(true, false);
+        // The entry now belongs to an earlier run.
+        auto later = std::make_shared<PersistentSettingRecovery>(f.journal->path());
+        ReversibleSystemStateManager manager(std::make_unique<FakeDesktopBackend>(f.system),
+                                             std::make_unique<FakeAppearanceBackend>(f.system), later);
+        QVERIFY_THROWS_EXCEPTION(RecoveryFailure, manager.setHideDesktop(true));
+        QVERIFY(f.system.iconsVisible);
+        QVERIFY(f.system.writes.isEmpty());
+        QVERIFY(!manager.isHideDesktopActive());
+    }
+
+    void failedHideStaysRecordedForRestore() {
+        Fixture f;
+        f.system.failDesktopWrite = true;
+        QVERIFY_THROWS_EXCEPTION(SystemStateFailure, f.manager.setHideDesktop(true));
+        QVERIFY(f.manager.isHideDesktopActive());
+        QVERIFY(f.journal->record().desktop);
+        f.system.failDesktopWrite = false;
+        f.manager.setHideDesktop(false);
+        QVERIFY(!f.journal->hasPending());
+    }
+
+    void restoreDesktopRespectingExternalChanges_data() {
+        QTest::addColumn<bool>("userShowedIcons");
+        QTest::addColumn<QStringList>("writesAfterHide");
+        QTest::newRow("user showed them") << true << QStringList{};
+        QTest::newRow("still hidden") << false << QStringList{QStringLiteral("desktop=1")};
+    }
+
+    void restoreDesktopRespectingExternalChanges() {
+        QFETCH(bool, userShowedIcons);
+        QFETCH(QStringList, writesAfterHide);
+        Fixture f;
+        f.manager.setHideDesktop(true);
+        f.system.writes.clear();
+        f.system.iconsVisible = userShowedIcons;
+        f.manager.restoreDesktop(true);
+        QCOMPARE(f.system.writes, writesAfterHide);
+        QVERIFY(!f.manager.isHideDesktopActive());
+        QVERIFY(!f.journal->hasPending());
+    }
+
+    void appearanceKeepsTheFirstOriginal() {
+        Fixture f;
+        f.manager.setAppearanceOverride(AppearanceChoice::light);
+        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        QCOMPARE(f.journal->record().appearance->original, AppearanceChoice::light);
+        QCOMPARE(f.journal->record().appearance->applied, AppearanceChoice::dark);
+        f.manager.restoreAppearance();
+        QCOMPARE(f.system.appearance, AppearanceChoice::light);
+        QVERIFY(!f.manager.activeAppearanceOverride());
+        QVERIFY(!f.journal->hasPending());
+    }
+
+    void sameChoiceIsWrittenOnceUnlessTheWriteFailed() {
+        Fixture f;
+        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        QCOMPARE(f.system.writes, QStringList{QStringLiteral("appearance=dark")});
+
+        f.manager.setAppearanceOverride(AppearanceChoice::light);
+        f.system.failAppearanceWrite = true;
+        QVERIFY_THROWS_EXCEPTION(SystemStateFailure, f.manager.setAppearanceOverride(AppearanceChoice::dark));
+        f.system.failAppearanceWrite = false;
+        // The system may still show light, so the failed write must not look like a user change...
+        f.manager.abandonAppearanceIfExternallyChanged();
+        QVERIFY(f.manager.hasAppearanceSnapshot());
+        // ...and the same choice is written again.
+        f.manager.setAppearanceOverride(AppearanceChoice::light);
+        QCOMPARE(f.system.writes.last(), QStringLiteral("appearance=light"));
+        QCOMPARE(f.system.writes.size(), 3);
+    }
+
+    void abandonOnlyWhenTheUserChangedIt_data() {
+        QTest::addColumn<bool>("userChanged");
+        QTest::newRow("system still shows ours") << false;
+        QTest::newRow("user switched") << true;
+    }
+
+    void abandonOnlyWhenTheUserChangedIt() {
+        QFETCH(bool, userChanged);
+        Fixture f;
+        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        f.system.writes.clear();
+        if (userChanged)
+            f.system.appearance = AppearanceChoice::light;
+        f.manager.abandonAppearanceIfExternallyChanged();
+        QVERIFY(f.system.writes.isEmpty());
+        QCOMPARE(f.manager.hasAppearanceSnapshot(), !userChanged);
+        QCOMPARE(f.journal->hasPending(), !userChanged);
+    }
+
+    void restoreAll() {
+        Fixture f;
+        QCOMPARE(f.manager.restoreAll(), QStringList{});
+        QVERIFY(f.system.writes.isEmpty());
+
+        f.manager.setHideDesktop(true);
+        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        f.system.failDesktopWrite = true;
+        QCOMPARE(f.manager.restoreAll(),
+                 QStringList{QStringLiteral("隱藏桌面圖示：Set desktop failed: broken")});
+        QVERIFY(f.manager.isHideDesktopActive());
+        QVERIFY(!f.manager.hasAppearanceSnapshot());
+        QCOMPARE(f.system.appearance, AppearanceChoice::light);
+        f.system.failDesktopWrite = false;
+        QCOMPARE(f.manager.restoreAll(), QStringList{});
+        QVERIFY(!f.journal->hasPending());
+    }
+
+    void worksWithoutAJournal() {
+        FakeSystem system;
+        ReversibleSystemStateManager manager(std::make_unique<FakeDesktopBackend>(system),
+                                             std::make_unique<FakeAppearanceBackend>(system), nullptr);
+        manager.setHideDesktop(true);
+        manager.setAppearanceOverride(AppearanceChoice::dark);
+        QCOMPARE(manager.restoreAll(), QStringList{});
+        QVERIFY(system.iconsVisible);
+        QCOMPARE(system.appearance, AppearanceChoice::light);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReversibleSystemStateManager)
+#include "tst_ReversibleSystemStateManager.moc"
