@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/AssertionBackend.h"
+#include "core/LowPowerBackend.h"
 #include "core/SystemLog.h"
+#include "core/SystemStateBackends.h"
 #include "core/UserDefaults.h"
 
 #include <memory>
@@ -13,5 +15,11 @@ std::unique_ptr<AssertionBackend> makeAssertionBackend();
 std::unique_ptr<SystemLog> makeSystemLog();
 // The standard preferences domain of the product.
 std::unique_ptr<UserDefaults> makeStandardUserDefaults();
+// Desktop icons of the running desktop (XDG_CURRENT_DESKTOP, else what runs on the session bus).
+std::unique_ptr<DesktopStateBackend> makeDesktopStateBackend();
+// Light or dark appearance.
+std::unique_ptr<AppearanceStateBackend> makeAppearanceStateBackend();
+// Power source and low-power state.
+std::unique_ptr<LowPowerBackend> makeLowPowerBackend();
 
 } // namespace zorvik::platform

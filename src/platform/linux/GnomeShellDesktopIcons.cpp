@@ -1,0 +1,133 @@
+#include "GnomeShellDesktopIcons.h"
+
+#include "core/SystemStateFailure.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace zorvik {
+
+namespace {
+
+const QString readOperation = QStringLiteral("Read desktop icon visibility through GNOME Shell");
+const QString setOperation = QStringLiteral("Set desktop icon visibility through GNOME Shell");
+
+const QString service = QStringLiteral("org.gnome.Shell");
+const QString path = QStringLiteral("/org/gnome/Shell");
+const QString interface = QStringLiteral("org.gnome.Shell.Extensions");
+constexpr int callTimeoutMs = 10000;
+
+// GNOME Shell's extension states (ENABLED was renamed ACTIVE, ENABLING ACTIVATING in GNOME 45).
+constexpr int running = 1;
+constexpr int failed = 3;
+constexpr int outOfDate = 4;
+constexpr int starting = 8;
+constexpr int uninstalled = 99;
+
+QString notRunningDetail(int state, const QString& error) {
+    if (state == outOfDate)
+        return QStringLiteral("the desktop icons extension %1 does not support this GNOME Shell version")
+            .arg(GnomeShellDesktopIcons::extensionUuid);
+    if (state == failed && !error.isEmpty())
+        return QStringLiteral("the desktop icons extension %1 failed: %2")
+            .arg(GnomeShellDesktopIcons::extensionUuid, error);
+    return QStringLiteral("the desktop icons extension %1 did not start (state %2)")
+        .arg(GnomeShellDesktopIcons::extensionUuid)
+        .arg(state);
+}
+
+} // namespace
+
+GnomeShellDesktopIcons::GnomeShellDesktopIcons(QDBusConnection sessionBus,
+                                               std::chrono::milliseconds startTimeout)
+    : bus_(std::move(sessionBus)), startTimeout_(startTimeout) {}
+
+GnomeShellDesktopIcons::Extension GnomeShellDesktopIcons::extension(const QString& operation) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetExtensionInfo"));
+    message << extensionUuid;
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw SystemStateFailure(operation, reply.errorMessage());
+    if (reply.signature() != QLatin1String("a{sv}"))
+        throw SystemStateFailure(operation,
+                                 QStringLiteral("GNOME Shell answered GetExtensionInfo with \"%1\", "
+                                                "not a{sv}")
+                                     .arg(reply.signature()));
+    const QVariantMap info = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    Extension result;
+    // The shell answers an unknown uuid with an empty dictionary.
+    if (info.isEmpty())
+        return result;
+    // Numbers come from JavaScript, so they arrive as doubles.
+    result.state = static_cast<int>(info.value(QStringLiteral("state")).toDouble());
+    result.installed = result.state != uninstalled;
+    result.error = info.value(QStringLiteral("error")).toString();
+    return result;
+}
+
+bool GnomeShellDesktopIcons::callExtensions(const QString& method, const QString& operation) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message << extensionUuid;
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw SystemStateFailure(operation, reply.errorMessage());
+    return reply.arguments().value(0).toBool();
+}
+
+template <typename Condition>
+GnomeShellDesktopIcons::Extension GnomeShellDesktopIcons::waitFor(Condition reached,
+                                                                  const QString& operation) {
+    // The shell may load an extension after the call has returned (GNOME 45 imports it as a module).
+    const QDeadlineTimer deadline(startTimeout_);
+    Extension current = extension(operation);
+    while (!reached(current) && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        current = extension(operation);
+    }
+    return current;
+}
+
+bool GnomeShellDesktopIcons::iconsVisible() {
+    const Extension current = extension(readOperation);
+    return current.installed && current.state == running;
+}
+
+void GnomeShellDesktopIcons::setIconsVisible(bool visible) {
+    const Extension current = extension(setOperation);
+    if (!visible) {
+        // Disabling an extension that does not run would only add it to the user's disabled list.
+        if (!current.installed || (current.state != running && current.state != starting))
+            return;
+        if (!callExtensions(QStringLiteral("DisableExtension"), setOperation))
+            throw SystemStateFailure(setOperation,
+                                     QStringLiteral("GNOME Shell refused to disable the desktop icons "
+                                                    "extension %1")
+                                         .arg(extensionUuid));
+        const Extension after = waitFor(
+            [](const Extension& e) { return e.state != running && e.state != starting; }, setOperation);
+        if (after.state == running || after.state == starting)
+            throw SystemStateFailure(setOperation, QStringLiteral("the desktop icons extension %1 still runs "
+                                                                  "after it was disabled")
+                                                       .arg(extensionUuid));
+        return;
+    }
+    if (!current.installed)
+        throw SystemStateFailure(
+            setOperation,
+            QStringLiteral("the desktop icons extension %1 is not installed").arg(extensionUuid));
+    if (current.state == running)
+        return;
+    if (!callExtensions(QStringLiteral("EnableExtension"), setOperation))
+        throw SystemStateFailure(setOperation,
+                                 QStringLiteral("GNOME Shell refused to enable the desktop icons "
+                                                "extension %1")
+                                     .arg(extensionUuid));
+    const Extension after = waitFor([](const Extension& e) { return e.state == running; }, setOperation);
+    if (after.state != running)
+        throw SystemStateFailure(setOperation, notRunningDetail(after.state, after.error));
+}
+
+} // namespace zorvik

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DesktopIconsStrategy.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariant>
+
+#include <optional>
+
+namespace zorvik {
+
+// XFCE: xfdesktop draws what xfconf's channel xfce4-desktop says in /desktop-icons/style: 0 no
+// icons, 1 minimized windows, 2 files and launchers (also when the property is absent). Talks to
+// xfconfd over D-Bus (org.xfce.Xfconf), so no libxfconf is needed at run time.
+class XfconfDesktopIcons final : public DesktopIconsStrategy {
+public:
+    explicit XfconfDesktopIcons(QDBusConnection sessionBus);
+
+    // Any style but 0 shows icons.
+    bool iconsVisible() override;
+    // Hiding remembers the style there was; showing puts it back, or removes the property again when
+    // it was absent. With nothing remembered, showing writes 2.
+    void setIconsVisible(bool visible) override;
+
+private:
+    // The stored style; nullopt when the property is absent.
+    std::optional<QVariant> style(const QString& operation);
+    void writeStyle(const QVariant& value, const QString& operation);
+    void removeStyle(const QString& operation);
+    QDBusMessage send(const QString& method, const QVariantList& arguments);
+    // Throws the service's error as a SystemStateFailure of `operation`.
+    void call(const QString& method, const QVariantList& arguments, const QString& operation);
+
+    QDBusConnection bus_;
+    // Held while this object keeps the icons hidden; an invalid QVariant: the property was absent.
+    std::optional<QVariant> styleBeforeHiding_;
+};
+
+} // namespace zorvik

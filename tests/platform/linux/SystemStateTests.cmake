@@ -1,0 +1,11 @@
+# Desktop icons, appearance and power source against the real services: GSettings' keyfile store,
+# xfconfd and python3-dbusmock services on private dbus-daemons. Included from tests/platform.
+if(ZORVIK_PLATFORM STREQUAL "linux")
+    foreach(test tst_GSettingsAppearanceBackend tst_LinuxDesktopIconsBackend tst_UPowerLowPowerBackend)
+        zorvik_add_test(${test} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp LIBS zorvik_platform Qt6::DBus)
+        target_compile_definitions(${test} PRIVATE
+            ZORVIK_TEST_SCHEMAS="${CMAKE_CURRENT_LIST_DIR}/schemas"
+            ZORVIK_TEST_MOCKS_DIR="${PROJECT_SOURCE_DIR}/tests/mocks")
+        set_tests_properties(${test} PROPERTIES TIMEOUT 180)
+    endforeach()
+endif()

@@ -1,0 +1,240 @@
+// GSettingsAppearanceBackend against GSettings' keyfile store, with org.gnome.desktop.interface
+// compiled from tests/platform/linux/schemas into a temporary directory; `gsettings` in another
+// process checks what reached the store.
+
+#include "GSettingsTestStore.h"
+#include "SystemStateServices.h"
+
+#include "platform/linux/GSettingsAppearanceBackend.h"
+
+#include "core/SystemStateFailure.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+using namespace zorvik;
+using namespace zorvik::testing;
+
+namespace {
+
+const char* const schemaId = "org.gnome.desktop.interface";
+const char* const key = "color-scheme";
+
+} // namespace
+
+class TestGSettingsAppearanceBackend : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir root_;
+    std::optional<GSettingsTestStore> store_;
+
+    QString schemaDirectory(const QString& name) const { return root_.filePath(name); }
+
+    // What another process reads from the store.
+    QString seenByGSettingsTool() const {
+        const ToolRun run =
+            runTool(QStringLiteral("gsettings"),
+                    {QStringLiteral("get"), QString::fromLatin1(schemaId), QString::fromLatin1(key)});
+        return run.ran && run.exitCode == 0 ? run.output : QStringLiteral("gsettings failed: ") + run.errors;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY2(root_.isValid(), qPrintable(root_.errorString()));
+        const QString sources = QStringLiteral(ZORVIK_TEST_SCHEMAS);
+        QString error;
+        QVERIFY2(compileSchemas({sources + QStringLiteral("/gnome")},
+                                schemaDirectory(QStringLiteral("installed")), &error),
+                 qPrintable(error));
+        QVERIFY2(compileSchemas({sources + QStringLiteral("/gnome-41")},
+                                schemaDirectory(QStringLiteral("gnome-41")), &error),
+                 qPrintable(error));
+        QVERIFY2(compileSchemas({sources + QStringLiteral("/mate")},
+                                schemaDirectory(QStringLiteral("no-interface")), &error),
+                 qPrintable(error));
+        // Before GIO's first use of GSettings in this process.
+        useKeyfileGSettings(root_.path(), schemaDirectory(QStringLiteral("installed")));
+        store_.emplace(schemaId, key);
+        QVERIFY2(store_->isValid(), "the test schema is not in GSETTINGS_SCHEMA_DIR");
+        const ToolRun version = runTool(QStringLiteral("gsettings"), {QStringLiteral("--version")});
+        QVERIFY2(version.ran && version.exitCode == 0, qPrintable(version.errors));
+    }
+
+    void init() { QVERIFY(store_->put(unset)); }
+
+    void readsTheColorScheme_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<AppearanceChoice>("expected");
+        QTest::newRow("prefer-dark") << "'prefer-dark'" << AppearanceChoice::dark;
+        QTest::newRow("default") << "'default'" << AppearanceChoice::light;
+        QTest::newRow("prefer-light") << "'prefer-light'" << AppearanceChoice::light;
+        QTest::newRow("unset") << unset << AppearanceChoice::light;
+    }
+
+    void readsTheColorScheme() {
+        QFETCH(QString, stored);
+        QFETCH(AppearanceChoice, expected);
+        QVERIFY(store_->put(stored));
+
+        GSettingsAppearanceBackend backend;
+        QCOMPARE(backend.currentAppearance(), expected);
+    }
+
+    // A backend with nothing remembered, as after a restart.
+    void writesTheChoice_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<AppearanceChoice>("choice");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("seenElsewhere");
+        QTest::newRow("dark over default") << "'default'" << AppearanceChoice::dark << "'prefer-dark'"
+                                           << "'prefer-dark'";
+        QTest::newRow("dark over prefer-light")
+            << "'prefer-light'" << AppearanceChoice::dark << "'prefer-dark'"
+            << "'prefer-dark'";
+        QTest::newRow("dark over unset") << unset << AppearanceChoice::dark << "'prefer-dark'"
+                                         << "'prefer-dark'";
+        QTest::newRow("dark over dark") << "'prefer-dark'" << AppearanceChoice::dark << "'prefer-dark'"
+                                        << "'prefer-dark'";
+        QTest::newRow("light over dark is default")
+            << "'prefer-dark'" << AppearanceChoice::light << "'default'"
+            << "'default'";
+        QTest::newRow("light keeps prefer-light")
+            << "'prefer-light'" << AppearanceChoice::light << "'prefer-light'"
+            << "'prefer-light'";
+        QTest::newRow("light keeps unset") << unset << AppearanceChoice::light << unset << "'default'";
+    }
+
+    void writesTheChoice() {
+        QFETCH(QString, before);
+        QFETCH(AppearanceChoice, choice);
+        QFETCH(QString, after);
+        QFETCH(QString, seenElsewhere);
+        QVERIFY(store_->put(before));
+
+        GSettingsAppearanceBackend backend;
+        backend.setAppearance(choice);
+
+        QCOMPARE(store_->get(), after);
+        QCOMPARE(seenByGSettingsTool(), seenElsewhere);
+        QCOMPARE(backend.currentAppearance(), choice);
+    }
+
+    void darkThenLightPutsBackTheLightValue_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("darkRequests");
+        QTest::newRow("prefer-light") << "'prefer-light'" << 1;
+        QTest::newRow("default") << "'default'" << 1;
+        QTest::newRow("unset") << unset << 1;
+        // The second request finds dark already and must not take it for the light value.
+        QTest::newRow("prefer-light, dark twice") << "'prefer-light'" << 2;
+        QTest::newRow("unset, dark twice") << unset << 2;
+    }
+
+    void darkThenLightPutsBackTheLightValue() {
+        QFETCH(QString, before);
+        QFETCH(int, darkRequests);
+        QVERIFY(store_->put(before));
+
+        GSettingsAppearanceBackend backend;
+        for (int i = 0; i < darkRequests; ++i)
+            backend.setAppearance(AppearanceChoice::dark);
+        QCOMPARE(seenByGSettingsTool(), QStringLiteral("'prefer-dark'"));
+        backend.setAppearance(AppearanceChoice::light);
+
+        QCOMPARE(store_->get(), before);
+        QCOMPARE(backend.currentAppearance(), AppearanceChoice::light);
+    }
+
+    // The user chose another light value while dark was on: that choice stands.
+    void lightAfterTheUsersOwnChangeKeepsIt() {
+        QVERIFY(store_->put(QStringLiteral("'default'")));
+        GSettingsAppearanceBackend backend;
+        backend.setAppearance(AppearanceChoice::dark);
+        QVERIFY(store_->put(QStringLiteral("'prefer-light'")));
+
+        backend.setAppearance(AppearanceChoice::light);
+
+        QCOMPARE(store_->get(), QStringLiteral("'prefer-light'"));
+    }
+
+    void unusableSchemaIsAFailure_data() {
+        QTest::addColumn<QString>("schemas");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no schema, read") << "no-interface" << false
+                                         << "Read appearance through GSettings failed: GSettings schema "
+                                            "org.gnome.desktop.interface is not installed";
+        QTest::newRow("no schema, write") << "no-interface" << true
+                                          << "Change appearance through GSettings failed: GSettings schema "
+                                             "org.gnome.desktop.interface is not "
+                                             "installed";
+        QTest::newRow("GNOME 41 schema, read") << "gnome-41" << false
+                                               << "Read appearance through GSettings failed: GSettings "
+                                                  "schema org.gnome.desktop.interface has no key "
+                                                  "color-scheme";
+        QTest::newRow("GNOME 41 schema, write") << "gnome-41" << true
+                                                << "Change appearance through GSettings failed: GSettings "
+                                                   "schema org.gnome.desktop.interface has no key "
+                                                   "color-scheme";
+    }
+
+    // g_settings_new would abort the process here; the backend must report it instead.
+    void unusableSchemaIsAFailure() {
+        QFETCH(QString, schemas);
+        QFETCH(bool, write);
+        QFETCH(QString, expected);
+
+        GSettingsAppearanceBackend backend(GSettingsSource{schemaDirectory(schemas), nullptr});
+        try {
+            if (write)
+                backend.setAppearance(AppearanceChoice::dark);
+            else
+                backend.currentAppearance();
+        } catch (const SystemStateFailure& failure) {
+            QCOMPARE(failure.description(), expected);
+            QCOMPARE(store_->get(), unset);
+            return;
+        }
+        QFAIL("no failure");
+    }
+
+    // Without dconf GIO keeps values in memory only: nothing would reach the desktop.
+    void memoryStoreIsAFailure() {
+        GSettingsBackend* memory = g_memory_settings_backend_new();
+        GSettingsAppearanceBackend backend(GSettingsSource{{}, memory});
+        QString description;
+        try {
+            backend.setAppearance(AppearanceChoice::dark);
+        } catch (const SystemStateFailure& failure) {
+            description = failure.description();
+        }
+        g_object_unref(memory);
+        QCOMPARE(description,
+                 QStringLiteral("Change appearance through GSettings failed: GSettings has no lasting "
+                                "store in this session (only its in-memory backend; is dconf installed?)"));
+    }
+
+    // A key outside the store's writable tree stands for a key locked down by the administrator.
+    void lockedKeyIsAFailure() {
+        const QString file = root_.filePath(QStringLiteral("locked.keyfile"));
+        GSettingsBackend* locked = g_keyfile_settings_backend_new(file.toLocal8Bit().constData(),
+                                                                  "/org/example/elsewhere/", nullptr);
+        GSettingsAppearanceBackend backend(GSettingsSource{{}, locked});
+        QString description;
+        try {
+            backend.setAppearance(AppearanceChoice::dark);
+        } catch (const SystemStateFailure& failure) {
+            description = failure.description();
+        }
+        g_object_unref(locked);
+        QCOMPARE(description,
+                 QStringLiteral("Change appearance through GSettings failed: key color-scheme of "
+                                "org.gnome.desktop.interface is locked"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGSettingsAppearanceBackend)
+#include "tst_GSettingsAppearanceBackend.moc"
