@@ -1,6 +1,4 @@
-#include "FakeAssertionBackend.h"
-#include "FakeShellPlatform.h"
-#include "shell/AppDelegate.h"
+#include "ShellFixture.h"
 
 #include <QTest>
 
@@ -8,14 +6,8 @@ using namespace zorvik;
 using namespace zorvik::testing;
 
 namespace {
-struct Fixture {
-    FakeAssertionBackend::State backend;
-    std::shared_ptr<PowerAssertionManager> power =
-        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
-    FakeShellPlatform platform;
-    AppDelegate shell{platform,
-                      std::make_unique<StateStore>(power, std::nullopt, ProductCapabilities::free())};
-
+// Records each panel redraw among the platform's events, so tests see the order.
+struct Fixture : ShellFixture {
     Fixture() {
         QObject::connect(&shell, &AppDelegate::panelRevisionChanged,
                          [this] { platform.events << QStringLiteral("refresh"); });

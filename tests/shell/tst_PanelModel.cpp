@@ -1,5 +1,4 @@
-#include "FakeAssertionBackend.h"
-#include "FakeShellPlatform.h"
+#include "ShellFixture.h"
 #include "shell/PanelModel.h"
 
 #include <QSignalSpy>
@@ -9,13 +8,7 @@ using namespace zorvik;
 using namespace zorvik::testing;
 
 namespace {
-struct Fixture {
-    FakeAssertionBackend::State backend;
-    std::shared_ptr<PowerAssertionManager> power =
-        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
-    FakeShellPlatform platform;
-    AppDelegate shell{platform,
-                      std::make_unique<StateStore>(power, std::nullopt, ProductCapabilities::free())};
+struct Fixture : ShellFixture {
     PanelModel model{shell};
 };
 
