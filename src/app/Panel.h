@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+
+class QObject;
+class QWindow;
+
+namespace zorvik {
+
+// The panel as the rest of the application sees it. The implementation (Qt Quick) lives in a
+// library of its own that is loaded on the first open, so an idle Zorvik never maps Qt Quick, QML
+// and their dependencies. Plain C++ on purpose: a QObject interface would exist once in each binary.
+class Panel {
+public:
+    // popup: a frameless window under the tray icon that closes when it loses focus.
+    // window: an ordinary top-level window, for desktops without a tray; its close quits.
+    enum class Presentation { popup, window };
+
+    virtual ~Panel() = default;
+
+    // A tray click: closes an open panel, otherwise opens it at the icon.
+    virtual void toggle(const QRect& anchor, const QPoint& cursor) = 0;
+    // `anchor` is the tray icon's geometry, empty when the tray gives none; `cursor` stands in then.
+    virtual void open(const QRect& anchor = {}, const QPoint& cursor = {}) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // The panel's window once it exists, else null.
+    virtual QWindow* window() const = 0;
+};
+
+// What the panel library exports under panelFactorySymbol. `model` is the shell's PanelModel; the
+// panel only reaches it through its properties and invokable methods. `userClosedWindow` runs when
+// the user closes the window presentation.
+using PanelFactory = Panel* (*)(QObject* model, Panel::Presentation presentation,
+                                std::function<void()> userClosedWindow);
+inline constexpr const char* panelFactorySymbol = "zorvik_create_panel";
+
+} // namespace zorvik

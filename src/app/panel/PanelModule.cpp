@@ -1,0 +1,8 @@
+#include "QuickPanel.h"
+
+// The entry point the application looks up after loading this library (see Panel.h).
+extern "C" Q_DECL_EXPORT zorvik::Panel* zorvik_create_panel(QObject* model,
+                                                            zorvik::Panel::Presentation presentation,
+                                                            std::function<void()> userClosedWindow) {
+    return new zorvik::QuickPanel(model, presentation, std::move(userClosedWindow));
+}

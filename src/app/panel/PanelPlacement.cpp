@@ -1,0 +1,27 @@
+#include "PanelPlacement.h"
+
+#include <QtMath>
+
+#include <algorithm>
+
+namespace zorvik::PanelPlacement {
+
+int panelHeight(qreal contentHeight, int availableHeight) {
+    const int cap = std::min(std::max(availableHeight - 24, 320), 600);
+    return std::clamp(int(qCeil(contentHeight)), 1, cap);
+}
+
+QPoint topLeft(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available) {
+    const QRect target = anchor.isEmpty() ? QRect(cursor, QSize(1, 1)) : anchor;
+
+    int x = target.center().x() - size.width() / 2;
+    int y = target.center().y() < available.center().y() ? target.bottom() + 1 + anchorGap
+                                                         : target.top() - anchorGap - size.height();
+
+    // Keep the panel on the screen; when it is larger than the screen its top-left corner wins.
+    x = std::max(std::min(x, available.right() + 1 - size.width()), available.left());
+    y = std::max(std::min(y, available.bottom() + 1 - size.height()), available.top());
+    return {x, y};
+}
+
+} // namespace zorvik::PanelPlacement

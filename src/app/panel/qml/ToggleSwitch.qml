@@ -1,0 +1,58 @@
+import QtQuick
+
+// A small switch that only ever shows `checked` as given: using it emits toggled() and changes
+// nothing itself, so the owner's binding stays intact and the owner decides what it shows next.
+Item {
+    id: control
+
+    property bool checked: false
+    property color tint: "orange"
+    property color trackOff: "gray"
+    // The state as spoken: assistive tools read it with the name.
+    readonly property string stateText: checked ? "開啟" : "關閉"
+
+    signal toggled()
+
+    implicitWidth: 52
+    implicitHeight: 30
+    activeFocusOnTab: true
+    opacity: enabled ? 1 : 0.45
+
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: control.checked
+    Accessible.onToggleAction: control.toggled()
+    Accessible.onPressAction: control.toggled()
+
+    Keys.onSpacePressed: control.toggled()
+
+    Rectangle {
+        id: track
+        anchors.verticalCenter: parent.verticalCenter
+        width: 38
+        height: 22
+        x: (parent.width - width) / 2
+        radius: height / 2
+        color: control.checked ? control.tint : Qt.rgba(control.trackOff.r, control.trackOff.g, control.trackOff.b, 0.35)
+        border.width: control.activeFocus ? 2 : 0
+        border.color: Qt.darker(control.tint, 1.2)
+
+        Rectangle {
+            width: 18
+            height: 18
+            radius: 9
+            anchors.verticalCenter: parent.verticalCenter
+            x: control.checked ? parent.width - width - 2 : 2
+            color: "white"
+            border.width: 0.5
+            border.color: Qt.rgba(0, 0, 0, 0.15)
+            Behavior on x { NumberAnimation { duration: 120 } }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: control.enabled
+        onClicked: control.toggled()
+    }
+}

@@ -1,0 +1,144 @@
+# A throwaway desktop for Zorvik's end-to-end test and benchmark, sourced by bash scripts:
+# Xvfb, an XEmbed tray (trayer), a private session bus with the project's D-Bus mocks, and helpers
+# to find and read Zorvik's windows. Everything started is recorded by pid and stopped by
+# session_stop, newest first. A missing tool is a failure, never a reason to skip.
+
+session_pids=()
+session_dir=""
+session_tray_pid=""
+
+session_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+session_require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || session_fail "missing tool: $tool (scripts/bootstrap installs it)"
+  done
+  /usr/bin/python3 -c 'import dbusmock' 2>/dev/null ||
+    session_fail "missing python3-dbusmock for /usr/bin/python3 (scripts/bootstrap installs it)"
+}
+
+# session_wait SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; fails after SECONDS.
+session_wait() {
+  local seconds=$1
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.02
+  done
+}
+
+session_start() {
+  session_dir=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-desktop.XXXXXX")
+  mkdir -p "$session_dir/home" "$session_dir/config" "$session_dir/data" "$session_dir/cache"
+  mkdir -m 700 -p "$session_dir/runtime"
+  # Nothing of the user's own configuration, caches or desktop takes part.
+  export HOME="$session_dir/home" XDG_CONFIG_HOME="$session_dir/config" XDG_DATA_HOME="$session_dir/data"
+  export XDG_CACHE_HOME="$session_dir/cache" XDG_RUNTIME_DIR="$session_dir/runtime"
+  unset XDG_CURRENT_DESKTOP DESKTOP_SESSION QT_QPA_PLATFORMTHEME QT_QPA_PLATFORM WAYLAND_DISPLAY
+  # No system bus: the keep-awake services used here all live on the session bus.
+  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$session_dir/no-system-bus"
+
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session_dir/display" 2>"$session_dir/xvfb.log" &
+  session_pids+=($!)
+  session_wait 10 test -s "$session_dir/display" || session_fail "Xvfb did not start: $(cat "$session_dir/xvfb.log")"
+  export DISPLAY=":$(cat "$session_dir/display")"
+
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$session_dir/bus-address" \
+    2>"$session_dir/dbus.log" &
+  session_pids+=($!)
+  session_wait 10 test -s "$session_dir/bus-address" || session_fail "dbus-daemon did not start"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$session_dir/bus-address")
+  export DBUS_SESSION_BUS_ADDRESS
+
+  trayer --edge top --align right --widthtype request --height 24 >"$session_dir/trayer.log" 2>&1 &
+  session_tray_pid=$!
+  session_pids+=("$session_tray_pid")
+  session_wait 10 tray_window >/dev/null || session_fail "trayer did not show its panel"
+}
+
+# Takes the tray away, for a desktop without one.
+session_stop_tray() {
+  kill "$session_tray_pid" 2>/dev/null || true
+  wait "$session_tray_pid" 2>/dev/null || true
+  session_wait 10 tray_gone || session_fail "trayer did not go away"
+}
+
+# session_start_mock TEMPLATE BUS_NAME: a python3-dbusmock template on the private session bus.
+session_start_mock() {
+  local template=$1 name=$2
+  /usr/bin/python3 -m dbusmock --session -t "$template" >"$session_dir/mock-${name}.log" 2>&1 &
+  session_pids+=($!)
+  gdbus wait --session --timeout 10 "$name" || session_fail "mock $name did not appear: $(cat "$session_dir/mock-${name}.log")"
+}
+
+session_track_pid() {
+  session_pids+=("$1")
+}
+
+session_stop() {
+  local i pid
+  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do
+    pid=${session_pids[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do
+    wait "${session_pids[i]}" 2>/dev/null || true
+  done
+  session_pids=()
+  [ -n "$session_dir" ] && rm -rf "$session_dir"
+  session_dir=""
+}
+
+# The trayer panel window that embeds tray icons.
+tray_window() {
+  xwininfo -root -tree 2>/dev/null | awk '/"panel": \("panel" "trayer"\)/ { print $1; found = 1; exit } END { exit !found }'
+}
+
+tray_gone() {
+  ! tray_window >/dev/null
+}
+
+# Zorvik's icon, once the tray has embedded it: its window id.
+tray_icon_window() {
+  local tray
+  tray=$(tray_window) || return 1
+  xwininfo -id "$tray" -tree 2>/dev/null |
+    awk '/"Zorvik Work Modes": \("zorvik"/ { print $1; found = 1; exit } END { exit !found }'
+}
+
+# "X Y" of a window's centre on the screen.
+window_centre() {
+  local info x y w h
+  info=$(xwininfo -id "$1") || return 1
+  x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+  y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+  w=$(awk '/Width:/ { print $2 }' <<<"$info")
+  h=$(awk '/Height:/ { print $2 }' <<<"$info")
+  echo "$((x + w / 2)) $((y + h / 2))"
+}
+
+# The open panel: a viewable top-level "Zorvik Work Modes" window 356 pixels wide. Prints
+# "ID X Y WIDTH HEIGHT".
+panel_window() {
+  xwininfo -root -children 2>/dev/null |
+    awk '/"Zorvik Work Modes": \("zorvik"/ && / 356x/ { print $1 }' |
+    while read -r id; do
+      if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        echo "$id $X $Y $WIDTH $HEIGHT"
+        exit 0
+      fi
+    done | grep .
+}
+
+# The colour of one pixel of a window, as "R,G,B" (0-255).
+window_pixel() {
+  local id=$1 x=$2 y=$3
+  import -window "$id" -crop "1x1+$x+$y" -depth 8 txt:- 2>/dev/null |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -n1
+}

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Zorvik end to end on a real X server with an XEmbed tray and mock keep-awake services:
+# the icon gets embedded, a click opens the panel, its "螢幕保持亮著" switch takes and gives back an
+# inhibition, and quitting (SIGTERM, then the 結束 button) releases what is held. Last, without a
+# tray: the panel comes up as a window, and closing that window quits and releases.
+# Usage: e2e_tray.sh ZORVIK_EXECUTABLE ARTIFACTS_DIR
+set -euo pipefail
+
+zorvik=$1
+artifacts=$2
+here=$(cd "$(dirname "$0")" && pwd)
+mocks="$here/../mocks"
+reason="Zorvik Work Modes — Keep Screen On"
+
+# shellcheck source=desktop-session.sh
+source "$here/desktop-session.sh"
+session_require_tools Xvfb trayer xdotool xwininfo import dbus-daemon dbus-monitor gdbus
+[ -x "$zorvik" ] || session_fail "no executable at $zorvik"
+for template in portal_inhibit.py screensaver.py; do
+  [ -f "$mocks/$template" ] || session_fail "missing mock $mocks/$template"
+done
+mkdir -p "$artifacts"
+trap session_stop EXIT
+
+session_start
+session_start_mock "$mocks/portal_inhibit.py" org.freedesktop.portal.Desktop
+session_start_mock "$mocks/screensaver.py" org.freedesktop.ScreenSaver
+
+# Every inhibition both services hold right now, one "reason" per line.
+inhibition_reasons() {
+  {
+    gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \
+      -m org.freedesktop.DBus.Mock.GetInhibitions
+    gdbus call --session -d org.freedesktop.ScreenSaver -o /org/freedesktop/ScreenSaver \
+      -m org.freedesktop.DBus.Mock.GetInhibitions
+  } | grep -o "'reason': <'[^']*'>" | sed "s/'reason': <'\(.*\)'>/\1/" || true
+}
+holds_exactly_one() { [ "$(inhibition_reasons)" = "$reason" ]; }
+holds_nothing() { [ -z "$(inhibition_reasons)" ]; }
+
+# Layout offsets inside the panel (Panel.qml keeps them fixed): the first switch's centre, the left
+# end of its track, and the 結束 button.
+first_switch_x=276 first_switch_y=103
+track_left_x=262
+quit_x=330 quit_y=22
+orange_light="217,79,28"
+
+launch_zorvik() {
+  "$zorvik" >"$1" 2>&1 &
+  zorvik_pid=$!
+  session_track_pid "$zorvik_pid"
+}
+
+start_zorvik() {
+  launch_zorvik "$1"
+  session_wait 30 tray_icon_window >/dev/null || { cat "$1" >&2; session_fail "the tray icon was never embedded"; }
+  echo "tray icon embedded: $(tray_icon_window)"
+}
+
+find_panel() {
+  session_wait 30 panel_window >/dev/null || session_fail "no panel window"
+  read -r panel_id panel_x panel_y panel_w panel_h < <(panel_window)
+  echo "panel window $panel_id at $panel_x,$panel_y size ${panel_w}x$panel_h"
+  session_wait 15 panel_drawn || session_fail "the panel was never drawn (pixel: $(window_pixel "$panel_id" 3 3))"
+}
+
+panel_drawn() { [ "$(window_pixel "$panel_id" 3 3)" = 245,241,232 ]; }
+zorvik_gone() { ! kill -0 "$zorvik_pid" 2>/dev/null; }
+
+open_panel() {
+  local icon_x icon_y
+  read -r icon_x icon_y < <(window_centre "$(tray_icon_window)")
+  xdotool mousemove "$icon_x" "$icon_y" click 1
+  find_panel
+  # Under the icon (the tray is 24 high, at the top right), inside the screen.
+  ((panel_y >= 24 && panel_y < 40 && panel_x + panel_w <= 1280 && panel_x + panel_w > icon_x)) ||
+    session_fail "panel at $panel_x,$panel_y is not under the tray icon at $icon_x,$icon_y"
+}
+
+click_panel() {
+  xdotool mousemove "$((panel_x + $1))" "$((panel_y + $2))" click 1
+}
+
+switch_shows_on() { [ "$(window_pixel "$panel_id" "$track_left_x" "$first_switch_y")" = "$orange_light" ]; }
+switch_shows_off() { ! switch_shows_on; }
+
+# Records the explicit releases (portal request Close, ScreenSaver UnInhibit) until stopped.
+start_release_monitor() {
+  dbus-monitor --session "type='method_call',interface='org.freedesktop.portal.Request',member='Close'" \
+    "type='method_call',interface='org.freedesktop.ScreenSaver',member='UnInhibit'" >"$1" 2>&1 &
+  session_track_pid $!
+  monitor_pid=$!
+  sleep 0.5
+}
+
+wait_for_exit() {
+  local status=0
+  session_wait 20 zorvik_gone || session_fail "zorvik did not quit"
+  wait "$zorvik_pid" || status=$?
+  [ "$status" -eq 0 ] || { cat "$1" >&2; session_fail "zorvik exited with status $status"; }
+}
+
+echo "== run 1: switch on, off, on; quit with SIGTERM"
+start_zorvik "$artifacts/e2e-zorvik-1.log"
+open_panel
+import -window root "$artifacts/e2e-panel.png"
+holds_nothing || session_fail "something was held before any switch: $(inhibition_reasons)"
+
+click_panel "$first_switch_x" "$first_switch_y"
+session_wait 10 holds_exactly_one || session_fail "expected one inhibition \"$reason\", found: $(inhibition_reasons)"
+session_wait 10 switch_shows_on || session_fail "the switch does not show on"
+import -window root "$artifacts/e2e-panel-on.png"
+
+click_panel "$first_switch_x" "$first_switch_y"
+session_wait 10 holds_nothing || session_fail "the inhibition stayed after switching off: $(inhibition_reasons)"
+session_wait 10 switch_shows_off || session_fail "the switch still shows on"
+
+click_panel "$first_switch_x" "$first_switch_y"
+session_wait 10 holds_exactly_one || session_fail "expected one inhibition again, found: $(inhibition_reasons)"
+
+start_release_monitor "$session_dir/release-1.log"
+kill -TERM "$zorvik_pid"
+wait_for_exit "$artifacts/e2e-zorvik-1.log"
+kill "$monitor_pid"
+grep -qE 'member=(Close|UnInhibit)' "$session_dir/release-1.log" ||
+  session_fail "zorvik quit on SIGTERM without releasing its inhibition"
+holds_nothing || session_fail "still held after quitting: $(inhibition_reasons)"
+
+echo "== run 2: switch on; quit with the 結束 button"
+start_zorvik "$artifacts/e2e-zorvik-2.log"
+open_panel
+click_panel "$first_switch_x" "$first_switch_y"
+session_wait 10 holds_exactly_one || session_fail "expected one inhibition, found: $(inhibition_reasons)"
+start_release_monitor "$session_dir/release-2.log"
+click_panel "$quit_x" "$quit_y"
+wait_for_exit "$artifacts/e2e-zorvik-2.log"
+kill "$monitor_pid"
+grep -qE 'member=(Close|UnInhibit)' "$session_dir/release-2.log" ||
+  session_fail "the 結束 button quit without releasing the inhibition"
+holds_nothing || session_fail "still held after quitting: $(inhibition_reasons)"
+
+echo "== run 3: no tray; the panel is a window, closing it quits"
+session_stop_tray
+launch_zorvik "$artifacts/e2e-zorvik-3.log"
+find_panel
+grep -q "Zorvik tray: no system tray available; showing the panel as a window" "$artifacts/e2e-zorvik-3.log" ||
+  session_fail "no log line saying why the panel is a window"
+import -window root "$artifacts/e2e-window.png"
+click_panel "$first_switch_x" "$first_switch_y"
+session_wait 10 holds_exactly_one || session_fail "expected one inhibition, found: $(inhibition_reasons)"
+start_release_monitor "$session_dir/release-3.log"
+/usr/bin/python3 "$here/wm-close.py" "$panel_id"
+wait_for_exit "$artifacts/e2e-zorvik-3.log"
+kill "$monitor_pid"
+grep -qE 'member=(Close|UnInhibit)' "$session_dir/release-3.log" ||
+  session_fail "closing the window quit without releasing the inhibition"
+holds_nothing || session_fail "still held after quitting: $(inhibition_reasons)"
+
+echo "PASS: tray icon, panel, keep-screen-on switch, both ways of quitting, and the window without a tray"

@@ -1,0 +1,316 @@
+#include "FakeAssertionBackend.h"
+#include "FakeShellPlatform.h"
+#include "PanelPlacement.h"
+#include "QuickPanel.h"
+#include "shell/AppDelegate.h"
+#include "shell/PanelModel.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+
+using namespace zorvik;
+using namespace zorvik::testing;
+
+namespace {
+
+struct Colors {
+    QColor background, surface, controlOrange, orangeSurface;
+};
+const Colors lightColors{QColor(245, 241, 232), QColor(231, 237, 228), QColor(217, 79, 28),
+                         QColor(252, 228, 212)};
+const Colors darkColors{QColor(32, 43, 48), QColor(48, 65, 57), QColor(241, 104, 50), QColor(73, 56, 47)};
+
+struct Fixture {
+    FakeAssertionBackend::State backend;
+    std::shared_ptr<PowerAssertionManager> power =
+        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
+    FakeShellPlatform platform;
+    AppDelegate shell{platform,
+                      std::make_unique<StateStore>(power, std::nullopt, ProductCapabilities::free())};
+    PanelModel model{shell};
+    QuickPanel panel{&model, Panel::Presentation::popup};
+
+    bool openAndShow(std::optional<bool> dark = false) {
+        panel.setDarkOverride(dark);
+        panel.open(QRect(200, 0, 22, 22), {});
+        return panel.view() && QTest::qWaitForWindowExposed(panel.view());
+    }
+
+    QQuickItem* item(const QString& objectName) const { return find(panel.rootItem(), objectName); }
+
+    static QQuickItem* find(QQuickItem* parent, const QString& objectName) {
+        if (!parent)
+            return nullptr;
+        for (QQuickItem* child : parent->childItems()) {
+            if (child->objectName() == objectName)
+                return child;
+            if (QQuickItem* found = find(child, objectName))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // Clicks the middle of the named item, as a person would.
+    bool click(const QString& objectName) {
+        QQuickItem* target = item(objectName);
+        if (!target || !target->isVisible())
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(panel.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    }
+
+    QColor pixel(const QImage& image, QQuickItem* item, QPointF local) const {
+        const QPoint at = item->mapToScene(local).toPoint();
+        return image.pixelColor(at);
+    }
+};
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(const QColor& c) {
+    return QStringLiteral("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+#define VERIFY_COLOR(actual, expected)                                                                       \
+    QVERIFY2(near(actual, expected),                                                                         \
+             qPrintable(describe(actual) + QStringLiteral(" is not ") + describe(expected)))
+
+} // namespace
+
+class TestPanel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(QDir().mkpath(QStringLiteral(ZORVIK_ARTIFACTS_DIR))); }
+
+    void createdOnFirstOpenOnly() {
+        Fixture f;
+        QVERIFY(f.panel.view() == nullptr);
+        QVERIFY(!f.panel.isOpen());
+        QVERIFY(f.openAndShow());
+        QVERIFY(f.panel.isOpen());
+        QCOMPARE(f.panel.view()->width(), 356);
+    }
+
+    void renders_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("screenOnWithError");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("light-on-error") << false << true;
+        QTest::newRow("dark-on-error") << true << true;
+    }
+
+    void renders() {
+        QFETCH(bool, dark);
+        QFETCH(bool, screenOnWithError);
+        const Colors& colors = dark ? darkColors : lightColors;
+
+        Fixture f;
+        if (screenOnWithError) {
+            f.shell.togglePower(PowerMode::keepScreenOn);
+            f.backend.failAcquire = 5;
+            f.shell.togglePower(PowerMode::keepWorking);
+        }
+        QVERIFY(f.openAndShow(dark));
+        QQuickView* view = f.panel.view();
+        // Let the window follow the content's height before grabbing.
+        QTRY_COMPARE(view->height(), int(std::ceil(f.panel.rootItem()->property("naturalHeight").toReal())));
+        const QImage image = view->grabWindow();
+        const QString path =
+            QStringLiteral(ZORVIK_ARTIFACTS_DIR "/panel-%1.png").arg(QTest::currentDataTag());
+        QVERIFY2(image.save(path), qPrintable(path));
+
+        QCOMPARE(image.width(), 356);
+        VERIFY_COLOR(image.pixelColor(3, 3), colors.background);
+
+        QQuickItem* screenSwitch = f.item(QStringLiteral("switch-keepScreenOn"));
+        QQuickItem* workingSwitch = f.item(QStringLiteral("switch-keepWorking"));
+        QVERIFY(screenSwitch && workingSwitch);
+        // The box behind the rows, just above the first one.
+        VERIFY_COLOR(f.pixel(image, screenSwitch->parentItem()->parentItem(), {30, -1}), colors.surface);
+        // The track's left end: orange only while the mode is on (the knob sits on the right then).
+        const QPointF trackLeft(screenSwitch->width() / 2 - 14, screenSwitch->height() / 2);
+        QCOMPARE(near(f.pixel(image, screenSwitch, trackLeft), colors.controlOrange), screenOnWithError);
+        QVERIFY(!near(f.pixel(image, workingSwitch, trackLeft), colors.controlOrange));
+
+        QQuickItem* banner = f.item(QStringLiteral("errorBanner"));
+        QVERIFY(banner);
+        QCOMPARE(banner->isVisible(), screenOnWithError);
+        if (screenOnWithError)
+            VERIFY_COLOR(f.pixel(image, banner, {4, banner->height() / 2}), colors.orangeSurface);
+    }
+
+    void clickingASwitchTogglesItsMode_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("acquire");
+        QTest::newRow("keep screen on")
+            << QStringLiteral("keepScreenOn") << QStringLiteral("acquire:keepScreenOn");
+        QTest::newRow("keep working")
+            << QStringLiteral("keepWorking") << QStringLiteral("acquire:keepWorking");
+    }
+
+    void clickingASwitchTogglesItsMode() {
+        QFETCH(QString, row);
+        QFETCH(QString, acquire);
+        const QString name = QStringLiteral("switch-") + row;
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        QCOMPARE(f.item(name)->property("checked").toBool(), false);
+
+        QVERIFY(f.click(name));
+        QCOMPARE(f.backend.calls, (QList<std::pair<QString, AssertionId>>{{acquire, 1}}));
+        QCOMPARE(f.backend.held.size(), 1);
+        QTRY_VERIFY(f.item(name) && f.item(name)->property("checked").toBool());
+
+        QVERIFY(f.click(name));
+        QCOMPARE(f.backend.calls.size(), 2);
+        QCOMPARE(f.backend.calls.last().first, QStringLiteral("release"));
+        QVERIFY(f.backend.held.isEmpty());
+        QTRY_VERIFY(f.item(name) && !f.item(name)->property("checked").toBool());
+    }
+
+    void switchShowsTheModelNotTheClick() {
+        Fixture f;
+        f.backend.failAcquire = 5;
+        QVERIFY(f.openAndShow());
+        QVERIFY(f.click(QStringLiteral("switch-keepScreenOn")));
+        QCOMPARE(f.platform.alerts.size(), 1);
+        QVERIFY(f.backend.held.isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(f.item(QStringLiteral("switch-keepScreenOn"))->property("checked").toBool(), false);
+    }
+
+    void switchesAreAccessible_data() {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("keep screen on")
+            << QStringLiteral("keepScreenOn") << QStringLiteral("螢幕保持亮著") << QString();
+        QTest::newRow("keep working") << QStringLiteral("keepWorking") << QStringLiteral("背景工作不中斷")
+                                      << QStringLiteral("避免閒置系統睡眠，不保證任務完成");
+    }
+
+    void switchesAreAccessible() {
+        QFETCH(QString, row);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        const QString objectName = QStringLiteral("switch-") + row;
+
+        QAccessibleInterface* off = QAccessible::queryAccessibleInterface(f.item(objectName));
+        QVERIFY(off);
+        QCOMPARE(off->role(), QAccessible::CheckBox);
+        QCOMPARE(off->text(QAccessible::Name), name);
+        QCOMPARE(off->text(QAccessible::Description), description);
+        QVERIFY(!off->state().checked);
+        QCOMPARE(f.item(objectName)->property("stateText").toString(), QStringLiteral("關閉"));
+
+        // The assistive toggle action takes the same path as a click.
+        off->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(f.backend.held.size(), 1);
+        QTRY_VERIFY(f.item(objectName) && f.item(objectName)->property("checked").toBool());
+        QAccessibleInterface* on = QAccessible::queryAccessibleInterface(f.item(objectName));
+        QVERIFY(on->state().checked);
+        QCOMPARE(f.item(objectName)->property("stateText").toString(), QStringLiteral("開啟"));
+    }
+
+    void errorBannerAppearsAndThePanelGrows() {
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        QQuickItem* banner = f.item(QStringLiteral("errorBanner"));
+        QVERIFY(!banner->isVisible());
+        const int before = f.panel.view()->height();
+
+        f.backend.failAcquire = 5;
+        QVERIFY(f.click(QStringLiteral("switch-keepWorking")));
+        QTRY_VERIFY(banner->isVisible());
+        QVERIFY(f.model.errorText().contains(QStringLiteral("Keep Working")));
+        QTRY_COMPARE(f.panel.view()->height(), before + int(std::ceil(banner->height())) + 12);
+    }
+
+    void quitButtonQuitsThroughTheShell() {
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        QQuickItem* quit = f.item(QStringLiteral("quitButton"));
+        QVERIFY(quit);
+        QCOMPARE(QAccessible::queryAccessibleInterface(quit)->text(QAccessible::Name),
+                 QStringLiteral("結束 Zorvik"));
+        QVERIFY(f.click(QStringLiteral("quitButton")));
+        QCOMPARE(f.platform.events, QStringList{QStringLiteral("terminate")});
+    }
+
+    void opensUnderTheIcon() {
+        Fixture f;
+        const QRect icon(500, 0, 22, 22);
+        f.panel.open(icon, {});
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.view()));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(f.panel.view()->position(),
+                 PanelPlacement::topLeft(icon, {}, f.panel.view()->size(), available));
+        QVERIFY(available.contains(f.panel.view()->geometry()));
+    }
+
+    void trayClickTogglesThePanel() {
+        Fixture f;
+        f.panel.toggle(QRect(200, 0, 22, 22), {});
+        QVERIFY(f.panel.isOpen());
+        f.panel.toggle(QRect(200, 0, 22, 22), {});
+        QVERIFY(!f.panel.isOpen());
+        f.panel.toggle(QRect(200, 0, 22, 22), {});
+        QVERIFY(f.panel.isOpen());
+    }
+
+    void losingFocusClosesThePopup() {
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        QTRY_VERIFY(f.panel.view()->isActive());
+
+        QWindow elsewhere;
+        elsewhere.resize(50, 50);
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_VERIFY(!f.panel.isOpen());
+
+        // The click on the tray icon that took the focus away must not reopen the panel...
+        f.panel.toggle(QRect(200, 0, 22, 22), {});
+        QVERIFY(!f.panel.isOpen());
+        // ...but a later click does.
+        QTest::qWait(400);
+        f.panel.toggle(QRect(200, 0, 22, 22), {});
+        QVERIFY(f.panel.isOpen());
+    }
+
+    void windowPresentationStaysOpenWithoutFocus() {
+        Fixture f;
+        QuickPanel window(&f.model, Panel::Presentation::window);
+        window.open();
+        QVERIFY(QTest::qWaitForWindowExposed(window.view()));
+        QTRY_VERIFY(window.view()->isActive());
+        QCOMPARE(window.view()->width(), 356);
+        QVERIFY(!(window.view()->flags() & Qt::FramelessWindowHint));
+
+        QWindow elsewhere;
+        elsewhere.resize(50, 50);
+        elsewhere.show();
+        elsewhere.requestActivate();
+        QTRY_VERIFY(elsewhere.isActive());
+        QVERIFY(window.isOpen());
+    }
+};
+
+QTEST_MAIN(TestPanel)
+#include "tst_Panel.moc"
