@@ -1,7 +1,7 @@
 #pragma once
 
-// A private dbus-daemon for one test, with python3-dbusmock services on it. Header-only, QtCore and
-// QtDBus only.
+// A private dbus-daemon for one test, with the services the test needs on it: python3-dbusmock
+// templates and bare objects, or real daemons such as xfconfd. Header-only, QtCore and QtDBus only.
 //
 //     DBusTestBus bus(DBusTestBus::Kind::system);       // stands in for the system bus
 //     QString error;
@@ -11,14 +11,18 @@
 //     LinuxThing thing(bus.connection());               // or a child with bus.environment()
 //
 // Templates are dbusmock's own ("logind", "upower", ...) or paths of .py files (see tests/mocks/).
+// startMock() returns as soon as the mock runs, so that several come up side by side, and
+// waitForMocks() then waits for all their names; startService() and startBareMock() wait for their
+// one name themselves, since the caller talks to it next.
 // The daemon runs with --nofork as a child of the test, with a configuration of its own: nothing of
 // the machine can be activated on it, only what addActivatableMock() declares. Every process it
-// starts is stopped by its pid in stop() or the destructor: the mocks, the services the bus
-// activated, then the daemon. Should the test crash instead, its children get SIGKILL from the kernel
-// (and what the bus activated leaves with the bus). A missing tool is an error for the caller to
-// fail on, never a skip.
+// starts is stopped by its pid in stop() or the destructor: the mocks and services, the services the
+// bus activated, then the daemon. Should the test crash instead, its children get SIGKILL from the
+// kernel (and what the bus activated leaves with the bus). A missing tool is an error for the caller
+// to fail on, never a skip.
 
 #include <QByteArray>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -169,54 +173,59 @@ public:
     // waitForMocks() waits until every started mock owns its name.
     qint64 startMock(const QString& templateName, const QString& busName, QString* error,
                      const QJsonObject& parameters = {}) {
-        if (!daemon_) {
-            *error = QStringLiteral("start the bus before its mocks");
+        return launch(python, mockArguments(templateName, busName, parameters), busName, environment(),
+                      QStringLiteral("python3-dbusmock"), error);
+    }
+
+    // Starts `python3 -m dbusmock` with one bare object, to be filled through its
+    // org.freedesktop.DBus.Mock interface, and waits until it owns `busName`. Returns its pid, 0 on
+    // failure.
+    qint64 startBareMock(const QString& busName, const QString& path, const QString& interface,
+                         QString* error) {
+        return startService(python, dbusmockArguments(busName) << busName << path << interface, busName,
+                            error);
+    }
+
+    // Starts a program that takes this bus for its own (with `extra` added to its environment) and
+    // waits until it owns `busName`. Returns its pid, 0 on failure.
+    qint64 startService(const QString& program, const QStringList& arguments, const QString& busName,
+                        QString* error, const QProcessEnvironment& extra = {}) {
+        if (!QFile::exists(program)) {
+            *error =
+                QStringLiteral("%1 is not installed (scripts/bootstrap installs its package)").arg(program);
             return 0;
         }
-        auto mock = newChild();
-        mock->setProgram(python);
-        mock->setArguments(mockArguments(templateName, busName, parameters));
-        mock->setProcessEnvironment(environment());
-        mock->setStandardOutputFile(QProcess::nullDevice());
-        mock->setStandardErrorFile(dir_->filePath(busName + QStringLiteral(".err")));
-        mock->start(QIODevice::ReadOnly);
-        if (!mock->waitForStarted(5000)) {
-            *error = QStringLiteral("cannot start %1 (package python3-dbusmock): %2")
-                         .arg(python, mock->errorString());
+        QProcessEnvironment environment = this->environment();
+        for (const QString& name : extra.keys())
+            environment.insert(name, extra.value(name));
+        const qint64 pid = launch(program, arguments, busName, environment, QString(), error);
+        if (pid == 0)
+            return 0;
+        // More time than a mock gets: a real daemon such as xfconfd reads its store before it takes
+        // its name.
+        if (!waitForName(children_.back(), QDeadlineTimer(20000), error)) {
+            stopMock(pid);
             return 0;
         }
-        const qint64 pid = mock->processId();
-        mocks_.push_back({busName, std::move(mock)});
         return pid;
     }
 
     bool waitForMocks(QString* error, std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
         const QDeadlineTimer deadline(timeout);
-        for (const Mock& mock : mocks_) {
-            while (!hasOwner(mock.busName)) {
-                if (mock.process->state() != QProcess::Running) {
-                    *error = QStringLiteral("the %1 mock exited: %2")
-                                 .arg(mock.busName, readFile(mock.busName + QStringLiteral(".err")));
-                    return false;
-                }
-                if (deadline.hasExpired()) {
-                    *error = QStringLiteral("%1 did not appear on the bus: %2")
-                                 .arg(mock.busName, readFile(mock.busName + QStringLiteral(".err")));
-                    return false;
-                }
-                QThread::msleep(10);
-            }
+        for (const Child& child : children_) {
+            if (!waitForName(child, deadline, error))
+                return false;
         }
         return true;
     }
 
-    // Stops one started mock by its pid and waits until its name is gone from the bus.
+    // Stops one started mock or service by its pid and waits until its name is gone from the bus.
     bool stopMock(qint64 pid) {
-        for (auto it = mocks_.begin(); it != mocks_.end(); ++it) {
+        for (auto it = children_.begin(); it != children_.end(); ++it) {
             if (it->process->processId() == pid) {
                 const QString name = it->busName;
                 terminate(*it->process);
-                mocks_.erase(it);
+                children_.erase(it);
                 return waitUntil([&] { return !hasOwner(name); });
             }
         }
@@ -228,10 +237,34 @@ public:
         return bus.isConnected() && bus.interface()->isServiceRegistered(name).value();
     }
 
+    // How many calls of `method` the dbusmock object at `path` of `busName` recorded since its last
+    // ClearCalls; -1 when it cannot tell.
+    int methodCalls(const QString& busName, const QString& path, const QString& method) const {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            busName, path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"));
+        message << method;
+        const QDBusMessage reply = connection().call(message, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return -1;
+        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
+        int calls = 0;
+        list.beginArray();
+        while (!list.atEnd()) {
+            qulonglong time = 0;
+            QVariantList arguments;
+            list.beginStructure();
+            list >> time >> arguments;
+            list.endStructure();
+            ++calls;
+        }
+        list.endArray();
+        return calls;
+    }
+
     void stop() {
-        for (Mock& mock : mocks_)
-            terminate(*mock.process);
-        mocks_.clear();
+        for (Child& child : children_)
+            terminate(*child.process);
+        children_.clear();
         for (const QString& name : std::as_const(activatable_))
             stopActivated(name);
         QDBusConnection::disconnectFromBus(connectionName_);
@@ -241,14 +274,58 @@ public:
         }
     }
 
-    // The text a mock wrote to standard error (its Python traceback, if any).
+    // The text a mock or service wrote to standard error (a mock's Python traceback, if any).
     QString mockErrors(const QString& busName) const { return readFile(busName + QStringLiteral(".err")); }
 
 private:
-    struct Mock {
+    // A mock or service started on the bus, and the name it takes there.
+    struct Child {
         QString busName;
         std::unique_ptr<QProcess> process;
     };
+
+    // Starts one child of the bus; `package` names what installs `program` for the error text.
+    qint64 launch(const QString& program, const QStringList& arguments, const QString& busName,
+                  const QProcessEnvironment& environment, const QString& package, QString* error) {
+        if (!daemon_) {
+            *error = QStringLiteral("start the bus before its mocks and services");
+            return 0;
+        }
+        auto process = newChild();
+        process->setProgram(program);
+        process->setArguments(arguments);
+        process->setProcessEnvironment(environment);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(dir_->filePath(busName + QStringLiteral(".err")));
+        process->start(QIODevice::ReadOnly);
+        if (!process->waitForStarted(5000)) {
+            *error = package.isEmpty()
+                         ? QStringLiteral("cannot start %1: %2").arg(program, process->errorString())
+                         : QStringLiteral("cannot start %1 (package %2): %3")
+                               .arg(program, package, process->errorString());
+            return 0;
+        }
+        const qint64 pid = process->processId();
+        children_.push_back({busName, std::move(process)});
+        return pid;
+    }
+
+    bool waitForName(const Child& child, const QDeadlineTimer& deadline, QString* error) const {
+        while (!hasOwner(child.busName)) {
+            if (child.process->state() != QProcess::Running) {
+                *error = QStringLiteral("%1 exited before it took %2: %3")
+                             .arg(child.process->program(), child.busName, mockErrors(child.busName));
+                return false;
+            }
+            if (deadline.hasExpired()) {
+                *error = QStringLiteral("%1 did not appear on the bus: %2")
+                             .arg(child.busName, mockErrors(child.busName));
+                return false;
+            }
+            QThread::msleep(10);
+        }
+        return true;
+    }
 
     // A child that dies with the test process, even when the test crashes before stop().
     static std::unique_ptr<QProcess> newChild() {
@@ -267,16 +344,17 @@ private:
                                       : QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS");
     }
 
+    // `python3 -m dbusmock` on this bus, logging the calls it answers beside its errors.
+    QStringList dbusmockArguments(const QString& busName) const {
+        return {QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                kind_ == Kind::session ? QStringLiteral("--session") : QStringLiteral("--system"),
+                QStringLiteral("--logfile"), dir_->filePath(busName + QStringLiteral(".log"))};
+    }
+
     QStringList mockArguments(const QString& templateName, const QString& busName,
                               const QJsonObject& parameters) const {
-        QStringList arguments{QStringLiteral("-m"),
-                              QStringLiteral("dbusmock"),
-                              kind_ == Kind::session ? QStringLiteral("--session")
-                                                     : QStringLiteral("--system"),
-                              QStringLiteral("--template"),
-                              templateName,
-                              QStringLiteral("--logfile"),
-                              dir_->filePath(busName + QStringLiteral(".log"))};
+        QStringList arguments = dbusmockArguments(busName);
+        arguments << QStringLiteral("--template") << templateName;
         if (!parameters.isEmpty())
             arguments << QStringLiteral("--parameters")
                       << QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
@@ -321,7 +399,7 @@ private:
         if (process.state() == QProcess::NotRunning)
             return;
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        if (!process.waitForFinished(3000)) {
+        if (!process.waitForFinished(5000)) {
             ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
             process.waitForFinished(3000);
         }
@@ -342,7 +420,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     QString address_;
     std::unique_ptr<QProcess> daemon_;
-    std::vector<Mock> mocks_;
+    std::vector<Child> children_;
     QStringList activatable_;
 };
 

@@ -1,16 +1,62 @@
 #pragma once
 
-// The test's own hands on the GSettings store, through plain GIO rather than the code under test:
-// values go in and come out as GVariant text ("'prefer-dark'", "false"), "unset" for a key at its
-// schema default.
+// GSettings' keyfile store for a test, with schemas compiled into a temporary directory, and the
+// test's own hands on it, through plain GIO rather than the code under test: values go in and come
+// out as GVariant text ("'prefer-dark'", "false"), "unset" for a key at its schema default.
+
+#include "ToolRun.h"
 
 #define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gio.h>
 #include <gio/gsettingsbackend.h>
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 
 namespace zorvik::testing {
+
+// Copies the schema files of `sourceDirectories` into `targetDirectory` and compiles them as a
+// distribution would, with --strict so that a broken test schema fails here.
+inline bool compileSchemas(const QStringList& sourceDirectories, const QString& targetDirectory,
+                           QString* error) {
+    if (!QDir().mkpath(targetDirectory)) {
+        *error = QStringLiteral("cannot create %1").arg(targetDirectory);
+        return false;
+    }
+    for (const QString& source : sourceDirectories) {
+        const QStringList files = QDir(source).entryList({QStringLiteral("*.xml")}, QDir::Files);
+        if (files.isEmpty()) {
+            *error = QStringLiteral("no schema files in %1").arg(source);
+            return false;
+        }
+        for (const QString& file : files) {
+            const QString target = QDir(targetDirectory).filePath(file);
+            QFile::remove(target);
+            if (!QFile::copy(QDir(source).filePath(file), target)) {
+                *error = QStringLiteral("cannot copy %1 to %2").arg(file, targetDirectory);
+                return false;
+            }
+        }
+    }
+    const ToolRun run =
+        runTool(QStringLiteral("glib-compile-schemas"), {QStringLiteral("--strict"), targetDirectory});
+    if (!run.ran || run.exitCode != 0) {
+        *error = QStringLiteral("glib-compile-schemas --strict %1: %2").arg(targetDirectory, run.errors);
+        return false;
+    }
+    return true;
+}
+
+// Points this process's GSettings at the keyfile store under `root` and at the schemas compiled
+// into `schemaDirectory`. GIO reads these once, at its first use of GSettings: call it before.
+inline void useKeyfileGSettings(const QString& root, const QString& schemaDirectory) {
+    qputenv("GSETTINGS_BACKEND", "keyfile");
+    qputenv("XDG_CONFIG_HOME", QDir(root).filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("GSETTINGS_SCHEMA_DIR", schemaDirectory.toLocal8Bit());
+}
 
 inline const QString unset = QStringLiteral("unset");
 

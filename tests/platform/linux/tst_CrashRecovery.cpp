@@ -4,7 +4,6 @@
 
 #include "FakeSystemStateBackends.h"
 #include "GSettingsTestStore.h"
-#include "SystemStateServices.h"
 
 #include "core/PersistentSettingRecovery.h"
 #include "core/ReversibleSystemStateManager.h"

@@ -3,7 +3,6 @@
 // process checks what reached the store.
 
 #include "GSettingsTestStore.h"
-#include "SystemStateServices.h"
 
 #include "platform/linux/GSettingsAppearanceBackend.h"
 

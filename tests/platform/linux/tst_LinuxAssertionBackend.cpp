@@ -187,22 +187,8 @@ public:
 
     // How many times the mock's method was called.
     int callsOf(Service service, const QString& method) {
-        const QDBusMessage reply = call(service, mockInterface, QStringLiteral("GetMethodCalls"), {method});
-        if (reply.type() != QDBusMessage::ReplyMessage)
-            return -1;
-        const QDBusArgument argument = reply.arguments().at(0).value<QDBusArgument>();
-        int calls = 0;
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            qulonglong time = 0;
-            QVariantList arguments;
-            argument.beginStructure();
-            argument >> time >> arguments;
-            argument.endStructure();
-            ++calls;
-        }
-        argument.endArray();
-        return calls;
+        const MockService& mock = mockFor(service);
+        return busOf(service).methodCalls(mock.busName, mock.path, method);
     }
 
     DBusTestBus& busOf(Service service) { return service == logind ? system : session; }

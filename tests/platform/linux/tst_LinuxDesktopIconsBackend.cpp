@@ -4,8 +4,8 @@
 // (tests/mocks/gnome_shell_extensions.py). Another process (gsettings, xfconf-query) checks what
 // reached the store.
 
+#include "DBusTestBus.h"
 #include "GSettingsTestStore.h"
-#include "SystemStateServices.h"
 
 #include "platform/linux/LinuxDesktopIconsBackend.h"
 
@@ -64,7 +64,7 @@ private:
 
 class XfconfStore final : public DesktopStore {
 public:
-    explicit XfconfStore(const PrivateBus& bus) : bus_(bus) {}
+    explicit XfconfStore(const DBusTestBus& bus) : bus_(bus) {}
 
     bool put(const QString& value) override {
         if (!query({QStringLiteral("-r")}))
@@ -121,12 +121,12 @@ private:
         return run.ran && run.exitCode == 0;
     }
 
-    const PrivateBus& bus_;
+    const DBusTestBus& bus_;
 };
 
 class GnomeShellStore final : public DesktopStore {
 public:
-    explicit GnomeShellStore(const PrivateBus& bus) : bus_(bus) {}
+    explicit GnomeShellStore(const DBusTestBus& bus) : bus_(bus) {}
 
     bool put(const QString& value) override {
         if (value == absent)
@@ -155,26 +155,8 @@ public:
 
     // How often the backend asked the shell to do `method`.
     int calls(const QString& method) const {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-            QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"));
-        call << method;
-        const QDBusMessage reply = bus_.connection().call(call);
-        if (reply.type() == QDBusMessage::ErrorMessage)
-            return -1;
-        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
-        int count = 0;
-        list.beginArray();
-        while (!list.atEnd()) {
-            qulonglong time = 0;
-            QVariantList arguments;
-            list.beginStructure();
-            list >> time >> arguments;
-            list.endStructure();
-            ++count;
-        }
-        list.endArray();
-        return count;
+        return bus_.methodCalls(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                method);
     }
 
     bool clearCalls() const { return mock(QStringLiteral("ClearCalls"), {}); }
@@ -191,7 +173,7 @@ private:
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 
-    const PrivateBus& bus_;
+    const DBusTestBus& bus_;
 };
 
 QString describe(const std::function<void()>& operation) {
@@ -227,9 +209,9 @@ class TestLinuxDesktopIconsBackend : public QObject {
 private:
     QTemporaryDir root_;
     // Every desktop's store and service.
-    PrivateBus bus_;
+    DBusTestBus bus_;
     // Nothing runs on this one.
-    PrivateBus bareBus_;
+    DBusTestBus bareBus_;
     std::unique_ptr<GSettingsStore> mate_;
     std::unique_ptr<GSettingsStore> nemo_;
     std::unique_ptr<XfconfStore> xfconf_;
@@ -328,6 +310,7 @@ private Q_SLOTS:
                                 QStringLiteral("org.gnome.Shell"), &error,
                                 QJsonObject{{QStringLiteral("extensions"), QJsonObject{{ding, 2}}}}),
                  qPrintable(error));
+        QVERIFY2(bus_.waitForMocks(&error), qPrintable(error));
         xfconf_ = std::make_unique<XfconfStore>(bus_);
         shell_ = std::make_unique<GnomeShellStore>(bus_);
     }

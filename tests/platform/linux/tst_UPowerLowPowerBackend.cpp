@@ -1,7 +1,7 @@
 // UPowerLowPowerBackend against dbusmock's upower and power_profiles_daemon templates on a private
 // dbus-daemon standing in for the system bus; a fresh bus for every test.
 
-#include "SystemStateServices.h"
+#include "DBusTestBus.h"
 
 #include "platform/linux/UPowerLowPowerBackend.h"
 
@@ -57,7 +57,7 @@ class TestUPowerLowPowerBackend : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<PrivateBus> bus_;
+    std::unique_ptr<DBusTestBus> bus_;
 
     QDBusMessage callOn(const QString& service, const QString& path, const QString& interface,
                         const QString& method, const QVariantList& arguments) const {
@@ -85,7 +85,8 @@ private:
         if (onBattery.isNull())
             return true;
         return bus_->startMock(QStringLiteral("upower"), upower, error,
-                               QJsonObject{{QStringLiteral("OnBattery"), onBattery.toBool()}}) != 0;
+                               QJsonObject{{QStringLiteral("OnBattery"), onBattery.toBool()}}) != 0 &&
+               bus_->waitForMocks(error);
     }
 
     // power-profiles-daemon under one of its names, or none.
@@ -94,7 +95,8 @@ private:
             return true;
         if (name == hadessProfiles)
             return bus_->startMock(QStringLiteral("power_profiles_daemon"), hadessProfiles, error,
-                                   QJsonObject{{QStringLiteral("ActiveProfile"), activeProfile}}) != 0;
+                                   QJsonObject{{QStringLiteral("ActiveProfile"), activeProfile}}) != 0 &&
+                   bus_->waitForMocks(error);
         // dbusmock has no template for the newer name: an object with the one property read here.
         if (!bus_->startBareMock(upowerProfiles, upowerProfilesPath, upowerProfiles, error))
             return false;
@@ -110,7 +112,7 @@ private:
 
 private Q_SLOTS:
     void init() {
-        bus_ = std::make_unique<PrivateBus>(PrivateBus::Kind::system);
+        bus_ = std::make_unique<DBusTestBus>(DBusTestBus::Kind::system);
         QString error;
         QVERIFY2(bus_->start(&error), qPrintable(error));
     }
