@@ -126,8 +126,13 @@ grep -qE 'member=(Close|UnInhibit)' "$session_dir/release-1.log" ||
   session_fail "zorvik quit on SIGTERM without releasing its inhibition"
 holds_nothing || session_fail "still held after quitting: $(inhibition_reasons)"
 
-echo "== run 2: switch on; quit with the 結束 button"
+echo "== run 2: unreadable preferences; switch on; quit with the 結束 button"
+mkdir -p "$XDG_CONFIG_HOME/zorvik"
+echo "{ not json" >"$XDG_CONFIG_HOME/zorvik/com.zorvik.workmodes.json"
 start_zorvik "$artifacts/e2e-zorvik-2.log"
+grep -q "^Zorvik preferences: " "$artifacts/e2e-zorvik-2.log" ||
+  session_fail "the unreadable preferences file was not logged"
+rm "$XDG_CONFIG_HOME/zorvik/com.zorvik.workmodes.json"
 open_panel
 click_panel "$first_switch_x" "$first_switch_y"
 session_wait 10 holds_exactly_one || session_fail "expected one inhibition, found: $(inhibition_reasons)"

@@ -46,7 +46,6 @@ Item {
             color: "white"
             border.width: 0.5
             border.color: Qt.rgba(0, 0, 0, 0.15)
-            Behavior on x { NumberAnimation { duration: 120 } }
         }
     }
 
