@@ -77,20 +77,30 @@ private Q_SLOTS:
                  qPrintable(log.lines.first()));
     }
 
-    void windowPresentationCloseReachesTheApplication() {
+    // Without a tray the window is all of Zorvik, so closing it quits; in the tray it only hides.
+    void closingTheWindow_data() {
+        QTest::addColumn<Panel::Presentation>("presentation");
+        QTest::addColumn<int>("quitRequests");
+        QTest::newRow("popup under the tray icon") << Panel::Presentation::popup << 0;
+        QTest::newRow("window without a tray") << Panel::Presentation::window << 1;
+    }
+
+    void closingTheWindow() {
+        QFETCH(Panel::Presentation, presentation);
+        QFETCH(int, quitRequests);
         StubModel model;
         CapturingSystemLog log;
-        int quitRequests = 0;
+        int asked = 0;
         LazyPanel panel(
-            &model, Panel::Presentation::window, [&quitRequests] { ++quitRequests; }, log,
-            QStringLiteral(ZORVIK_PANEL_LIBRARY));
+            &model, presentation, [&asked] { ++asked; }, log, QStringLiteral(ZORVIK_PANEL_LIBRARY));
         panel.open();
         QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
         panel.window()->close();
         QVERIFY(!panel.isOpen());
-        QCOMPARE(quitRequests, 0);
-        // Asked once the current event is done, never from inside the close.
-        QTRY_COMPARE(quitRequests, 1);
+        // Asked once the close is done, never from inside it.
+        QCOMPARE(asked, 0);
+        QTest::qWait(50);
+        QCOMPARE(asked, quitRequests);
     }
 };
 
