@@ -1,5 +1,7 @@
 #include "GnomeShellDesktopIcons.h"
 
+#include "DBusCall.h"
+
 #include "core/SystemStateFailure.h"
 
 #include <QDBusArgument>
@@ -48,9 +50,7 @@ GnomeShellDesktopIcons::Extension GnomeShellDesktopIcons::extension(const QStrin
     QDBusMessage message =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetExtensionInfo"));
     message << extensionUuid;
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw SystemStateFailure(operation, reply.errorMessage());
+    const QDBusMessage reply = callOrFail(bus_, message, callTimeoutMs, operation);
     if (reply.signature() != QLatin1String("a{sv}"))
         throw SystemStateFailure(operation,
                                  QStringLiteral("GNOME Shell answered GetExtensionInfo with \"%1\", "
@@ -71,10 +71,7 @@ GnomeShellDesktopIcons::Extension GnomeShellDesktopIcons::extension(const QStrin
 bool GnomeShellDesktopIcons::callExtensions(const QString& method, const QString& operation) {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message << extensionUuid;
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw SystemStateFailure(operation, reply.errorMessage());
-    return reply.arguments().value(0).toBool();
+    return callOrFail(bus_, message, callTimeoutMs, operation).arguments().value(0).toBool();
 }
 
 template <typename Condition>

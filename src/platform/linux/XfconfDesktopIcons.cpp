@@ -1,5 +1,7 @@
 #include "XfconfDesktopIcons.h"
 
+#include "DBusCall.h"
+
 #include "core/SystemStateFailure.h"
 
 #include <QDBusMessage>
@@ -18,6 +20,12 @@ const QString interface = QStringLiteral("org.xfce.Xfconf");
 const QString channel = QStringLiteral("xfce4-desktop");
 const QString property = QStringLiteral("/desktop-icons/style");
 constexpr int callTimeoutMs = 10000;
+
+QDBusMessage request(const QString& method, const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    return message;
+}
 
 constexpr int noIcons = 0;
 constexpr int fileIcons = 2;
@@ -46,21 +54,14 @@ bool shows(const std::optional<QVariant>& style) {
 
 XfconfDesktopIcons::XfconfDesktopIcons(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
 
-QDBusMessage XfconfDesktopIcons::send(const QString& method, const QVariantList& arguments) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    return bus_.call(message, QDBus::Block, callTimeoutMs);
-}
-
 void XfconfDesktopIcons::call(const QString& method, const QVariantList& arguments,
                               const QString& operation) {
-    const QDBusMessage reply = send(method, arguments);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw SystemStateFailure(operation, reply.errorMessage());
+    callOrFail(bus_, request(method, arguments), callTimeoutMs, operation);
 }
 
 std::optional<QVariant> XfconfDesktopIcons::style(const QString& operation) {
-    const QDBusMessage reply = send(QStringLiteral("GetProperty"), {channel, property});
+    const QDBusMessage reply =
+        bus_.call(request(QStringLiteral("GetProperty"), {channel, property}), QDBus::Block, callTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage &&
         reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound"))
         return std::nullopt;

@@ -3,7 +3,6 @@
 #include "DesktopIconsStrategy.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
 #include <QVariant>
 
 #include <optional>
@@ -28,7 +27,6 @@ private:
     std::optional<QVariant> style(const QString& operation);
     void writeStyle(const QVariant& value, const QString& operation);
     void removeStyle(const QString& operation);
-    QDBusMessage send(const QString& method, const QVariantList& arguments);
     // Throws the service's error as a SystemStateFailure of `operation`.
     void call(const QString& method, const QVariantList& arguments, const QString& operation);
 
