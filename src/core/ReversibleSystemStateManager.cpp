@@ -34,9 +34,7 @@ void ReversibleSystemStateManager::putDesktopBack() {
     if (!desktopVisibilityBeforeOverride_)
         return;
     desktop_->setDesktopIconsVisible(*desktopVisibilityBeforeOverride_);
-    if (recovery_)
-        recovery_->clearDesktop();
-    desktopVisibilityBeforeOverride_.reset();
+    endDesktopOverride();
 }
 
 void ReversibleSystemStateManager::restoreDesktop(bool respectingExternalChanges) {
@@ -44,9 +42,7 @@ void ReversibleSystemStateManager::restoreDesktop(bool respectingExternalChanges
         return;
     if (respectingExternalChanges && desktop_->desktopIconsAreVisible()) {
         // Somebody else showed the icons; leave their choice alone.
-        if (recovery_)
-            recovery_->clearDesktop();
-        desktopVisibilityBeforeOverride_.reset();
+        endDesktopOverride();
         return;
     }
     putDesktopBack();
@@ -80,11 +76,7 @@ void ReversibleSystemStateManager::putAppearanceBack() {
         appearanceWriteFailed_ = true;
         throw;
     }
-    if (recovery_)
-        recovery_->clearAppearance();
-    appearanceBeforeOverride_.reset();
-    appearanceWriteFailed_ = false;
-    activeAppearanceOverride_.reset();
+    endAppearanceOverride();
 }
 
 void ReversibleSystemStateManager::restoreAppearance() {
@@ -98,6 +90,18 @@ void ReversibleSystemStateManager::abandonAppearanceIfExternallyChanged() {
         return;
     if (appearance_->currentAppearance() == *activeAppearanceOverride_)
         return;
+    endAppearanceOverride();
+}
+
+// The setting is back as it was, or the user's own again: nothing is left to put back, after a crash
+// either.
+void ReversibleSystemStateManager::endDesktopOverride() {
+    if (recovery_)
+        recovery_->clearDesktop();
+    desktopVisibilityBeforeOverride_.reset();
+}
+
+void ReversibleSystemStateManager::endAppearanceOverride() {
     if (recovery_)
         recovery_->clearAppearance();
     appearanceBeforeOverride_.reset();

@@ -41,6 +41,8 @@ public:
 private:
     void putDesktopBack();
     void putAppearanceBack();
+    void endDesktopOverride();
+    void endAppearanceOverride();
 
     std::unique_ptr<DesktopStateBackend> desktop_;
     std::unique_ptr<AppearanceStateBackend> appearance_;
