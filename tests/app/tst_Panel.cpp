@@ -1,8 +1,6 @@
-#include "FakeAssertionBackend.h"
-#include "FakeShellPlatform.h"
 #include "PanelPlacement.h"
 #include "QuickPanel.h"
-#include "shell/AppDelegate.h"
+#include "ShellFixture.h"
 #include "shell/PanelModel.h"
 
 #include <QAccessible>
@@ -28,13 +26,7 @@ const Colors lightColors{QColor(245, 241, 232), QColor(231, 237, 228), QColor(21
                          QColor(252, 228, 212)};
 const Colors darkColors{QColor(32, 43, 48), QColor(48, 65, 57), QColor(241, 104, 50), QColor(73, 56, 47)};
 
-struct Fixture {
-    FakeAssertionBackend::State backend;
-    std::shared_ptr<PowerAssertionManager> power =
-        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
-    FakeShellPlatform platform;
-    AppDelegate shell{platform,
-                      std::make_unique<StateStore>(power, std::nullopt, ProductCapabilities::free())};
+struct Fixture : ShellFixture {
     PanelModel model{shell};
     QuickPanel panel{&model, Panel::Presentation::popup};
 
