@@ -109,6 +109,14 @@ void LinuxAssertionBackend::release(AssertionId id) {
                            noServiceName);
     }
     if (const auto error = releaseHold(it->second)) {
+        // A service drops every hold of an instance that left the bus (it crashed or was restarted),
+        // so a hold whose granting instance is gone has already ended; anything else is a real
+        // failure and the hold stays for a retry.
+        const QString& holder = it->second.holder;
+        if (!holder.isEmpty() && !isOnBus(sessionBus_, holder)) {
+            holds_.erase(it);
+            return;
+        }
         throw PowerFailure(PowerFailure::releaseOperation, static_cast<std::int32_t>(*error),
                            serviceName(it->second.service));
     }
@@ -148,6 +156,15 @@ bool LinuxAssertionBackend::isPresent(Service service) {
                hasName(systemBus_, logindService);
     }
     return false;
+}
+
+// Whether a name, well-known or unique, is owned on the bus right now. Unsure counts as yes.
+bool LinuxAssertionBackend::isOnBus(QDBusConnection& bus, const QString& name) {
+    QDBusMessage hasOwner =
+        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
+    hasOwner << name;
+    const QDBusReply<bool> owned = call(bus, hasOwner);
+    return !owned.isValid() || owned.value();
 }
 
 // Running now, or startable by the bus on the first call.
@@ -190,9 +207,10 @@ LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromPortal(PowerMod
             << (mode == PowerMode::keepScreenOn ? portalInhibitIdle : portalInhibitSuspend)
             << QVariantMap{{QStringLiteral("reason"), assertionName(mode)},
                            {QStringLiteral("handle_token"), token}};
-    const QDBusReply<QDBusObjectPath> reply = call(sessionBus_, message);
+    const QDBusMessage answer = call(sessionBus_, message);
+    const QDBusReply<QDBusObjectPath> reply(answer);
     if (reply.isValid())
-        return Hold{Service::portal, reply.value().path(), 0, {}};
+        return Hold{Service::portal, reply.value().path(), 0, {}, answer.service()};
 
     if (reply.error().type() == QDBusError::NoReply) {
         // The portal may still act on the call after we stopped waiting, leaving a hold nobody could
@@ -212,9 +230,10 @@ LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromScreenSaver(Pow
         QDBusMessage message = QDBusMessage::createMethodCall(screenSaverService, path, screenSaverService,
                                                               QStringLiteral("Inhibit"));
         message << WorkModesProductIdentity::displayName << assertionName(mode);
-        const QDBusReply<uint> reply = call(sessionBus_, message);
+        const QDBusMessage answer = call(sessionBus_, message);
+        const QDBusReply<uint> reply(answer);
         if (reply.isValid())
-            return Hold{Service::screenSaver, path, reply.value(), {}};
+            return Hold{Service::screenSaver, path, reply.value(), {}, answer.service()};
         error = reply.error().type();
         if (!isMissingObject(error))
             break;
@@ -227,20 +246,22 @@ LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromGnomeSessionMan
         QDBusMessage::createMethodCall(gnomeService, gnomePath, gnomeService, QStringLiteral("Inhibit"));
     message << WorkModesProductIdentity::displayName << uint(0) // no toplevel window
             << assertionName(mode) << gnomeInhibitSuspend;
-    const QDBusReply<uint> reply = call(sessionBus_, message);
+    const QDBusMessage answer = call(sessionBus_, message);
+    const QDBusReply<uint> reply(answer);
     if (!reply.isValid())
         return reply.error().type();
-    return Hold{Service::gnomeSessionManager, {}, reply.value(), {}};
+    return Hold{Service::gnomeSessionManager, {}, reply.value(), {}, answer.service()};
 }
 
 LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromPowerManagement(PowerMode mode) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         powerManagementService, powerManagementPath, powerManagementInterface, QStringLiteral("Inhibit"));
     message << WorkModesProductIdentity::displayName << assertionName(mode);
-    const QDBusReply<uint> reply = call(sessionBus_, message);
+    const QDBusMessage answer = call(sessionBus_, message);
+    const QDBusReply<uint> reply(answer);
     if (!reply.isValid())
         return reply.error().type();
-    return Hold{Service::powerManagement, {}, reply.value(), {}};
+    return Hold{Service::powerManagement, {}, reply.value(), {}, answer.service()};
 }
 
 LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromLogind(PowerMode mode) {
@@ -254,7 +275,7 @@ LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromLogind(PowerMod
         return reply.error().type();
     if (!reply.value().isValid())
         return QDBusError::InvalidArgs; // an answer without a usable lock descriptor
-    return Hold{Service::logind, {}, 0, reply.value()};
+    return Hold{Service::logind, {}, 0, reply.value(), {}};
 }
 
 std::optional<QDBusError::ErrorType> LinuxAssertionBackend::releaseHold(const Hold& hold) {

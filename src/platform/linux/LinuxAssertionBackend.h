@@ -63,12 +63,14 @@ private:
         QString objectPath;           // portal: the request handle; ScreenSaver: the object that answered
         quint32 cookie = 0;           // ScreenSaver, GNOME, PowerManagement
         QDBusUnixFileDescriptor lock; // logind: the lock lasts while this descriptor is open
+        QString holder;               // the unique bus name of the service instance that granted it
     };
     using Attempt = std::variant<Hold, QDBusError::ErrorType>;
 
     static QString serviceName(Service service);
     bool isPresent(Service service);
     bool hasName(QDBusConnection& bus, const QString& name);
+    bool isOnBus(QDBusConnection& bus, const QString& name);
     Attempt tryAcquire(Service service, PowerMode mode);
     Attempt acquireFromPortal(PowerMode mode);
     Attempt acquireFromScreenSaver(PowerMode mode);

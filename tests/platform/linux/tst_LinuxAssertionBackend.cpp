@@ -196,6 +196,20 @@ public:
     // Takes the service off the bus, as when a desktop component quits.
     bool stop(Service service) { return pids_.count(service) && busOf(service).stopMock(pids_.at(service)); }
 
+    // Stops the service and starts a fresh instance of it, as when a desktop component restarts.
+    bool restart(Service service, QString* error) {
+        if (!stop(service)) {
+            *error = QStringLiteral("cannot stop %1").arg(mockFor(service).busName);
+            return false;
+        }
+        const MockService& mock = mockFor(service);
+        const qint64 pid = busOf(service).startMock(mock.templateName, mock.busName, error, {});
+        if (pid == 0)
+            return false;
+        pids_[service] = pid;
+        return busOf(service).waitForMocks(error);
+    }
+
 private:
     QDBusMessage call(Service service, const QString& interface, const QString& method,
                       const QVariantList& arguments = {}) {
@@ -488,6 +502,37 @@ private Q_SLOTS:
         QVERIFY2(desktop_->misbehave({Service(holder), method, {}}, &problem), qPrintable(problem));
         QVERIFY(released(*backend, *id));
         QCOMPARE(desktop_->count(Service(holder)), 0);
+    }
+
+    void releaseAfterTheServiceRestartedSucceeds_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<int>("holder");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("portal") << PowerMode::keepScreenOn << int(portal) << "Close";
+        QTest::newRow("ScreenSaver") << PowerMode::keepScreenOn << int(screenSaver) << "UnInhibit";
+        QTest::newRow("GNOME") << PowerMode::keepWorking << int(gnome) << "Uninhibit";
+        QTest::newRow("PowerManagement") << PowerMode::keepWorking << int(powerManagement) << "UnInhibit";
+    }
+
+    // The instance that granted the hold is gone, and with it the hold: releasing it succeeds even
+    // though the new instance refuses, and the id is forgotten.
+    void releaseAfterTheServiceRestartedSucceeds() {
+        QFETCH(PowerMode, mode);
+        QFETCH(int, holder);
+        QFETCH(QString, method);
+        QVERIFY(startDesktop(holder, {}));
+        auto backend = desktop_->backend();
+        const auto id = acquired(*backend, mode);
+        QVERIFY(id);
+        QString problem;
+        QVERIFY2(desktop_->restart(Service(holder), &problem), qPrintable(problem));
+        QVERIFY2(
+            desktop_->misbehave(
+                {Service(holder), method, QStringLiteral("org.freedesktop.DBus.Error.Failed")}, &problem),
+            qPrintable(problem));
+        QVERIFY(released(*backend, *id));
+        QCOMPARE(desktop_->count(Service(holder)), 0);
+        QVERIFY(failureOf([&] { backend->release(*id); }));
     }
 
     void releaseOfAnIdNotHeldFails_data() {
