@@ -160,22 +160,25 @@ bool LinuxAssertionBackend::isPresent(Service service) {
 
 // Whether a name, well-known or unique, is owned on the bus right now. Unsure counts as yes.
 bool LinuxAssertionBackend::isOnBus(QDBusConnection& bus, const QString& name) {
+    return nameHasOwner(bus, name).value_or(true);
+}
+
+// The bus's answer whether the name is owned now; nothing when the bus did not answer.
+std::optional<bool> LinuxAssertionBackend::nameHasOwner(QDBusConnection& bus, const QString& name) {
     QDBusMessage hasOwner =
         QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
     hasOwner << name;
     const QDBusReply<bool> owned = call(bus, hasOwner);
-    return !owned.isValid() || owned.value();
+    if (!owned.isValid())
+        return std::nullopt;
+    return owned.value();
 }
 
 // Running now, or startable by the bus on the first call.
 bool LinuxAssertionBackend::hasName(QDBusConnection& bus, const QString& name) {
     if (!bus.isConnected())
         return false;
-    QDBusMessage hasOwner =
-        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
-    hasOwner << name;
-    const QDBusReply<bool> owned = call(bus, hasOwner);
-    if (owned.isValid() && owned.value())
+    if (nameHasOwner(bus, name).value_or(false))
         return true;
     const QDBusReply<QStringList> activatable =
         call(bus, QDBusMessage::createMethodCall(busService, busPath, busService,
@@ -246,22 +249,24 @@ LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromGnomeSessionMan
         QDBusMessage::createMethodCall(gnomeService, gnomePath, gnomeService, QStringLiteral("Inhibit"));
     message << WorkModesProductIdentity::displayName << uint(0) // no toplevel window
             << assertionName(mode) << gnomeInhibitSuspend;
-    const QDBusMessage answer = call(sessionBus_, message);
-    const QDBusReply<uint> reply(answer);
-    if (!reply.isValid())
-        return reply.error().type();
-    return Hold{Service::gnomeSessionManager, {}, reply.value(), {}, answer.service()};
+    return cookieHold(Service::gnomeSessionManager, message);
 }
 
 LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromPowerManagement(PowerMode mode) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         powerManagementService, powerManagementPath, powerManagementInterface, QStringLiteral("Inhibit"));
     message << WorkModesProductIdentity::displayName << assertionName(mode);
+    return cookieHold(Service::powerManagement, message);
+}
+
+// GNOME's and KDE's Inhibit answer with a cookie that their Uninhibit/UnInhibit takes back.
+LinuxAssertionBackend::Attempt LinuxAssertionBackend::cookieHold(Service service,
+                                                                 const QDBusMessage& message) {
     const QDBusMessage answer = call(sessionBus_, message);
     const QDBusReply<uint> reply(answer);
     if (!reply.isValid())
         return reply.error().type();
-    return Hold{Service::powerManagement, {}, reply.value(), {}, answer.service()};
+    return Hold{service, {}, reply.value(), {}, answer.service()};
 }
 
 LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromLogind(PowerMode mode) {

@@ -71,12 +71,14 @@ private:
     bool isPresent(Service service);
     bool hasName(QDBusConnection& bus, const QString& name);
     bool isOnBus(QDBusConnection& bus, const QString& name);
+    std::optional<bool> nameHasOwner(QDBusConnection& bus, const QString& name);
     Attempt tryAcquire(Service service, PowerMode mode);
     Attempt acquireFromPortal(PowerMode mode);
     Attempt acquireFromScreenSaver(PowerMode mode);
     Attempt acquireFromGnomeSessionManager(PowerMode mode);
     Attempt acquireFromPowerManagement(PowerMode mode);
     Attempt acquireFromLogind(PowerMode mode);
+    Attempt cookieHold(Service service, const QDBusMessage& message);
     std::optional<QDBusError::ErrorType> releaseHold(const Hold& hold);
     QDBusMessage call(QDBusConnection& bus, const QDBusMessage& message);
     AssertionId nextId();
