@@ -2,6 +2,8 @@
 
 #include "core/SystemStateFailure.h"
 
+#include <QCoroDBusPendingCall>
+
 namespace zorvik {
 
 QDBusMessage callOrFail(const QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
@@ -10,6 +12,12 @@ QDBusMessage callOrFail(const QDBusConnection& bus, const QDBusMessage& message,
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw SystemStateFailure(operation, reply.errorMessage());
     return reply;
+}
+
+QCoro::Task<QDBusMessage> callBounded(QDBusConnection bus, QDBusMessage message,
+                                      std::chrono::milliseconds timeout) {
+    QDBusPendingCall pending = bus.asyncCall(message, static_cast<int>(timeout.count()));
+    co_return co_await qCoro(pending).waitForFinished();
 }
 
 } // namespace zorvik

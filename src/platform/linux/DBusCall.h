@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QString>
+
+#include <chrono>
 
 namespace zorvik {
 
@@ -11,5 +14,12 @@ namespace zorvik {
 // with the bus's own error text, so that the user reads what the desktop service said.
 QDBusMessage callOrFail(const QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
                         const QString& operation);
+
+// Sends `message` on `bus` and suspends the calling task until the reply arrives or `timeout` has
+// passed; the main thread keeps running meanwhile. The result is the reply or an error message
+// (org.freedesktop.DBus.Error.NoReply after the timeout). The bus is copied, so the task does not
+// depend on the caller's objects; the caller checks its own Lifetime token after the co_await.
+QCoro::Task<QDBusMessage> callBounded(QDBusConnection bus, QDBusMessage message,
+                                      std::chrono::milliseconds timeout);
 
 } // namespace zorvik
