@@ -4,44 +4,101 @@
 
 namespace zorvik {
 
+namespace {
+
+std::optional<AssertionId> entry(const std::map<PowerMode, AssertionId>& ledger, PowerMode mode) {
+    const auto it = ledger.find(mode);
+    return it == ledger.end() ? std::nullopt : std::optional<AssertionId>(it->second);
+}
+
+} // namespace
+
 PowerAssertionManager::PowerAssertionManager(std::unique_ptr<AssertionBackend> backend)
-    : backend_(std::move(backend)) {}
+    : backend_(std::move(backend)) {
+    backend_->setObserver(
+        [this](AssertionId id, std::optional<QString> failure) { holdChanged(id, failure); });
+}
 
 PowerAssertionManager::~PowerAssertionManager() {
+    backend_->setObserver({});
     // Nothing may be left held when the manager goes away; failures have nowhere to go now.
-    auto drop = [this](AssertionId id) {
-        try {
-            backend_->release(id);
-        } catch (const Failure&) {
-        }
-    };
     for (const auto& [mode, id] : owned_)
-        drop(id);
+        forget(id);
     for (const auto& [mode, id] : cafeIDs_)
-        drop(id);
+        forget(id);
     for (const auto& slot : {presentationID_, awayID_, privacyID_}) {
         if (slot)
-            drop(*slot);
+            forget(*slot);
     }
 }
 
+bool PowerAssertionManager::isLive(const std::map<PowerMode, AssertionId>& ledger, PowerMode mode) const {
+    const auto it = ledger.find(mode);
+    return it != ledger.end() && backend_->isHeld(it->second);
+}
+
+// A new hold for an owner whose entry may be a lost hold: the lost id is forgotten only once the new
+// hold exists, so a failure leaves the entry (and the backend's chance to take it back) as it was.
+AssertionId PowerAssertionManager::acquireReplacing(PowerMode mode, std::optional<AssertionId> lost) {
+    const AssertionId id = backend_->acquire(mode);
+    if (lost)
+        forget(*lost);
+    return id;
+}
+
+// Ends a hold: a live one is released (a failure is thrown and the caller keeps the entry); a lost
+// one holds nothing, so it is only forgotten.
+void PowerAssertionManager::releaseOrForget(AssertionId id) {
+    if (!backend_->isHeld(id)) {
+        forget(id);
+        return;
+    }
+    backend_->release(id);
+}
+
+void PowerAssertionManager::forget(AssertionId id) noexcept {
+    try {
+        backend_->release(id);
+    } catch (const Failure&) {
+    }
+}
+
+void PowerAssertionManager::holdChanged(AssertionId id, const std::optional<QString>& failure) const {
+    if (!holdObserver_)
+        return;
+    std::optional<PowerMode> mode;
+    for (const auto& ledger : {&owned_, &cafeIDs_}) {
+        for (const auto& [ledgerMode, ledgerId] : *ledger) {
+            if (ledgerId == id)
+                mode = ledgerMode;
+        }
+    }
+    if (presentationID_ == id)
+        mode = PowerMode::keepScreenOn;
+    if (awayID_ == id || privacyID_ == id)
+        mode = PowerMode::keepWorking;
+    // An id no owner records any more (replaced or forgotten meanwhile) concerns nobody.
+    if (mode)
+        holdObserver_(*mode, failure);
+}
+
 bool PowerAssertionManager::isActive(PowerMode mode) const {
-    if (owned_.contains(mode) || cafeIDs_.contains(mode))
+    if (isLive(owned_, mode) || isLive(cafeIDs_, mode))
         return true;
     if (mode == PowerMode::keepWorking)
-        return awayID_.has_value() || privacyID_.has_value();
-    return presentationID_.has_value();
+        return isLive(awayID_) || isLive(privacyID_);
+    return isLive(presentationID_);
 }
 
 bool PowerAssertionManager::hasActiveDisplayClaim() const {
-    return owned_.contains(PowerMode::keepScreenOn) || cafeIDs_.contains(PowerMode::keepScreenOn) ||
-           presentationID_.has_value();
+    return isLive(owned_, PowerMode::keepScreenOn) || isLive(cafeIDs_, PowerMode::keepScreenOn) ||
+           isLive(presentationID_);
 }
 
 bool PowerAssertionManager::isManualActive(PowerMode mode) const {
     if (mode == PowerMode::keepScreenOn && isDisplaySuspended_)
         return suspendedScreenRequest_;
-    return owned_.contains(mode);
+    return isLive(owned_, mode);
 }
 
 void PowerAssertionManager::set(PowerMode mode, bool enabled) {
@@ -50,21 +107,21 @@ void PowerAssertionManager::set(PowerMode mode, bool enabled) {
         return;
     }
     if (enabled) {
-        if (owned_.contains(mode))
+        if (isLive(owned_, mode))
             return;
-        owned_[mode] = backend_->acquire(mode);
+        owned_[mode] = acquireReplacing(mode, entry(owned_, mode));
     } else if (auto it = owned_.find(mode); it != owned_.end()) {
-        backend_->release(it->second);
+        releaseOrForget(it->second);
         owned_.erase(it);
     }
 }
 
 bool PowerAssertionManager::isCafeRequested(PowerMode mode) const {
-    return mode == PowerMode::keepScreenOn ? cafeScreenRequested_ : cafeIDs_.contains(PowerMode::keepWorking);
+    return mode == PowerMode::keepScreenOn ? cafeScreenRequested_ : isLive(cafeIDs_, PowerMode::keepWorking);
 }
 
 bool PowerAssertionManager::hasCafeClaim(PowerMode mode) const {
-    return cafeIDs_.contains(mode);
+    return isLive(cafeIDs_, mode);
 }
 
 void PowerAssertionManager::setCafeClaim(PowerMode mode, bool enabled) {
@@ -74,10 +131,10 @@ void PowerAssertionManager::setCafeClaim(PowerMode mode, bool enabled) {
             cafeScreenRequested_ = true;
             return;
         }
-        if (!cafeIDs_.contains(mode))
-            cafeIDs_[mode] = backend_->acquire(mode);
+        if (!isLive(cafeIDs_, mode))
+            cafeIDs_[mode] = acquireReplacing(mode, entry(cafeIDs_, mode));
     } else if (auto it = cafeIDs_.find(mode); it != cafeIDs_.end()) {
-        backend_->release(it->second);
+        releaseOrForget(it->second);
         cafeIDs_.erase(it);
     }
     if (isScreen)
@@ -86,10 +143,10 @@ void PowerAssertionManager::setCafeClaim(PowerMode mode, bool enabled) {
 
 void PowerAssertionManager::setPresentationClaim(bool enabled) {
     if (enabled) {
-        if (!isDisplaySuspended_ && !presentationID_)
-            presentationID_ = backend_->acquire(PowerMode::keepScreenOn);
+        if (!isDisplaySuspended_ && !isLive(presentationID_))
+            presentationID_ = acquireReplacing(PowerMode::keepScreenOn, presentationID_);
     } else if (presentationID_) {
-        backend_->release(*presentationID_);
+        releaseOrForget(*presentationID_);
         presentationID_.reset();
     }
     presentationScreenRequested_ = enabled;
@@ -99,7 +156,7 @@ void PowerAssertionManager::manualTakeoverDisplay() {
     const bool wasOn = isManualActive(PowerMode::keepScreenOn);
     setCafeClaim(PowerMode::keepScreenOn, false);
     if (presentationID_) {
-        backend_->release(*presentationID_);
+        releaseOrForget(*presentationID_);
         presentationID_.reset();
     }
     presentationScreenRequested_ = false;
@@ -107,10 +164,10 @@ void PowerAssertionManager::manualTakeoverDisplay() {
 }
 
 void PowerAssertionManager::setSingleHold(std::optional<AssertionId>& slot, bool enabled) {
-    if (enabled && !slot) {
-        slot = backend_->acquire(PowerMode::keepWorking);
+    if (enabled && !isLive(slot)) {
+        slot = acquireReplacing(PowerMode::keepWorking, slot);
     } else if (!enabled && slot) {
-        backend_->release(*slot);
+        releaseOrForget(*slot);
         slot.reset();
     }
 }
@@ -128,29 +185,30 @@ void PowerAssertionManager::setDisplaySuspended(bool suspended) {
         return;
     constexpr auto screen = PowerMode::keepScreenOn;
     if (suspended) {
-        const bool manualWasOn = owned_.contains(screen);
-        if (manualWasOn) {
-            backend_->release(owned_[screen]);
-            owned_.erase(screen);
+        // The wish to keep is what the user's switch showed: a lost manual hold read as off.
+        const bool manualWasOn = isLive(owned_, screen);
+        if (auto it = owned_.find(screen); it != owned_.end()) {
+            releaseOrForget(it->second);
+            owned_.erase(it);
         }
         suspendedScreenRequest_ = manualWasOn;
         isDisplaySuspended_ = true;
         if (auto it = cafeIDs_.find(screen); it != cafeIDs_.end()) {
-            backend_->release(it->second);
+            releaseOrForget(it->second);
             cafeIDs_.erase(it);
         }
         if (presentationID_) {
-            backend_->release(*presentationID_);
+            releaseOrForget(*presentationID_);
             presentationID_.reset();
         }
         return;
     }
-    if (suspendedScreenRequest_ && !owned_.contains(screen))
-        owned_[screen] = backend_->acquire(screen);
-    if (cafeScreenRequested_ && !cafeIDs_.contains(screen))
-        cafeIDs_[screen] = backend_->acquire(screen);
-    if (presentationScreenRequested_ && !presentationID_)
-        presentationID_ = backend_->acquire(screen);
+    if (suspendedScreenRequest_ && !isLive(owned_, screen))
+        owned_[screen] = acquireReplacing(screen, entry(owned_, screen));
+    if (cafeScreenRequested_ && !isLive(cafeIDs_, screen))
+        cafeIDs_[screen] = acquireReplacing(screen, entry(cafeIDs_, screen));
+    if (presentationScreenRequested_ && !isLive(presentationID_))
+        presentationID_ = acquireReplacing(screen, presentationID_);
     isDisplaySuspended_ = false;
     suspendedScreenRequest_ = false;
 }
@@ -158,9 +216,10 @@ void PowerAssertionManager::setDisplaySuspended(bool suspended) {
 QStringList PowerAssertionManager::releaseAll() {
     QStringList lines;
     // Releases one hold; on failure records a line and reports false so the entry stays for a retry.
+    // A lost hold holds nothing: it is forgotten without a line.
     auto tryRelease = [&](AssertionId id, const QString& prefix) {
         try {
-            backend_->release(id);
+            releaseOrForget(id);
             return true;
         } catch (const Failure& failure) {
             lines << prefix + failure.description();
@@ -190,10 +249,10 @@ QStringList PowerAssertionManager::releaseAll() {
         if (mode == PowerMode::keepScreenOn && !cafeFailed)
             cafeScreenRequested_ = false;
 
-        if (mode == PowerMode::keepScreenOn && isDisplaySuspended_) {
+        // While suspended the manual display claim is only a wish, except after a resume that
+        // failed part way: the manual hold it had already taken back is released like any other.
+        if (mode == PowerMode::keepScreenOn && isDisplaySuspended_)
             suspendedScreenRequest_ = false;
-            continue;
-        }
         if (auto it = owned_.find(mode); it != owned_.end()) {
             if (tryRelease(it->second, label(mode) + QStringLiteral("：")))
                 owned_.erase(it);

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,11 @@ namespace zorvik {
 // Owns every keep-awake hold, one ledger per owner (the user, cafe mode, presentation mode, the
 // privacy break, Agent Away). A ledger entry exists only for a hold the backend created and has not
 // released; a failed backend call leaves the ledgers as they were, so it can be retried.
+//
+// A hold can also end by itself (the service that granted it went away and no other could take it
+// over). Its entry stays, but reads as not active for every query, so a switch that shows "on"
+// always holds something; switching the claim on again replaces the lost id, and switching it off
+// or releaseAll only forgets it. The hold observer hears of every such change.
 // Main thread only.
 class PowerAssertionManager {
 public:
@@ -21,6 +27,11 @@ public:
     ~PowerAssertionManager();
     PowerAssertionManager(const PowerAssertionManager&) = delete;
     PowerAssertionManager& operator=(const PowerAssertionManager&) = delete;
+
+    // Told, on the main thread, when a hold of some owner changed by itself: `failure` is why a
+    // hold of `mode` is lost, or nothing when it is held again (or a failed release went through).
+    using HoldObserver = std::function<void(PowerMode mode, std::optional<QString> failure)>;
+    void setHoldObserver(HoldObserver observer) { holdObserver_ = std::move(observer); }
 
     bool isActive(PowerMode mode) const;
     bool isManualActive(PowerMode mode) const;
@@ -36,10 +47,10 @@ public:
     bool hasActiveDisplayClaim() const;
     void manualTakeoverDisplay();
 
-    bool hasPrivacyBreakClaim() const { return privacyID_.has_value(); }
+    bool hasPrivacyBreakClaim() const { return isLive(privacyID_); }
     void setPrivacyBreakClaim(bool enabled);
 
-    bool hasAgentAwayClaim() const { return awayID_.has_value(); }
+    bool hasAgentAwayClaim() const { return isLive(awayID_); }
     void setAgentAwayClaim(bool enabled);
 
     bool isDisplaySuspended() const { return isDisplaySuspended_; }
@@ -50,8 +61,15 @@ public:
 
 private:
     void setSingleHold(std::optional<AssertionId>& slot, bool enabled);
+    bool isLive(const std::optional<AssertionId>& slot) const { return slot && backend_->isHeld(*slot); }
+    bool isLive(const std::map<PowerMode, AssertionId>& ledger, PowerMode mode) const;
+    AssertionId acquireReplacing(PowerMode mode, std::optional<AssertionId> lost);
+    void releaseOrForget(AssertionId id);
+    void forget(AssertionId id) noexcept;
+    void holdChanged(AssertionId id, const std::optional<QString>& failure) const;
 
     std::unique_ptr<AssertionBackend> backend_;
+    HoldObserver holdObserver_;
     std::map<PowerMode, AssertionId> owned_;
     std::optional<AssertionId> awayID_;
     std::optional<AssertionId> privacyID_;

@@ -21,6 +21,29 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power, std::option
             return continuousTimeSeconds();
         };
     }
+    // The manager may outlive this store (it is shared), so the observer checks that the store is
+    // still there.
+    power_->setHoldObserver(
+        [this, alive = lifetime_.token()](PowerMode mode, std::optional<QString> failure) {
+            if (alive)
+                holdChanged(mode, failure);
+        });
+}
+
+void StateStore::holdChanged(PowerMode mode, const std::optional<QString>& failure) {
+    assertMainThread("StateStore::holdChanged");
+    if (failure) {
+        // The switch now reads off; the panel's banner says why, as for a failed toggle.
+        lastError_ = title(mode) + QStringLiteral(": ") + *failure;
+        lostHoldErrors_[mode] = *lastError_;
+    } else if (const auto it = lostHoldErrors_.find(mode); it != lostHoldErrors_.end()) {
+        // Held again: the message about the loss is no longer true.
+        if (lastError_ == it->second)
+            lastError_.reset();
+        lostHoldErrors_.erase(it);
+    }
+    if (holdsChanged_)
+        holdsChanged_();
 }
 
 bool StateStore::toggle(PowerMode mode) {

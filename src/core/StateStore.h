@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Lifetime.h"
 #include "PowerAssertionManager.h"
 #include "PowerMode.h"
 #include "ProductCapabilities.h"
@@ -7,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -34,6 +37,10 @@ public:
     // The user's manual keep-awake switch.
     bool toggle(PowerMode mode);
 
+    // Called after a keep-awake hold changed by itself (lost, or held again), once lastError says
+    // so, for the shell to redraw the panel.
+    void setHoldsChangedHandler(std::function<void()> handler) { holdsChanged_ = std::move(handler); }
+
     // The general clock (agent timing) and cafe mode's deadline clock.
     double clock() const { return clock_(); }
     double cafeClock() const { return cafeClock_(); }
@@ -42,12 +49,17 @@ private:
     // True while cafe mode still has something to undo; cafe mode's own claims then yield to the
     // user's keepWorking switch.
     bool cafeNeedsCleanup() const { return false; }
+    void holdChanged(PowerMode mode, const std::optional<QString>& failure);
 
     ProductCapabilities capabilities_;
     std::shared_ptr<PowerAssertionManager> power_;
     Clock clock_;
     Clock cafeClock_;
     std::optional<QString> lastError_;
+    // The message a lost hold of each mode left in lastError, cleared again when the hold is back.
+    std::map<PowerMode, QString> lostHoldErrors_;
+    std::function<void()> holdsChanged_;
+    Lifetime lifetime_;
 };
 
 } // namespace zorvik

@@ -5,9 +5,15 @@
 namespace zorvik {
 
 AppDelegate::AppDelegate(ShellPlatform& platform, std::unique_ptr<StateStore> store, QObject* parent)
-    : QObject(parent), platform_(platform), store_(std::move(store)) {}
+    : QObject(parent), platform_(platform), store_(std::move(store)) {
+    // A keep-awake hold that was lost or came back changes what the panel shows (its switch and
+    // the banner with lastError): redraw it, without an alert, since the user did nothing.
+    store_->setHoldsChangedHandler([this] { refresh(); });
+}
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() {
+    store_->setHoldsChangedHandler({});
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     assertMainThread("AppDelegate::applicationDidFinishLaunching");

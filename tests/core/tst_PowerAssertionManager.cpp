@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace zorvik;
 using zorvik::testing::FakeAssertionBackend;
 
@@ -39,7 +41,8 @@ void run(PowerAssertionManager& power, const QString& script) {
     }
 }
 
-// The observable state as one word per query, e.g. "active=SW manual=S display=1 held=2".
+// The observable state as one word per query, e.g. "active=SW manual=S display=1 held=2"; "held"
+// counts the holds in force (a lost one is not).
 QString observe(const PowerAssertionManager& power, const FakeAssertionBackend::State& backend) {
     auto modes = [](auto&& query) {
         QString out;
@@ -53,7 +56,7 @@ QString observe(const PowerAssertionManager& power, const FakeAssertionBackend::
         .arg(modes([&](PowerMode m) { return power.isActive(m); }),
              modes([&](PowerMode m) { return power.isManualActive(m); }))
         .arg(int(power.hasActiveDisplayClaim()))
-        .arg(backend.held.size());
+        .arg(backend.live());
 }
 
 int count(const FakeAssertionBackend::State& backend, const QString& call) {
@@ -61,6 +64,41 @@ int count(const FakeAssertionBackend::State& backend, const QString& call) {
     for (const auto& entry : backend.calls)
         n += entry.first == call ? 1 : 0;
     return n;
+}
+
+// Each owner's claim as the step word of run() and its own query.
+struct Owner {
+    QString step;
+    std::function<bool(const PowerAssertionManager&)> claimed;
+};
+
+Owner owner(const QString& step) {
+    using M = PowerAssertionManager;
+    static const QList<Owner> owners{
+        {QStringLiteral("manual.screen"),
+         [](const M& p) { return p.isManualActive(PowerMode::keepScreenOn); }},
+        {QStringLiteral("manual.work"), [](const M& p) { return p.isManualActive(PowerMode::keepWorking); }},
+        {QStringLiteral("cafe.screen"), [](const M& p) { return p.hasCafeClaim(PowerMode::keepScreenOn); }},
+        {QStringLiteral("cafe.work"),
+         [](const M& p) {
+             return p.hasCafeClaim(PowerMode::keepWorking) && p.isCafeRequested(PowerMode::keepWorking);
+         }},
+        {QStringLiteral("present"), [](const M& p) { return p.hasActiveDisplayClaim(); }},
+        {QStringLiteral("privacy"), [](const M& p) { return p.hasPrivacyBreakClaim(); }},
+        {QStringLiteral("away"), [](const M& p) { return p.hasAgentAwayClaim(); }},
+    };
+    for (const Owner& o : owners) {
+        if (o.step == step)
+            return o;
+    }
+    qFatal("unknown owner %s", qPrintable(step));
+}
+
+void addOwnerRows() {
+    QTest::addColumn<QString>("step");
+    for (const QString& step : QStringList{"manual.screen", "manual.work", "cafe.screen", "cafe.work",
+                                           "present", "privacy", "away"})
+        QTest::newRow(qPrintable(step)) << step;
 }
 
 } // namespace
@@ -253,6 +291,189 @@ private Q_SLOTS:
         QVERIFY(!power.isCafeRequested(PowerMode::keepScreenOn));
         QVERIFY(!power.isPresentationRequested());
         QCOMPARE(backend.calls.size(), 0);
+    }
+
+    void lostHoldReadsAsOffUntilItIsBack_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<AssertionId>("lose");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("lost");
+
+        QTest::newRow("manual screen")
+            << "manual.screen+" << AssertionId(1) << "active=S manual=S display=1 held=1"
+            << "active=- manual=- display=0 held=0";
+        QTest::newRow("manual work beside the privacy break")
+            << "privacy+ manual.work+" << AssertionId(2) << "active=W manual=W display=0 held=2"
+            << "active=W manual=- display=0 held=1";
+        QTest::newRow("cafe screen beside the manual one")
+            << "cafe.screen+ manual.screen+" << AssertionId(1) << "active=S manual=S display=1 held=2"
+            << "active=S manual=S display=1 held=1";
+        QTest::newRow("cafe work") << "cafe.work+" << AssertionId(1) << "active=W manual=- display=0 held=1"
+                                   << "active=- manual=- display=0 held=0";
+        QTest::newRow("presentation") << "present+" << AssertionId(1) << "active=S manual=- display=1 held=1"
+                                      << "active=- manual=- display=0 held=0";
+        QTest::newRow("privacy break") << "privacy+" << AssertionId(1) << "active=W manual=- display=0 held=1"
+                                       << "active=- manual=- display=0 held=0";
+        QTest::newRow("agent away") << "away+" << AssertionId(1) << "active=W manual=- display=0 held=1"
+                                    << "active=- manual=- display=0 held=0";
+    }
+
+    // A switch that shows "on" holds something: a lost hold reads as off for every query, and as
+    // on again once the backend has it back.
+    void lostHoldReadsAsOffUntilItIsBack() {
+        QFETCH(QString, script);
+        QFETCH(AssertionId, lose);
+        QFETCH(QString, held);
+        QFETCH(QString, lost);
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, script);
+        QCOMPARE(observe(power, backend), held);
+        backend.lose(lose, QStringLiteral("gone"));
+        QCOMPARE(observe(power, backend), lost);
+        backend.regain(lose);
+        QCOMPARE(observe(power, backend), held);
+        QCOMPARE(backend.calls.size(), script.count(QLatin1Char('+')));
+    }
+
+    void lostClaimSwitchedOnAgainIsReplaced_data() { addOwnerRows(); }
+
+    // The new hold replaces the lost one, which is released only once the new one exists, so the
+    // backend stops trying to take the old one back.
+    void lostClaimSwitchedOnAgainIsReplaced() {
+        QFETCH(QString, step);
+        const Owner o = owner(step);
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, step + QLatin1Char('+'));
+        backend.lose(1, QStringLiteral("gone"));
+        QVERIFY(!o.claimed(power));
+
+        run(power, step + QLatin1Char('+'));
+        QVERIFY(o.claimed(power));
+        QCOMPARE(backend.held, QSet<AssertionId>{2});
+        QCOMPARE(backend.calls.mid(1), (QList<std::pair<QString, AssertionId>>{
+                                           {backend.calls[1].first, 2}, {QStringLiteral("release"), 1}}));
+        run(power, step + QLatin1Char('-'));
+        QVERIFY(backend.held.isEmpty());
+    }
+
+    void failedReplacementKeepsTheLostHold_data() { addOwnerRows(); }
+
+    // The lost id stays recorded, so when its service comes back the claim is on again by itself.
+    void failedReplacementKeepsTheLostHold() {
+        QFETCH(QString, step);
+        const Owner o = owner(step);
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, step + QLatin1Char('+'));
+        backend.lose(1, QStringLiteral("gone"));
+        backend.failAcquire = 5;
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, run(power, step + QLatin1Char('+')));
+        QCOMPARE(backend.held, QSet<AssertionId>{1});
+        backend.regain(1);
+        QVERIFY(o.claimed(power));
+    }
+
+    void lostClaimSwitchedOffIsForgottenWithoutFailure_data() { addOwnerRows(); }
+
+    // Nothing is held, so there is nothing to fail: the entry goes even when the backend refuses to
+    // release the id, and a later word about it from the backend concerns nobody.
+    void lostClaimSwitchedOffIsForgottenWithoutFailure() {
+        QFETCH(QString, step);
+        const Owner o = owner(step);
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        QStringList told;
+        power.setHoldObserver([&](PowerMode mode, std::optional<QString>) { told << rawValue(mode); });
+        run(power, step + QLatin1Char('+'));
+        backend.lose(1, QStringLiteral("gone"));
+        backend.failRelease.insert(1);
+        run(power, step + QLatin1Char('-'));
+        backend.regain(1);
+        QVERIFY(!o.claimed(power));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(power.releaseAll(), QStringList{});
+    }
+
+    // releaseAll forgets lost holds without a failure line; the live ones are released as usual.
+    void releaseAllForgetsLostHoldsWithoutALine() {
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, QStringLiteral("privacy+ present+ cafe.work+ manual.screen+"));
+        backend.lose(1, QStringLiteral("gone"));
+        backend.lose(4, QStringLiteral("gone"));
+        backend.failRelease = {1, 4};
+        QCOMPARE(power.releaseAll(), QStringList{});
+        QVERIFY(!power.hasPrivacyBreakClaim());
+        QCOMPARE(backend.held, (QSet<AssertionId>{1, 4}));
+        QCOMPARE(count(backend, QStringLiteral("release")), 2);
+    }
+
+    void observerHearsTheModeOfEveryOwner_data() {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("manual screen") << "manual.screen"
+                                       << "keepScreenOn";
+        QTest::newRow("manual work") << "manual.work"
+                                     << "keepWorking";
+        QTest::newRow("cafe screen") << "cafe.screen"
+                                     << "keepScreenOn";
+        QTest::newRow("cafe work") << "cafe.work"
+                                   << "keepWorking";
+        QTest::newRow("presentation") << "present"
+                                      << "keepScreenOn";
+        QTest::newRow("privacy break") << "privacy"
+                                       << "keepWorking";
+        QTest::newRow("agent away") << "away"
+                                    << "keepWorking";
+    }
+
+    void observerHearsTheModeOfEveryOwner() {
+        QFETCH(QString, step);
+        QFETCH(QString, mode);
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        QStringList told;
+        power.setHoldObserver([&](PowerMode m, std::optional<QString> failure) {
+            told << rawValue(m) + QLatin1Char(':') + failure.value_or(QStringLiteral("back"));
+        });
+        run(power, step + QLatin1Char('+'));
+        backend.lose(1, QStringLiteral("gone"));
+        backend.regain(1);
+        backend.lose(99, QStringLiteral("not ours")); // no owner records it
+        QCOMPARE(told, (QStringList{mode + QStringLiteral(":gone"), mode + QStringLiteral(":back")}));
+    }
+
+    void releaseAllAfterAFailedResume_data() {
+        QTest::addColumn<bool>("releaseFails");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("released") << false << QStringList{};
+        QTest::newRow("release fails")
+            << true << QStringList{QStringLiteral("螢幕保持亮著：釋放電源狀態失敗（IOKit -536870199）")};
+    }
+
+    // A resume that failed part way leaves the display marked suspended with the manual hold already
+    // taken back; shutdown releases that hold too (or reports it) instead of leaving it held.
+    void releaseAllAfterAFailedResume() {
+        QFETCH(bool, releaseFails);
+        QFETCH(QStringList, lines);
+        FakeAssertionBackend::State backend;
+        PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
+        run(power, QStringLiteral("manual.screen+ cafe.screen+ suspend+"));
+        backend.acquiresLeft = 1;
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, power.setDisplaySuspended(false));
+        QVERIFY(power.isDisplaySuspended());
+        QCOMPARE(backend.held, QSet<AssertionId>{3});
+        if (releaseFails)
+            backend.failRelease.insert(3);
+
+        QCOMPARE(power.releaseAll(), lines);
+        QVERIFY(!power.isDisplaySuspended());
+        QCOMPARE(backend.held.size(), releaseFails ? 1 : 0);
+        backend.failRelease.clear();
+        QCOMPARE(power.releaseAll(), QStringList{});
+        QVERIFY(backend.held.isEmpty());
     }
 
     void destructionReleasesEverything() {

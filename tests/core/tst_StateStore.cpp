@@ -96,6 +96,71 @@ private Q_SLOTS:
         QVERIFY(f.store.lastError()->startsWith(QStringLiteral("Keep Screen On: ")));
     }
 
+    void lostHoldLeavesItsReasonUntilItIsBack_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::newRow("keepScreenOn") << PowerMode::keepScreenOn;
+        QTest::newRow("keepWorking") << PowerMode::keepWorking;
+    }
+
+    // The switch reads off while the hold is lost and lastError says why, as after a failed toggle;
+    // once the hold is back the switch reads on and the message is gone. The handler hears both.
+    void lostHoldLeavesItsReasonUntilItIsBack() {
+        QFETCH(PowerMode, mode);
+        Fixture f;
+        int changes = 0;
+        f.store.setHoldsChangedHandler([&] { ++changes; });
+        QVERIFY(f.store.toggle(mode));
+        const QString failure = QStringLiteral("啟用電源狀態失敗（D-Bus inhibit service "
+                                               "org.freedesktop.DBus.Error.ServiceUnknown）");
+
+        f.backend.lose(1, failure);
+        QCOMPARE(changes, 1);
+        QVERIFY(!f.store.isEnabled(mode));
+        QVERIFY(!f.store.isManualPowerEnabled(mode));
+        QCOMPARE(f.store.lastError(), std::optional<QString>(title(mode) + QStringLiteral(": ") + failure));
+
+        f.backend.regain(1);
+        QCOMPARE(changes, 2);
+        QVERIFY(f.store.isManualPowerEnabled(mode));
+        QVERIFY(!f.store.lastError());
+    }
+
+    // A hold coming back clears only its own message, not a newer failure.
+    void heldAgainKeepsANewerError() {
+        Fixture f;
+        QVERIFY(f.store.toggle(PowerMode::keepScreenOn));
+        f.backend.lose(1, QStringLiteral("gone"));
+        f.backend.failAcquire = 7;
+        QVERIFY(!f.store.toggle(PowerMode::keepWorking));
+        const auto newer = f.store.lastError();
+        f.backend.regain(1);
+        QCOMPARE(f.store.lastError(), newer);
+        QVERIFY(f.store.isManualPowerEnabled(PowerMode::keepScreenOn));
+    }
+
+    // The user's switch reads off after a loss, so flipping it means on: a new hold replaces the lost.
+    void toggleAfterALossSwitchesOnAgain() {
+        Fixture f;
+        QVERIFY(f.store.toggle(PowerMode::keepWorking));
+        f.backend.lose(1, QStringLiteral("gone"));
+        QVERIFY(f.store.toggle(PowerMode::keepWorking));
+        QVERIFY(f.store.isManualPowerEnabled(PowerMode::keepWorking));
+        QCOMPARE(f.backend.held, QSet<AssertionId>{2});
+        QVERIFY(!f.store.lastError());
+    }
+
+    // The manager is shared and may outlive a store: a store that is gone hears nothing.
+    void storeGoneIsNotTold() {
+        Fixture f;
+        {
+            StateStore other(f.power, std::nullopt, ProductCapabilities::free());
+            other.setHoldsChangedHandler([] { QFAIL("a destroyed store was told"); });
+            QVERIFY(other.toggle(PowerMode::keepWorking));
+        }
+        f.backend.lose(1, QStringLiteral("gone"));
+        QVERIFY(!f.power->isActive(PowerMode::keepWorking));
+    }
+
     void noCafeClaimsWithoutCafeMode() {
         Fixture f;
         QVERIFY(f.store.toggle(PowerMode::keepWorking));

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "shell/PanelModel.h"
 
 #include <QTest>
 
@@ -64,6 +65,30 @@ private Q_SLOTS:
         f.shell.presentError(QStringLiteral("無法變更桌面顯示"));
         QCOMPARE(f.platform.alerts.first().informativeText, QStringLiteral("請確認目前狀態後再試一次"));
         QVERIFY(f.platform.systemLog.lines.isEmpty());
+    }
+
+    // A hold lost without the user doing anything: no alert, but the panel redraws with the switch
+    // off and the reason in its banner, and redraws again when the hold is back.
+    void lostHoldRedrawsThePanel() {
+        Fixture f;
+        PanelModel panel(f.shell);
+        f.shell.togglePower(PowerMode::keepWorking);
+        f.platform.events.clear();
+        const int revision = f.shell.panelRevision();
+
+        f.backend.lose(1, QStringLiteral("啟用電源狀態失敗（org.gnome.SessionManager "
+                                         "org.freedesktop.DBus.Error.NoReply）"));
+        QCOMPARE(f.platform.events, QStringList{QStringLiteral("refresh")});
+        QCOMPARE(f.shell.panelRevision(), revision + 1);
+        QVERIFY(!panel.quickSwitchRows()[1].on);
+        QCOMPARE(panel.errorText(), QStringLiteral("Keep Working: 啟用電源狀態失敗（org.gnome.SessionManager "
+                                                   "org.freedesktop.DBus.Error.NoReply）"));
+
+        f.backend.regain(1);
+        QCOMPARE(f.shell.panelRevision(), revision + 2);
+        QVERIFY(panel.quickSwitchRows()[1].on);
+        QVERIFY(!panel.errorVisible());
+        QVERIFY(f.platform.alerts.isEmpty());
     }
 
     void quitAsksThePlatform() {
