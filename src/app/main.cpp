@@ -2,7 +2,6 @@
 #include "QtShellPlatform.h"
 #include "TerminationSignals.h"
 #include "TrayController.h"
-#include "core/FileUserDefaults.h"
 #include "core/PowerAssertionManager.h"
 #include "core/ProductCapabilities.h"
 #include "core/StateStore.h"
@@ -13,6 +12,8 @@
 #include "shell/PanelModel.h"
 
 #include <QApplication>
+#include <QCoroTask>
+#include <QCursor>
 #include <QSystemTrayIcon>
 
 #include <csignal>
@@ -32,9 +33,19 @@ int main(int argc, char** argv) {
 
     QtShellPlatform platform(platform::makeSystemLog());
 
-    std::unique_ptr<UserDefaults> defaults = platform::makeStandardUserDefaults();
-    if (const auto* file = dynamic_cast<const FileUserDefaults*>(defaults.get()); file && file->loadError())
-        platform.log().write(QStringLiteral("Zorvik preferences: %@"), *file->loadError());
+    // Before any backend or the journal exists: a second Zorvik of the session hands over and ends.
+    const std::unique_ptr<platform::SingleInstance> instance = platform::makeSingleInstance();
+    const platform::SingleInstance::Claim claim = QCoro::waitFor(instance->claim());
+    if (!claim.detail.isEmpty())
+        platform.log().write(QStringLiteral("Zorvik session: %@"), claim.detail);
+    if (claim.outcome == platform::SingleInstance::Outcome::handedOver)
+        return 0;
+    if (claim.outcome == platform::SingleInstance::Outcome::unreachable)
+        return 1;
+
+    const std::shared_ptr<UserDefaults> defaults = platform::makeStandardUserDefaults();
+    if (const auto loadError = defaults->loadError())
+        platform.log().write(QStringLiteral("Zorvik preferences: %@"), *loadError);
     WorkModesPreferenceMigration::migrateLegacyCafePreset(*defaults);
 
     auto power = std::make_shared<PowerAssertionManager>(platform::makeAssertionBackend());
@@ -51,6 +62,13 @@ int main(int argc, char** argv) {
         &model, trayAvailable ? Panel::Presentation::popup : Panel::Presentation::window,
         [&delegate] { delegate.quitApp(); }, platform.log());
     platform.setFrontWindow([&panel] { return panel.isOpen() ? panel.window() : nullptr; });
+    // A later start of Zorvik asks for the panel: at the pointer, as for a tray without geometry.
+    instance->setShowPanelHandler([&panel, &platform] {
+        platform.log().writeLine(QStringLiteral("Zorvik session: a second start asked for the panel"));
+        if (!panel.isOpen())
+            panel.open({}, QCursor::pos());
+        platform.activate();
+    });
 
     std::unique_ptr<TrayController> tray;
     if (trayAvailable) {

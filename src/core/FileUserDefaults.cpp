@@ -1,11 +1,17 @@
 #include "FileUserDefaults.h"
 
+#include "FileFailure.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <mutex>
 
 namespace zorvik {
 
@@ -60,6 +66,20 @@ FileUserDefaults::FileUserDefaults(QString directory, QString domain)
     load();
 }
 
+std::shared_ptr<FileUserDefaults> FileUserDefaults::open(const QString& directory, const QString& domain) {
+    // Keyed by the file's absolute path, so that two spellings of one folder share the object.
+    static std::mutex mutex;
+    static QHash<QString, std::weak_ptr<FileUserDefaults>> openFiles;
+
+    const QString key = QDir::cleanPath(QDir(directory).absoluteFilePath(domain + QStringLiteral(".json")));
+    const std::lock_guard lock(mutex);
+    if (auto existing = openFiles.value(key).lock())
+        return existing;
+    std::shared_ptr<FileUserDefaults> defaults(new FileUserDefaults(directory, domain));
+    openFiles.insert(key, defaults);
+    return defaults;
+}
+
 QString FileUserDefaults::defaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/zorvik");
@@ -70,61 +90,68 @@ QString FileUserDefaults::filePath() const {
 }
 
 void FileUserDefaults::load() {
-    QFile file(filePath());
-    if (!file.exists())
+    // A dangling link counts as a file that is there: it is kept aside like any unreadable one.
+    const QFileInfo info(filePath());
+    if (!info.exists() && !info.isSymLink())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        loadError_ = QStringLiteral("%1: %2").arg(filePath(), file.errorString());
+    QFile file(filePath());
+    QByteArray contents;
+    if (file.open(QIODevice::ReadOnly))
+        contents = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+        loadError_ = FileFailure(filePath(), file.errorString()).description();
+        keepFileAside_ = true;
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(contents, &parseError);
     const QJsonObject root = document.object();
     if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
         root.value(QLatin1String("format")).toString() != formatName ||
         !root.value(QLatin1String("values")).isObject()) {
-        loadError_ = QStringLiteral("%1: not a settings file of this format").arg(filePath());
-        corruptFilePending_ = true;
+        loadError_ =
+            FileFailure(filePath(), QStringLiteral("not a settings file of this format")).description();
+        keepFileAside_ = true;
         return;
     }
     const QJsonObject values = root.value(QLatin1String("values")).toObject();
     for (auto it = values.begin(); it != values.end(); ++it) {
         const auto value = decode(it.value());
         if (!value) {
-            loadError_ = QStringLiteral("%1: unreadable value under \"%2\"").arg(filePath(), it.key());
+            loadError_ =
+                FileFailure(filePath(), QStringLiteral("unreadable value under \"%1\"").arg(it.key()))
+                    .description();
             values_.clear();
-            corruptFilePending_ = true;
+            keepFileAside_ = true;
             return;
         }
         values_.insert(it.key(), *value);
     }
 }
 
-void FileUserDefaults::save() {
-    if (!QDir().mkpath(directory_)) {
-        writeError_ = QStringLiteral("%1: cannot create the folder").arg(directory_);
-        return;
-    }
-    if (corruptFilePending_) {
-        const QString aside = filePath() + QStringLiteral(".corrupt");
-        QFile::remove(aside);
-        if (!QFile::rename(filePath(), aside)) {
-            writeError_ = QStringLiteral("%1: cannot move the unreadable file aside").arg(filePath());
-            return;
+void FileUserDefaults::save(const QMap<QString, QVariant>& values) {
+    if (!QDir().mkpath(directory_))
+        throw FileFailure(directory_, QStringLiteral("cannot create the folder"));
+    if (keepFileAside_) {
+        const QFileInfo info(filePath());
+        if (info.exists() || info.isSymLink()) {
+            const QString aside = filePath() + QStringLiteral(".corrupt");
+            QFile::remove(aside);
+            // QDir::rename moves a folder standing where the file belongs as well as a file.
+            if (!QDir().rename(filePath(), aside))
+                throw FileFailure(filePath(),
+                                  QStringLiteral("cannot move the unreadable file aside to %1").arg(aside));
         }
-        corruptFilePending_ = false;
+        keepFileAside_ = false;
     }
-    QJsonObject values;
-    for (auto it = values_.cbegin(); it != values_.cend(); ++it)
-        values.insert(it.key(), encode(it.value()));
-    const QJsonObject root{{"format", formatName}, {"values", values}};
+    QJsonObject encoded;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        encoded.insert(it.key(), encode(it.value()));
+    const QJsonObject root{{"format", formatName}, {"values", encoded}};
 
     QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        writeError_ = QStringLiteral("%1: %2").arg(filePath(), file.errorString());
-        return;
-    }
-    writeError_.reset();
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
+        throw FileFailure(filePath(), file.errorString());
 }
 
 QVariant FileUserDefaults::object(const QString& key) const {
@@ -133,19 +160,25 @@ QVariant FileUserDefaults::object(const QString& key) const {
 
 void FileUserDefaults::setObject(const QString& key, const QVariant& value) {
     Q_ASSERT(isStorable(value));
-    values_.insert(key, value);
-    save();
+    QMap<QString, QVariant> changed = values_;
+    changed.insert(key, value);
+    save(changed);
+    values_ = std::move(changed);
 }
 
 void FileUserDefaults::removeObject(const QString& key) {
-    if (values_.remove(key) > 0)
-        save();
+    if (!values_.contains(key))
+        return;
+    QMap<QString, QVariant> changed = values_;
+    changed.remove(key);
+    save(changed);
+    values_ = std::move(changed);
 }
 
-std::unique_ptr<UserDefaults> FileUserDefaults::suite(const QString& name) const {
+std::shared_ptr<UserDefaults> FileUserDefaults::suite(const QString& name) const {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
         return nullptr;
-    return std::make_unique<FileUserDefaults>(directory_, name);
+    return open(directory_, name);
 }
 
 } // namespace zorvik

@@ -10,12 +10,17 @@
 namespace zorvik {
 
 // One JSON document per domain, "<directory>/<domain>.json", each value tagged with its type and
-// every change written atomically. A file that cannot be read is reported through loadError() and
-// treated as empty; it is moved aside to "<domain>.json.corrupt" before the first write, never
-// silently overwritten.
+// every change written atomically. There is one object per file in a process (open() hands out the
+// one that exists), so every writer of a domain changes the same keys and none drops another's.
+//
+// A file that exists but cannot be used (not readable, not of this format) is reported through
+// loadError() and the domain starts empty; before the first write the file is moved aside to
+// "<domain>.json.corrupt", never overwritten.
 class FileUserDefaults final : public UserDefaults {
 public:
-    FileUserDefaults(QString directory, QString domain);
+    // The object of "<directory>/<domain>.json": the one already open in this process, else a new
+    // one that reads the file now.
+    static std::shared_ptr<FileUserDefaults> open(const QString& directory, const QString& domain);
 
     // "<user config dir>/zorvik".
     static QString defaultDirectory();
@@ -23,24 +28,24 @@ public:
     QVariant object(const QString& key) const override;
     void setObject(const QString& key, const QVariant& value) override;
     void removeObject(const QString& key) override;
-    std::unique_ptr<UserDefaults> suite(const QString& name) const override;
+    std::shared_ptr<UserDefaults> suite(const QString& name) const override;
+    std::optional<QString> loadError() const override { return loadError_; }
 
     QString filePath() const;
-    // Why the file could not be read at construction, if it could not.
-    std::optional<QString> loadError() const { return loadError_; }
-    // Why the last write failed; none after a successful one.
-    std::optional<QString> writeError() const { return writeError_; }
 
 private:
+    FileUserDefaults(QString directory, QString domain);
+
     void load();
-    void save();
+    // Makes `values` the stored domain, or throws a FileFailure with the file as it was.
+    void save(const QMap<QString, QVariant>& values);
 
     QString directory_;
     QString domain_;
     QMap<QString, QVariant> values_;
     std::optional<QString> loadError_;
-    std::optional<QString> writeError_;
-    bool corruptFilePending_ = false;
+    // The file on disk could not be used: it goes aside before anything is written in its place.
+    bool keepFileAside_ = false;
 };
 
 } // namespace zorvik

@@ -1,6 +1,6 @@
 #include "InMemoryUserDefaults.h"
 
-#include <QStringList>
+#include "FileFailure.h"
 
 namespace zorvik {
 
@@ -14,23 +14,42 @@ QVariant InMemoryUserDefaults::object(const QString& key) const {
     return registry_->domains.value(domain_).value(key);
 }
 
+void InMemoryUserDefaults::throwIfWritesFail() const {
+    const auto failure = registry_->writeFailures.constFind(domain_);
+    if (failure != registry_->writeFailures.cend())
+        throw FileFailure(domain_, *failure);
+}
+
 void InMemoryUserDefaults::setObject(const QString& key, const QVariant& value) {
     Q_ASSERT(isStorable(value));
+    throwIfWritesFail();
     registry_->domains[domain_].insert(key, value);
 }
 
 void InMemoryUserDefaults::removeObject(const QString& key) {
+    throwIfWritesFail();
     registry_->domains[domain_].remove(key);
 }
 
-std::unique_ptr<UserDefaults> InMemoryUserDefaults::suite(const QString& name) const {
+std::shared_ptr<UserDefaults> InMemoryUserDefaults::suite(const QString& name) const {
     if (registry_->unavailable.contains(name))
         return nullptr;
-    return std::unique_ptr<UserDefaults>(new InMemoryUserDefaults(registry_, name));
+    if (auto existing = registry_->suites.value(name).lock())
+        return existing;
+    std::shared_ptr<InMemoryUserDefaults> opened(new InMemoryUserDefaults(registry_, name));
+    registry_->suites.insert(name, opened);
+    return opened;
 }
 
 void InMemoryUserDefaults::setUnavailableSuites(const QStringList& names) {
     registry_->unavailable = names;
+}
+
+void InMemoryUserDefaults::setWriteFailure(std::optional<QString> reason) {
+    if (reason)
+        registry_->writeFailures.insert(domain_, *reason);
+    else
+        registry_->writeFailures.remove(domain_);
 }
 
 } // namespace zorvik

@@ -3,8 +3,10 @@
 #include "UserDefaults.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace zorvik {
 
@@ -17,17 +19,25 @@ public:
     QVariant object(const QString& key) const override;
     void setObject(const QString& key, const QVariant& value) override;
     void removeObject(const QString& key) override;
-    std::unique_ptr<UserDefaults> suite(const QString& name) const override;
+    std::shared_ptr<UserDefaults> suite(const QString& name) const override;
+    std::optional<QString> loadError() const override { return std::nullopt; }
 
     // Suite names that suite() refuses to open, as an unavailable domain would.
     void setUnavailableSuites(const QStringList& names);
+    // From now on every change of this domain fails with `reason`, as a full disk would; none
+    // makes changes succeed again.
+    void setWriteFailure(std::optional<QString> reason);
 
 private:
     struct Registry {
         QHash<QString, QHash<QString, QVariant>> domains;
+        QHash<QString, QString> writeFailures;
+        QHash<QString, std::weak_ptr<InMemoryUserDefaults>> suites;
         QStringList unavailable;
     };
     InMemoryUserDefaults(std::shared_ptr<Registry> registry, QString domain);
+
+    void throwIfWritesFail() const;
 
     std::shared_ptr<Registry> registry_;
     QString domain_;

@@ -19,11 +19,18 @@ public:
     // type is one of QByteArray, bool, qlonglong, double or QString.
     virtual QVariant object(const QString& key) const = 0;
     // Stores a value of one of the five types above, replacing what was there. Other types are a
-    // programming error.
+    // programming error. A change that cannot be stored throws a FileFailure and leaves the domain
+    // as it was, in memory as on disk.
     virtual void setObject(const QString& key, const QVariant& value) = 0;
+    // Removes the key; throws and keeps the key as setObject() does.
     virtual void removeObject(const QString& key) = 0;
-    // Another domain beside this one (a named suite), or null when it cannot be opened.
-    virtual std::unique_ptr<UserDefaults> suite(const QString& name) const = 0;
+    // Another domain beside this one (a named suite), or null when it cannot be opened. Every call
+    // for the same name hands out the same object while anyone holds it, so two writers of one
+    // domain never drop each other's keys.
+    virtual std::shared_ptr<UserDefaults> suite(const QString& name) const = 0;
+    // Why the stored domain could not be read when it was opened, if it could not; it then starts
+    // empty and what was stored is kept aside, never overwritten.
+    virtual std::optional<QString> loadError() const = 0;
 
     static bool isStorable(const QVariant& value);
 

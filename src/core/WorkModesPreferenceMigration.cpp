@@ -1,5 +1,6 @@
 #include "WorkModesPreferenceMigration.h"
 
+#include "FileFailure.h"
 #include "WorkModesProductIdentity.h"
 
 namespace zorvik::WorkModesPreferenceMigration {
@@ -10,7 +11,11 @@ bool migrateCafePreset(const UserDefaults& from, UserDefaults& to) {
     const QVariant value = from.object(cafePresetKey);
     if (!value.isValid())
         return false;
-    to.setObject(cafePresetKey, value);
+    try {
+        to.setObject(cafePresetKey, value);
+    } catch (const FileFailure&) {
+        return false;
+    }
     return true;
 }
 

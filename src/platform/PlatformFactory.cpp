@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #if defined(Q_OS_LINUX)
+#include "linux/DBusSingleInstance.h"
 #include "linux/GSettingsAppearanceBackend.h"
 #include "linux/LinuxAssertionBackend.h"
 #include "linux/LinuxDesktopIconsBackend.h"
@@ -26,9 +27,12 @@ std::unique_ptr<SystemLog> makeSystemLog() {
     return std::make_unique<SyslogSystemLog>();
 }
 
-std::unique_ptr<UserDefaults> makeStandardUserDefaults() {
-    return std::make_unique<FileUserDefaults>(FileUserDefaults::defaultDirectory(),
-                                              WorkModesProductIdentity::bundleIdentifier);
+std::shared_ptr<UserDefaults> makeStandardUserDefaults() {
+    return FileUserDefaults::open(FileUserDefaults::defaultDirectory(), WorkModesProductIdentity::bundleIdentifier);
+}
+
+std::unique_ptr<SingleInstance> makeSingleInstance() {
+    return std::make_unique<DBusSingleInstance>(QDBusConnection::sessionBus());
 }
 
 std::unique_ptr<DesktopStateBackend> makeDesktopStateBackend() {

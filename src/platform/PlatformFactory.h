@@ -5,6 +5,7 @@
 #include "core/SystemLog.h"
 #include "core/SystemStateBackends.h"
 #include "core/UserDefaults.h"
+#include "platform/SingleInstance.h"
 
 #include <memory>
 
@@ -13,8 +14,10 @@ namespace zorvik::platform {
 
 std::unique_ptr<AssertionBackend> makeAssertionBackend();
 std::unique_ptr<SystemLog> makeSystemLog();
-// The standard preferences domain of the product.
-std::unique_ptr<UserDefaults> makeStandardUserDefaults();
+// The standard preferences domain of the product: the one object of its file in this process.
+std::shared_ptr<UserDefaults> makeStandardUserDefaults();
+// One Zorvik per login session, claimed on the session bus.
+std::unique_ptr<SingleInstance> makeSingleInstance();
 // Desktop icons of the running desktop (XDG_CURRENT_DESKTOP, else what runs on the session bus).
 std::unique_ptr<DesktopStateBackend> makeDesktopStateBackend();
 // Light or dark appearance.

@@ -1,17 +1,38 @@
+#include "core/FileFailure.h"
 #include "core/FileUserDefaults.h"
 #include "core/WorkModesPreferenceMigration.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvik;
 
 namespace {
+const QString domain = QStringLiteral("com.zorvik.workmodes");
+
 void writeFile(const QString& path, const QByteArray& contents) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(contents);
+}
+
+bool removePath(const QString& path) {
+    if (QFileInfo(path).isDir())
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+// What a change that cannot be stored throws; a missing throw is a failure of the test.
+template <typename Change> std::optional<FileFailure> failureOf(Change change) {
+    try {
+        change();
+    } catch (const FileFailure& failure) {
+        return failure;
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -35,31 +56,29 @@ private Q_SLOTS:
     void everyTypeSurvivesTheFile() {
         QFETCH(QVariant, value);
         QTemporaryDir dir;
-        {
-            FileUserDefaults defaults(dir.path(), QStringLiteral("com.zorvik.workmodes"));
-            defaults.setObject(QStringLiteral("k"), value);
-            QVERIFY(!defaults.writeError());
-        }
-        FileUserDefaults reread(dir.path(), QStringLiteral("com.zorvik.workmodes"));
-        QVERIFY(!reread.loadError());
-        QCOMPARE(reread.object(QStringLiteral("k")).metaType(), value.metaType());
-        QCOMPARE(reread.object(QStringLiteral("k")), value);
+        FileUserDefaults::open(dir.path(), domain)->setObject(QStringLiteral("k"), value);
+        // Nobody holds the object any more: the next open reads the file.
+        const auto reread = FileUserDefaults::open(dir.path(), domain);
+        QVERIFY(!reread->loadError());
+        QCOMPARE(reread->object(QStringLiteral("k")).metaType(), value.metaType());
+        QCOMPARE(reread->object(QStringLiteral("k")), value);
     }
 
     void typedReadersTellDataFromString() {
         QTemporaryDir dir;
-        FileUserDefaults defaults(dir.path(), QStringLiteral("d"));
-        defaults.setString(QStringLiteral("preset"), QStringLiteral("{}"));
-        QVERIFY(!defaults.data(QStringLiteral("preset")));
-        QCOMPARE(defaults.string(QStringLiteral("preset")), std::optional<QString>(QStringLiteral("{}")));
-        defaults.setInteger(QStringLiteral("n"), 3);
-        QVERIFY(!defaults.boolValue(QStringLiteral("n")));
-        QCOMPARE(defaults.integer(QStringLiteral("n")), std::optional<qint64>(3));
-        defaults.removeObject(QStringLiteral("n"));
-        QVERIFY(!defaults.contains(QStringLiteral("n")));
-        FileUserDefaults reread(dir.path(), QStringLiteral("d"));
-        QVERIFY(!reread.contains(QStringLiteral("n")));
-        QVERIFY(reread.contains(QStringLiteral("preset")));
+        auto defaults = FileUserDefaults::open(dir.path(), QStringLiteral("d"));
+        defaults->setString(QStringLiteral("preset"), QStringLiteral("{}"));
+        QVERIFY(!defaults->data(QStringLiteral("preset")));
+        QCOMPARE(defaults->string(QStringLiteral("preset")), std::optional<QString>(QStringLiteral("{}")));
+        defaults->setInteger(QStringLiteral("n"), 3);
+        QVERIFY(!defaults->boolValue(QStringLiteral("n")));
+        QCOMPARE(defaults->integer(QStringLiteral("n")), std::optional<qint64>(3));
+        defaults->removeObject(QStringLiteral("n"));
+        QVERIFY(!defaults->contains(QStringLiteral("n")));
+        defaults.reset();
+        const auto reread = FileUserDefaults::open(dir.path(), QStringLiteral("d"));
+        QVERIFY(!reread->contains(QStringLiteral("n")));
+        QVERIFY(reread->contains(QStringLiteral("preset")));
     }
 
     void corruptFileIsReportedAndKeptAside_data() {
@@ -77,43 +96,135 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("d.json"));
         writeFile(path, contents);
-        FileUserDefaults defaults(dir.path(), QStringLiteral("d"));
-        QVERIFY(defaults.loadError());
-        QVERIFY(defaults.loadError()->contains(path));
-        QVERIFY(!defaults.contains(QStringLiteral("k")));
-        defaults.setBool(QStringLiteral("fresh"), true);
-        QVERIFY(!defaults.writeError());
+        auto defaults = FileUserDefaults::open(dir.path(), QStringLiteral("d"));
+        QVERIFY(defaults->loadError());
+        QVERIFY(defaults->loadError()->contains(path));
+        QVERIFY(!defaults->contains(QStringLiteral("k")));
+        defaults->setBool(QStringLiteral("fresh"), true);
         QFile aside(path + QStringLiteral(".corrupt"));
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readAll(), contents);
-        FileUserDefaults reread(dir.path(), QStringLiteral("d"));
-        QVERIFY(!reread.loadError());
-        QCOMPARE(reread.boolValue(QStringLiteral("fresh")), std::optional<bool>(true));
+        defaults.reset();
+        const auto reread = FileUserDefaults::open(dir.path(), QStringLiteral("d"));
+        QVERIFY(!reread->loadError());
+        QCOMPARE(reread->boolValue(QStringLiteral("fresh")), std::optional<bool>(true));
     }
 
-    void unwritableFolderIsReported() {
+    // Files that are there but cannot be read, for root as well (which reads past any permission
+    // bits): a folder where the file belongs (opening fails), and a link to /proc/self/mem, whose
+    // first page is never mapped (reading fails with an I/O error).
+    void unreadableFileIsReportedAndNeverOverwritten_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("folder where the file belongs") << true;
+        QTest::newRow("read fails with an I/O error") << false;
+    }
+
+    void unreadableFileIsReportedAndNeverOverwritten() {
+        QFETCH(bool, folder);
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("blocker")), "a file where the folder should be");
-        FileUserDefaults defaults(dir.filePath(QStringLiteral("blocker")), QStringLiteral("d"));
-        defaults.setBool(QStringLiteral("k"), true);
-        QVERIFY(defaults.writeError());
-        // The value is still served for this run.
-        QCOMPARE(defaults.boolValue(QStringLiteral("k")), std::optional<bool>(true));
+        const QString path = dir.filePath(QStringLiteral("d.json"));
+        if (folder) {
+            QVERIFY(QDir().mkpath(path));
+            writeFile(path + QStringLiteral("/inside"), "kept");
+        } else {
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+        }
+
+        auto defaults = FileUserDefaults::open(dir.path(), QStringLiteral("d"));
+        QVERIFY(defaults->loadError());
+        QVERIFY2(defaults->loadError()->startsWith(path + QStringLiteral(": ")),
+                 qPrintable(*defaults->loadError()));
+        defaults->setBool(QStringLiteral("fresh"), true);
+
+        // What was there is kept aside as it was, and a readable file took its place.
+        const QFileInfo aside(path + QStringLiteral(".corrupt"));
+        if (folder)
+            QVERIFY(QFile::exists(aside.filePath() + QStringLiteral("/inside")));
+        else
+            QCOMPARE(aside.symLinkTarget(), QStringLiteral("/proc/self/mem"));
+        defaults.reset();
+        const auto reread = FileUserDefaults::open(dir.path(), QStringLiteral("d"));
+        QVERIFY(!reread->loadError());
+        QCOMPARE(reread->boolValue(QStringLiteral("fresh")), std::optional<bool>(true));
+    }
+
+    // The storage breaks after the domain was read: the folder becomes a file, or the file a folder.
+    // Both stop root too.
+    void failedWriteThrowsAndChangesNothing_data() {
+        QTest::addColumn<bool>("folderBecomesFile");
+        QTest::newRow("folder cannot be created") << true;
+        QTest::newRow("file cannot be replaced") << false;
+    }
+
+    void failedWriteThrowsAndChangesNothing() {
+        QFETCH(bool, folderBecomesFile);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("zorvik"));
+        const QString path = folder + QStringLiteral("/d.json");
+        auto defaults = FileUserDefaults::open(folder, QStringLiteral("d"));
+        defaults->setString(QStringLiteral("preset"), QStringLiteral("old"));
+        defaults->setBool(QStringLiteral("other"), true);
+
+        const QString blocked = folderBecomesFile ? folder : path;
+        QVERIFY(removePath(blocked));
+        if (folderBecomesFile)
+            writeFile(blocked, "a file where the folder belongs");
+        else
+            QVERIFY(QDir().mkpath(blocked));
+
+        const auto setFailure =
+            failureOf([&] { defaults->setString(QStringLiteral("preset"), QStringLiteral("new")); });
+        QVERIFY(setFailure);
+        QCOMPARE(setFailure->path, blocked);
+        const auto removeFailure = failureOf([&] { defaults->removeObject(QStringLiteral("other")); });
+        QVERIFY(removeFailure);
+        QCOMPARE(defaults->string(QStringLiteral("preset")), std::optional<QString>(QStringLiteral("old")));
+        QVERIFY(defaults->contains(QStringLiteral("other")));
+
+        // Once the storage works again, the next write stores what memory held, not the failed change.
+        QVERIFY(removePath(blocked));
+        defaults->setInteger(QStringLiteral("later"), 1);
+        defaults.reset();
+        const auto reread = FileUserDefaults::open(folder, QStringLiteral("d"));
+        QCOMPARE(reread->string(QStringLiteral("preset")), std::optional<QString>(QStringLiteral("old")));
+        QVERIFY(reread->contains(QStringLiteral("other")));
+        QCOMPARE(reread->integer(QStringLiteral("later")), std::optional<qint64>(1));
+    }
+
+    // Every way to a domain's file gives the same object, so two writers never drop each other's
+    // keys: each would otherwise write its own copy of the domain over the other's.
+    void writersOfOneFileShareOneObject() {
+        QTemporaryDir dir;
+        const auto first = FileUserDefaults::open(dir.path(), domain);
+        const auto second = FileUserDefaults::open(dir.path() + QStringLiteral("/."), domain);
+        const auto legacy = first->suite(QStringLiteral("legacy"));
+        QCOMPARE(second.get(), first.get());
+        QCOMPARE(first->suite(domain).get(), first.get());
+        QCOMPARE(second->suite(QStringLiteral("legacy")).get(), legacy.get());
+        QVERIFY(legacy.get() != first.get());
+
+        first->setBool(QStringLiteral("first"), true);
+        second->setBool(QStringLiteral("second"), true);
+        legacy->setBool(QStringLiteral("legacy"), true);
+        QVERIFY(first->contains(QStringLiteral("second")));
+        QFile file(dir.filePath(domain + QStringLiteral(".json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(stored.contains("\"first\"") && stored.contains("\"second\"") &&
+                !stored.contains("\"legacy\""));
     }
 
     void suitesAreFilesBesideTheDomain() {
         QTemporaryDir dir;
-        FileUserDefaults standard(dir.path(), QStringLiteral("com.zorvik.workmodes"));
-        {
-            FileUserDefaults legacy(dir.path(), QStringLiteral("com.zorvik.macutility.spike01"));
-            legacy.setData(WorkModesPreferenceMigration::cafePresetKey, QByteArray("{\"minutes\":30}"));
-        }
-        QVERIFY(WorkModesPreferenceMigration::migrateLegacyCafePreset(standard));
-        FileUserDefaults reread(dir.path(), QStringLiteral("com.zorvik.workmodes"));
-        QCOMPARE(reread.data(WorkModesPreferenceMigration::cafePresetKey),
-                 std::optional<QByteArray>(QByteArray("{\"minutes\":30}")));
-        QVERIFY(!standard.suite(QStringLiteral("../escape")));
-        QVERIFY(!standard.suite(QString()));
+        const auto standard = FileUserDefaults::open(dir.path(), domain);
+        FileUserDefaults::open(dir.path(), QStringLiteral("com.zorvik.macutility.spike01"))
+            ->setData(WorkModesPreferenceMigration::cafePresetKey, QByteArray("{\"minutes\":30}"));
+        QVERIFY(WorkModesPreferenceMigration::migrateLegacyCafePreset(*standard));
+        QFile file(dir.filePath(domain + QStringLiteral(".json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains(QByteArray("{\"minutes\":30}").toBase64()));
+        QVERIFY(!standard->suite(QStringLiteral("../escape")));
+        QVERIFY(!standard->suite(QString()));
     }
 };
 

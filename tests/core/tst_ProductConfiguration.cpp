@@ -74,6 +74,21 @@ private Q_SLOTS:
         QVERIFY(!Migration::migrateLegacyCafePreset(standard));
         QVERIFY(!standard.contains(Migration::cafePresetKey));
     }
+
+    // A destination that cannot be written is one more "false", never a throw out of start-up, and
+    // as it still lacks the preset, the next start copies it.
+    void unwritableDestination() {
+        InMemoryUserDefaults standard;
+        standard.suite(WorkModesProductIdentity::legacyBundleIdentifier)
+            ->setData(Migration::cafePresetKey, QByteArray("x"));
+        standard.setWriteFailure(QStringLiteral("No space left on device"));
+        QVERIFY(!Migration::migrateLegacyCafePreset(standard));
+        QVERIFY(!standard.contains(Migration::cafePresetKey));
+
+        standard.setWriteFailure(std::nullopt);
+        QVERIFY(Migration::migrateLegacyCafePreset(standard));
+        QCOMPARE(standard.data(Migration::cafePresetKey), std::optional<QByteArray>(QByteArray("x")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProductConfiguration)
