@@ -90,10 +90,16 @@ QString FileUserDefaults::filePath() const {
 }
 
 void FileUserDefaults::load() {
-    // A dangling link counts as a file that is there: it is kept aside like any unreadable one.
     const QFileInfo info(filePath());
     if (!info.exists() && !info.isSymLink())
         return;
+    // What is not a regular file is reported and kept aside unopened: a folder, a dangling link, a
+    // pipe whose read would block.
+    if (!info.isFile()) {
+        loadError_ = FileFailure(filePath(), QStringLiteral("not a regular file")).description();
+        keepFileAside_ = true;
+        return;
+    }
     QFile file(filePath());
     QByteArray contents;
     if (file.open(QIODevice::ReadOnly))

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace zorvik;
 
 namespace {
@@ -111,21 +113,24 @@ private Q_SLOTS:
     }
 
     // Files that are there but cannot be read, for root as well (which reads past any permission
-    // bits): a folder where the file belongs (opening fails), and a link to /proc/self/mem, whose
-    // first page is never mapped (reading fails with an I/O error).
+    // bits): a folder or a named pipe where the file belongs, and a link to /proc/self/mem, whose
+    // first page is never mapped, so that reading fails with an I/O error.
     void unreadableFileIsReportedAndNeverOverwritten_data() {
-        QTest::addColumn<bool>("folder");
-        QTest::newRow("folder where the file belongs") << true;
-        QTest::newRow("read fails with an I/O error") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder where the file belongs") << QStringLiteral("folder");
+        QTest::newRow("named pipe, whose read would block") << QStringLiteral("pipe");
+        QTest::newRow("read fails with an I/O error") << QStringLiteral("failing read");
     }
 
     void unreadableFileIsReportedAndNeverOverwritten() {
-        QFETCH(bool, folder);
+        QFETCH(QString, kind);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("d.json"));
-        if (folder) {
+        if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
             writeFile(path + QStringLiteral("/inside"), "kept");
+        } else if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else {
             QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
         }
@@ -137,11 +142,15 @@ private Q_SLOTS:
         defaults->setBool(QStringLiteral("fresh"), true);
 
         // What was there is kept aside as it was, and a readable file took its place.
-        const QFileInfo aside(path + QStringLiteral(".corrupt"));
-        if (folder)
-            QVERIFY(QFile::exists(aside.filePath() + QStringLiteral("/inside")));
-        else
-            QCOMPARE(aside.symLinkTarget(), QStringLiteral("/proc/self/mem"));
+        const QString aside = path + QStringLiteral(".corrupt");
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QFile::exists(aside + QStringLiteral("/inside")));
+        } else if (kind == QLatin1String("pipe")) {
+            struct stat status {};
+            QVERIFY(::lstat(QFile::encodeName(aside).constData(), &status) == 0 && S_ISFIFO(status.st_mode));
+        } else {
+            QCOMPARE(QFileInfo(aside).symLinkTarget(), QStringLiteral("/proc/self/mem"));
+        }
         defaults.reset();
         const auto reread = FileUserDefaults::open(dir.path(), QStringLiteral("d"));
         QVERIFY(!reread->loadError());
