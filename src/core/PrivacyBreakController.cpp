@@ -1,0 +1,104 @@
+#include "PrivacyBreakController.h"
+
+#include "Failure.h"
+#include "MainThread.h"
+
+namespace zorvik {
+
+namespace {
+
+const QString requestStillRunning = QStringLiteral("鎖定要求仍在處理中，Zorvik 不會重複送出");
+const QString breakNotUndone = QStringLiteral("「暫時離開」仍有尚未還原的狀態，請先結束或重試還原");
+const QString lateSuccess =
+    QStringLiteral("Zorvik 已結束這次「暫時離開」，但先前送出的鎖定要求可能仍已完成，請確認 Mac 是否已鎖定");
+const QString lateFailure = QStringLiteral("Zorvik 已結束這次「暫時離開」，但無法確認鎖定要求的結果");
+const QString endedWhileRequesting =
+    QStringLiteral("Zorvik 已結束暫時電源狀態，鎖定要求仍在有界時間內完成，結果可能無法確認");
+const QString releaseClaimPrefix = QStringLiteral("結束「暫時離開」：");
+const QString resumeDisplayPrefix = QStringLiteral("還原螢幕設定：");
+
+} // namespace
+
+PrivacyBreakController::PrivacyBreakController(PowerAssertionManager& power,
+                                               std::unique_ptr<PrivacyScreenBackend> screen)
+    : power_(power), screen_(std::move(screen)) {}
+
+QCoro::Task<bool> PrivacyBreakController::begin() {
+    assertMainThread("PrivacyBreakController::begin");
+    if (needsCleanup() || isRequestInProgress()) {
+        lastError_ = isRequestInProgress() ? requestStillRunning : breakNotUndone;
+        co_return false;
+    }
+    lastError_.reset();
+    lockRequestCompleted_ = false;
+    const QUuid requestID = QUuid::createUuid();
+    activeRequestID_ = requestID;
+
+    const Lifetime::Token token = lifetime_.token();
+    std::optional<QString> failure;
+    try {
+        power_.setPrivacyBreakClaim(true);
+        power_.setDisplaySuspended(true);
+        inFlightRequestID_ = requestID;
+        co_await screen_->requestLock();
+    } catch (const Failure& caught) {
+        failure = caught.description();
+    }
+    if (!token)
+        co_return false;
+
+    inFlightRequestID_.reset();
+    const bool stillOwed = activeRequestID_ == requestID;
+    if (!failure) {
+        if (!stillOwed) {
+            // The break was ended while waiting; its power state is already undone.
+            lastError_ = lateSuccess;
+            co_return false;
+        }
+        activeRequestID_.reset();
+        lockRequestCompleted_ = true;
+        // A refusal of a second click meanwhile is no longer news: this command succeeded.
+        lastError_.reset();
+        co_return true;
+    }
+    if (!stillOwed) {
+        lastError_ = lateFailure;
+        co_return false;
+    }
+    activeRequestID_.reset();
+    QStringList lines{*failure};
+    lines << end(true);
+    lastError_ = lines.join(QLatin1Char('\n'));
+    co_return false;
+}
+
+QStringList PrivacyBreakController::end(bool restoringDisplayPreference) {
+    assertMainThread("PrivacyBreakController::end");
+    const bool requestOwed = activeRequestID_.has_value();
+    activeRequestID_.reset();
+
+    QStringList lines;
+    try {
+        power_.setPrivacyBreakClaim(false);
+    } catch (const Failure& failure) {
+        lines << releaseClaimPrefix + failure.description();
+    }
+    if (restoringDisplayPreference) {
+        try {
+            power_.setDisplaySuspended(false);
+        } catch (const Failure& failure) {
+            lines << resumeDisplayPrefix + failure.description();
+        }
+    }
+    lockRequestCompleted_ = false;
+
+    if (!lines.isEmpty())
+        lastError_ = lines.join(QLatin1Char('\n'));
+    else if (requestOwed)
+        lastError_ = endedWhileRequesting;
+    else
+        lastError_.reset();
+    return lines;
+}
+
+} // namespace zorvik

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace zorvik {
+
+// What one finished run of the shortcuts tool returned: its exit status and its standard output,
+// decoded as UTF-8 with invalid sequences replaced.
+struct PrivacyShortcutCommandResult {
+    std::int32_t status = 0;
+    QString output;
+    bool operator==(const PrivacyShortcutCommandResult&) const = default;
+};
+
+// Runs the shortcuts tool. run() blocks its thread until the tool ended or was stopped, so it is
+// only ever called from a background thread. It throws a Failure when the argument list is not an
+// allowed one, when the tool cannot be started, and whenever the run gives no evidence of its
+// outcome (time-out, interruption, unreadable output).
+class PrivacyShortcutCommandRunning {
+public:
+    virtual ~PrivacyShortcutCommandRunning() = default;
+    virtual PrivacyShortcutCommandResult run(const QStringList& arguments) = 0;
+};
+
+} // namespace zorvik
