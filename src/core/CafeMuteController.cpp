@@ -1,0 +1,100 @@
+#include "CafeMuteController.h"
+
+#include "CafeMuteUnavailable.h"
+#include "MainThread.h"
+#include "PrivacyBreakFailure.h"
+
+namespace zorvik {
+
+CafeMuteController::CafeMuteController(std::unique_ptr<OutputMuteBackend> backend,
+                                       std::shared_ptr<PersistentSettingRecovery> recovery)
+    : backend_(std::move(backend)), recovery_(std::move(recovery)) {}
+
+bool CafeMuteController::matchesOwned(const OutputMuteSnapshot& snapshot) const {
+    // Volumes are compared exactly: any change by the user counts.
+    return owned_ && snapshot.deviceID == owned_->deviceID && snapshot.muted &&
+           snapshot.volume == owned_->volume;
+}
+
+void CafeMuteController::dropClaim() {
+    if (recovery_)
+        recovery_->clearMute();
+    owned_.reset();
+}
+
+void CafeMuteController::start(bool enabled) {
+    assertMainThread("CafeMuteController::start");
+    if (owned_)
+        throw PrivacyBreakFailure(QStringLiteral("咖啡廳靜音尚未還原"));
+    // A new session: what an earlier one left here is no longer news, also when this start fails.
+    lastError_.reset();
+    lastErrorReported_ = false;
+    if (!enabled)
+        return;
+    const OutputMuteSnapshot snapshot = backend_->read();
+    if (snapshot.muted)
+        return; // already silent: nothing to do and nothing to undo
+    // Without a volume a later change of the output could not be recognised.
+    if (!snapshot.volume)
+        throw CafeMuteUnavailable(QStringLiteral("目前音訊輸出無法讀取音量，Zorvik 不會自動靜音"));
+    if (recovery_)
+        recovery_->recordMute(snapshot);
+    // Responsible from here on, so that a failed or unconfirmed mute is still undone.
+    owned_ = snapshot;
+    backend_->setMuted(true, snapshot.deviceID);
+    if (!matchesOwned(backend_->read()))
+        throw PrivacyBreakFailure(QStringLiteral("無法確認咖啡廳靜音狀態；請檢查目前輸出裝置"));
+}
+
+void CafeMuteController::observe() {
+    assertMainThread("CafeMuteController::observe");
+    if (!owned_)
+        return;
+    try {
+        if (matchesOwned(backend_->read()))
+            return;
+        // The user changed something: the device stays as the user set it.
+        dropClaim();
+        lastError_ = QStringLiteral("音訊輸出或音量已變更，Zorvik 不會自動取消靜音");
+        lastErrorReported_ = false;
+    } catch (const Failure& failure) {
+        lastError_ = QStringLiteral("無法確認音訊輸出，Zorvik 會保留靜音復原紀錄：") + failure.description();
+        lastErrorReported_ = false;
+    }
+}
+
+QStringList CafeMuteController::restore() {
+    assertMainThread("CafeMuteController::restore");
+    if (!owned_) {
+        // A claim that observe() dropped is reported here, once, at the end of the mode. A warning
+        // an earlier restore() already returned is not reported again: a retried end would
+        // otherwise count as failed although everything is back.
+        const std::optional<QString> warning = lastErrorReported_ ? std::nullopt : lastError_;
+        lastError_.reset();
+        lastErrorReported_ = false;
+        return warning ? QStringList{*warning} : QStringList{};
+    }
+    try {
+        if (!matchesOwned(backend_->read())) {
+            dropClaim();
+            lastError_ = QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
+            lastErrorReported_ = true;
+            return {*lastError_};
+        }
+        backend_->setMuted(false, owned_->deviceID);
+        const OutputMuteSnapshot after = backend_->read();
+        if (after.deviceID != owned_->deviceID || after.muted || after.volume != owned_->volume)
+            throw PrivacyBreakFailure(QStringLiteral("無法確認已取消靜音"));
+        dropClaim();
+        lastError_.reset();
+        lastErrorReported_ = false;
+        return {};
+    } catch (const Failure& failure) {
+        // Still responsible, journal entry included; the next restore() starts over.
+        lastError_ = QStringLiteral("咖啡廳靜音還原失敗：") + failure.description();
+        lastErrorReported_ = true;
+        return {*lastError_};
+    }
+}
+
+} // namespace zorvik

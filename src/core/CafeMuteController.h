@@ -1,0 +1,60 @@
+#pragma once
+
+#include "OutputMuteBackend.h"
+#include "PersistentSettingRecovery.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+// Mutes the current audio output while cafe mode runs and unmutes it at the end — but only the
+// device it muted, and only while that device still shows exactly what cafe mode left (same
+// device, still muted, same volume). If the user switched output, changed the volume or unmuted
+// meanwhile, the claim is dropped, the audio is left alone and the user is told.
+//
+// The state found is journaled before muting, so a crash while muted can be undone at the next
+// start under the same rule. The controller never journals a second mute while it is responsible
+// for one: the journal replaces a mute entry as a whole, and the first state found is the one to
+// go back to. Main thread only.
+class CafeMuteController {
+public:
+    // Without a journal nothing is journaled.
+    CafeMuteController(std::unique_ptr<OutputMuteBackend> backend,
+                       std::shared_ptr<PersistentSettingRecovery> recovery);
+    CafeMuteController(const CafeMuteController&) = delete;
+    CafeMuteController& operator=(const CafeMuteController&) = delete;
+
+    // Mutes the current output when `enabled` and it is audible. Throws CafeMuteUnavailable when
+    // this output cannot be muted safely (nothing changed then), or any other failure of the
+    // backend or the journal. Once the journal entry is written the controller is responsible, so a
+    // later failure leaves it responsible and restore() tries to undo it.
+    void start(bool enabled);
+    // The periodic check: drops the claim if the user changed the output. Never throws.
+    void observe();
+    // Unmutes when the output is still as left; one line for the user when it is not or when
+    // unmuting failed (the claim and the journal entry then stay for a retry). Never throws.
+    QStringList restore();
+
+    const std::optional<QString>& lastError() const { return lastError_; }
+    bool needsCleanup() const { return owned_.has_value(); }
+
+private:
+    // The output still shows what this controller left: same device, muted, same volume.
+    bool matchesOwned(const OutputMuteSnapshot& snapshot) const;
+    void dropClaim();
+
+    std::unique_ptr<OutputMuteBackend> backend_;
+    std::shared_ptr<PersistentSettingRecovery> recovery_;
+    // The state read just before muting; present exactly while this controller has to unmute.
+    // Always audible and with a volume.
+    std::optional<OutputMuteSnapshot> owned_;
+    std::optional<QString> lastError_;
+    // lastError_ was already returned by restore(), so a later restore() does not repeat it.
+    bool lastErrorReported_ = false;
+};
+
+} // namespace zorvik

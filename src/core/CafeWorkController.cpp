@@ -1,0 +1,120 @@
+#include "CafeWorkController.h"
+
+#include "CafeMuteUnavailable.h"
+#include "MainThread.h"
+#include "SystemClock.h"
+
+#include <cmath>
+
+namespace zorvik {
+
+double workModeTime() {
+    return continuousTimeSeconds();
+}
+
+CafeWorkController::CafeWorkController(std::shared_ptr<PowerAssertionManager> power,
+                                       std::shared_ptr<ReversibleSystemStateManager> systemState,
+                                       std::shared_ptr<CafeMuteController> mute)
+    : CafeWorkController(power, std::move(mute),
+                         std::make_unique<PresentationModeController>(power, std::move(systemState))) {
+    changes_->setRespectsExternalChanges(true);
+}
+
+CafeWorkController::CafeWorkController(std::shared_ptr<PowerAssertionManager> power,
+                                       std::shared_ptr<CafeMuteController> mute,
+                                       std::unique_ptr<PresentationModeController> changes)
+    : power_(std::move(power)), changes_(std::move(changes)), mute_(std::move(mute)) {}
+
+bool CafeWorkController::hasCafeRequest() const {
+    return power_->isCafeRequested(PowerMode::keepScreenOn) ||
+           power_->isCafeRequested(PowerMode::keepWorking);
+}
+
+bool CafeWorkController::needsCleanup() const {
+    return isActive() || needsRecovery_ || changes_->isActive() || mute_->needsCleanup() || hasCafeRequest();
+}
+
+bool CafeWorkController::start(const CafePreset& preset, double now) {
+    assertMainThread("CafeWorkController::start");
+    if (needsCleanup()) {
+        lastError_ = busyMessage;
+        return false;
+    }
+    if (!preset.isValid()) {
+        lastError_ = QStringLiteral("不支援的咖啡廳模式時間");
+        return false;
+    }
+    std::optional<QString> warning;
+    try {
+        if (preset.keepWorking)
+            power_->setCafeClaim(PowerMode::keepWorking, true);
+        if (preset.keepScreenOn)
+            power_->setCafeClaim(PowerMode::keepScreenOn, true);
+        // The cafe claim, not `changes`, keeps the screen on.
+        changes_->enter(preset.appearance, preset.hideDesktop, false);
+        try {
+            mute_->start(preset.automaticMute);
+        } catch (const CafeMuteUnavailable& unavailable) {
+            // This output cannot be muted safely; the mode runs anyway and says so.
+            warning = QStringLiteral("咖啡廳模式已啟動，但沒有自動靜音：") + unavailable.description();
+        }
+    } catch (const Failure& failure) {
+        QStringList lines{failure.description()};
+        lines << end();
+        lastError_ = lines.join(QLatin1Char('\n'));
+        return false;
+    }
+    // The offered durations are small, so minutes × 60 cannot overflow.
+    deadline_ = now + double(preset.minutes * 60);
+    needsRecovery_ = false;
+    lastError_ = warning;
+    return true;
+}
+
+void CafeWorkController::update(double now) {
+    assertMainThread("CafeWorkController::update");
+    mute_->observe();
+    if (mute_->lastError())
+        lastError_ = mute_->lastError();
+    // Continuous time counts a suspend, so a deadline passed while asleep ends the mode at the first
+    // tick after waking.
+    if (deadline_ && now >= *deadline_)
+        end();
+}
+
+QStringList CafeWorkController::end() {
+    assertMainThread("CafeWorkController::end");
+    deadline_.reset();
+    QStringList failures = mute_->restore();
+    failures << changes_->exit();
+    for (PowerMode mode : allPowerModes) {
+        try {
+            power_->setCafeClaim(mode, false);
+        } catch (const Failure& failure) {
+            failures << QStringLiteral("咖啡廳模式「") + label(mode) + QStringLiteral("」：") +
+                            failure.description();
+        }
+    }
+    needsRecovery_ = changes_->isActive() || mute_->needsCleanup() || hasCafeRequest();
+    if (!failures.isEmpty())
+        lastError_ = failures.join(QLatin1Char('\n'));
+    else
+        lastError_ = mute_->lastError();
+    return failures;
+}
+
+std::int64_t CafeWorkController::remainingSeconds(double now) const {
+    if (!deadline_)
+        return 0;
+    const double left = std::ceil(*deadline_ - now);
+    return left > 0 ? std::int64_t(left) : 0;
+}
+
+void CafeWorkController::manualToggle(PowerMode mode) {
+    assertMainThread("CafeWorkController::manualToggle");
+    const bool enable = !power_->isManualActive(mode) && !power_->isCafeRequested(mode);
+    power_->setCafeClaim(mode, false);
+    power_->set(mode, enable);
+}
+
+} // namespace zorvik
