@@ -12,6 +12,10 @@ org.freedesktop.portal.Request.Close() ends it; after answering, the request emi
 as the real portal does once its backend has acted. Flags outside 1|2|4|8 fail with
 org.freedesktop.portal.Error.InvalidArgument.
 
+SetResponse(u response) on the Mock interface makes later requests answer Response(response, {})
+instead; a non-zero response (1 cancelled, 2 failed) also ends the inhibition and removes the
+request, as when the portal's backend could not inhibit after Inhibit had already answered.
+
 Query the current inhibitions:
 
     gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \\
@@ -29,7 +33,7 @@ import sys
 
 import dbus
 
-from dbusmock import mockobject
+from dbusmock import MOCK_IFACE, mockobject
 from gi.repository import GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,6 +51,7 @@ ALL_FLAGS = 1 | 2 | 4 | 8
 
 def load(mock, _parameters):
     registry.setup(mock, on_dropped=lambda entry: _remove_request(mock, entry['handle']))
+    mock.response = 0
     mock.AddProperties(MAIN_IFACE, {'version': dbus.UInt32(3)})
 
 
@@ -63,10 +68,20 @@ def _close(request):
 
 
 def _emit_response(handle):
+    mock = mockobject.objects[MAIN_OBJ]
     request = mockobject.objects.get(handle)
     if request is not None:
-        request.EmitSignal(REQUEST_IFACE, 'Response', 'ua{sv}', [dbus.UInt32(0), dbus.Dictionary({}, signature='sv')])
+        request.EmitSignal(REQUEST_IFACE, 'Response', 'ua{sv}',
+                           [dbus.UInt32(mock.response), dbus.Dictionary({}, signature='sv')])
+        if mock.response != 0:
+            registry.remove(mock, lambda e: e['handle'] == handle)
+            _remove_request(mock, handle)
     return False
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='u', out_signature='')
+def SetResponse(self, response):
+    self.response = int(response)
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='sua{sv}', out_signature='o', sender_keyword='sender')

@@ -3,15 +3,25 @@
 #include "core/PowerFailure.h"
 #include "core/WorkModesProductIdentity.h"
 
-#include <QDBusMessage>
+#include <QCoroSignal>
+#include <QDBusError>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <span>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace zorvik {
 
@@ -24,8 +34,6 @@ const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString portalInhibitInterface = QStringLiteral("org.freedesktop.portal.Inhibit");
 const QString portalRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-constexpr uint portalInhibitSuspend = 4;
-constexpr uint portalInhibitIdle = 8;
 
 const QString screenSaverService = QStringLiteral("org.freedesktop.ScreenSaver");
 // GNOME and KDE answer on both objects; some older implementations only on /ScreenSaver.
@@ -34,7 +42,6 @@ const std::array<QString, 2> screenSaverPaths{QStringLiteral("/org/freedesktop/S
 
 const QString gnomeService = QStringLiteral("org.gnome.SessionManager");
 const QString gnomePath = QStringLiteral("/org/gnome/SessionManager");
-constexpr uint gnomeInhibitSuspend = 4;
 
 const QString powerManagementService = QStringLiteral("org.freedesktop.PowerManagement");
 const QString powerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
@@ -44,284 +51,757 @@ const QString logindService = QStringLiteral("org.freedesktop.login1");
 const QString logindPath = QStringLiteral("/org/freedesktop/login1");
 const QString logindManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 
+// GNOME's session manager and the portal share these flags.
+constexpr uint inhibitSuspend = 4;
+constexpr uint inhibitIdle = 8;
+
+// How long Qt keeps a call open for a late reply after we stopped waiting for it. A reply that
+// comes later still is dropped by the bus library; a hold granted that late ends when Zorvik leaves
+// the bus.
+constexpr int lateReplyTimeoutMs = 5 * 60 * 1000;
+
 // Portal request tokens must be unique per bus connection, which every backend in this process may
 // share, so the counter is process-wide.
 std::atomic<quint64> portalTokenCounter{0};
 
-QString portalRequestHandle(const QDBusConnection& bus, const QString& token) {
-    // The portal names a request after the caller's unique name (":1.42" -> "1_42") and the token.
-    QString sender = bus.baseService().mid(1);
-    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return portalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+QString errorNameOf(QDBusError::ErrorType type) {
+    return QDBusError::errorString(type);
 }
 
-bool isMissingObject(QDBusError::ErrorType type) {
-    return type == QDBusError::UnknownObject || type == QDBusError::UnknownMethod ||
-           type == QDBusError::UnknownInterface;
+// No answer in time, either ours (we stopped waiting) or the bus library's.
+bool isTimeout(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           reply.errorName() == errorNameOf(QDBusError::NoReply);
+}
+
+// The name has no owner (and cannot be started): the service, or the instance a unique name meant,
+// is not on the bus.
+bool isUnknownName(const QDBusMessage& reply) {
+    return reply.type() == QDBusMessage::ErrorMessage &&
+           (reply.errorName() == errorNameOf(QDBusError::ServiceUnknown) ||
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
+}
+
+bool isMissingObject(const QDBusMessage& reply) {
+    const QString name = reply.errorName();
+    return name == errorNameOf(QDBusError::UnknownObject) || name == errorNameOf(QDBusError::UnknownMethod) ||
+           name == errorNameOf(QDBusError::UnknownInterface);
+}
+
+QDBusMessage timeoutReply() {
+    return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("no answer in time"));
+}
+
+QString failureText(const QString& service, const QString& detail) {
+    return PowerFailure(PowerFailure::acquireOperation, service, detail).description();
 }
 
 } // namespace
+
+bool LinuxAssertionBackend::runningSandboxed() {
+    return !qEnvironmentVariableIsEmpty("FLATPAK_ID") || QFile::exists(QStringLiteral("/.flatpak-info"));
+}
 
 LinuxAssertionBackend::LinuxAssertionBackend()
     : LinuxAssertionBackend(QDBusConnection::sessionBus(), QDBusConnection::systemBus()) {}
 
 LinuxAssertionBackend::LinuxAssertionBackend(QDBusConnection sessionBus, QDBusConnection systemBus,
-                                             std::chrono::milliseconds callTimeout)
-    : sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)), callTimeout_(callTimeout) {}
+                                             LinuxAssertionOptions options)
+    : sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)), options_(options),
+      sandboxed_(options.sandboxed.value_or(runningSandboxed())) {
+    for (Service service : {Service::gnomeSessionManager, Service::screenSaver, Service::powerManagement,
+                            Service::logind, Service::portal})
+        services_[service] = {};
+
+    // The watchers report an owner leaving, arriving or being replaced; that is how a hold whose
+    // granting instance went away is noticed, without asking the bus before every call.
+    auto watch = [this](QDBusConnection& bus, std::vector<Service> watched) {
+        auto* watcher = new QDBusServiceWatcher(this);
+        watcher->setConnection(bus);
+        watcher->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        for (Service service : watched)
+            watcher->addWatchedService(busName(service));
+        connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this, watched](const QString& name, const QString& oldOwner, const QString& newOwner) {
+                    for (Service service : watched) {
+                        if (busName(service) == name)
+                            ownerChanged(service, oldOwner, newOwner);
+                    }
+                });
+        return watcher;
+    };
+    sessionWatcher_ = watch(sessionBus_, {Service::gnomeSessionManager, Service::screenSaver,
+                                          Service::powerManagement, Service::portal});
+    systemWatcher_ = watch(systemBus_, {Service::logind});
+}
 
 // The holds stay with the services: the manager releases them, and the services end them when this
 // process leaves the bus. Destroying holds_ closes logind lock descriptors, so none leaks.
 LinuxAssertionBackend::~LinuxAssertionBackend() = default;
 
-AssertionId LinuxAssertionBackend::acquire(PowerMode mode) {
-    static constexpr std::array<Service, 2> screenServices{Service::portal, Service::screenSaver};
-    static constexpr std::array<Service, 4> workServices{Service::portal, Service::gnomeSessionManager,
-                                                         Service::powerManagement, Service::logind};
-    const auto candidates = mode == PowerMode::keepScreenOn ? std::span<const Service>(screenServices)
-                                                            : std::span<const Service>(workServices);
-
-    std::optional<PowerFailure> firstFailure;
-    for (Service service : candidates) {
-        if (!isPresent(service))
-            continue;
-        Attempt attempt = tryAcquire(service, mode);
-        if (auto* hold = std::get_if<Hold>(&attempt)) {
-            const AssertionId id = nextId();
-            holds_.emplace(id, std::move(*hold));
-            return id;
-        }
-        if (!firstFailure) {
-            firstFailure.emplace(PowerFailure::acquireOperation,
-                                 static_cast<std::int32_t>(std::get<QDBusError::ErrorType>(attempt)),
-                                 serviceName(service));
-        }
-    }
-    if (firstFailure)
-        throw *firstFailure;
-    throw PowerFailure(PowerFailure::acquireOperation, static_cast<std::int32_t>(QDBusError::ServiceUnknown),
-                       noServiceName);
-}
-
-void LinuxAssertionBackend::release(AssertionId id) {
-    const auto it = holds_.find(id);
-    if (it == holds_.end()) {
-        throw PowerFailure(PowerFailure::releaseOperation, static_cast<std::int32_t>(QDBusError::InvalidArgs),
-                           noServiceName);
-    }
-    if (const auto error = releaseHold(it->second)) {
-        // A service drops every hold of an instance that left the bus (it crashed or was restarted),
-        // so a hold whose granting instance is gone has already ended; anything else is a real
-        // failure and the hold stays for a retry.
-        const QString& holder = it->second.holder;
-        if (!holder.isEmpty() && !isOnBus(sessionBus_, holder)) {
-            holds_.erase(it);
-            return;
-        }
-        throw PowerFailure(PowerFailure::releaseOperation, static_cast<std::int32_t>(*error),
-                           serviceName(it->second.service));
-    }
-    // For logind this closes the last copy of the lock descriptor, which is what ends the lock.
-    holds_.erase(it);
+std::span<const LinuxAssertionBackend::Service> LinuxAssertionBackend::order(PowerMode mode) const {
+    static constexpr std::array<Service, 3> screen{Service::gnomeSessionManager, Service::screenSaver,
+                                                   Service::portal};
+    static constexpr std::array<Service, 3> sandboxedScreen{Service::portal, Service::gnomeSessionManager,
+                                                            Service::screenSaver};
+    static constexpr std::array<Service, 4> work{Service::gnomeSessionManager, Service::powerManagement,
+                                                 Service::logind, Service::portal};
+    static constexpr std::array<Service, 4> sandboxedWork{Service::portal, Service::gnomeSessionManager,
+                                                          Service::powerManagement, Service::logind};
+    if (mode == PowerMode::keepScreenOn)
+        return sandboxed_ ? std::span<const Service>(sandboxedScreen) : std::span<const Service>(screen);
+    return sandboxed_ ? std::span<const Service>(sandboxedWork) : std::span<const Service>(work);
 }
 
 QString LinuxAssertionBackend::serviceName(Service service) {
     switch (service) {
     case Service::portal:
         return QStringLiteral("xdg-desktop-portal");
-    case Service::screenSaver:
-        return screenSaverService;
+    case Service::logind:
+        return QStringLiteral("logind");
+    default:
+        return busName(service);
+    }
+}
+
+QString LinuxAssertionBackend::busName(Service service) {
+    switch (service) {
     case Service::gnomeSessionManager:
         return gnomeService;
+    case Service::screenSaver:
+        return screenSaverService;
     case Service::powerManagement:
         return powerManagementService;
     case Service::logind:
-        return QStringLiteral("logind");
+        return logindService;
+    case Service::portal:
+        return portalService;
     }
-    return noServiceName;
+    return {};
 }
 
+QDBusConnection& LinuxAssertionBackend::busOf(Service service) {
+    return service == Service::logind ? systemBus_ : sessionBus_;
+}
+
+// Running now, or startable by the bus on the first call. A service whose state is not known yet
+// (the bus did not answer) is worth a try.
 bool LinuxAssertionBackend::isPresent(Service service) {
-    switch (service) {
-    case Service::portal:
-        return hasName(sessionBus_, portalService);
-    case Service::screenSaver:
-        return hasName(sessionBus_, screenSaverService);
-    case Service::gnomeSessionManager:
-        return hasName(sessionBus_, gnomeService);
-    case Service::powerManagement:
-        return hasName(sessionBus_, powerManagementService);
-    case Service::logind:
-        // The lock is a file descriptor, so the connection must be able to receive one.
-        return systemBus_.connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing) &&
-               hasName(systemBus_, logindService);
-    }
-    return false;
-}
-
-// Whether a name, well-known or unique, is owned on the bus right now. Unsure counts as yes.
-bool LinuxAssertionBackend::isOnBus(QDBusConnection& bus, const QString& name) {
-    return nameHasOwner(bus, name).value_or(true);
-}
-
-// The bus's answer whether the name is owned now; nothing when the bus did not answer.
-std::optional<bool> LinuxAssertionBackend::nameHasOwner(QDBusConnection& bus, const QString& name) {
-    QDBusMessage hasOwner =
-        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("NameHasOwner"));
-    hasOwner << name;
-    const QDBusReply<bool> owned = call(bus, hasOwner);
-    if (!owned.isValid())
-        return std::nullopt;
-    return owned.value();
-}
-
-// Running now, or startable by the bus on the first call.
-bool LinuxAssertionBackend::hasName(QDBusConnection& bus, const QString& name) {
-    if (!bus.isConnected())
+    if (!busOf(service).isConnected())
         return false;
-    if (nameHasOwner(bus, name).value_or(false))
-        return true;
-    const QDBusReply<QStringList> activatable =
-        call(bus, QDBusMessage::createMethodCall(busService, busPath, busService,
-                                                 QStringLiteral("ListActivatableNames")));
-    return activatable.isValid() && activatable.value().contains(name);
+    // The logind lock is a file descriptor, so the connection must be able to receive one.
+    if (service == Service::logind &&
+        !systemBus_.connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing))
+        return false;
+    learnOwners();
+    const ServiceState& state = services_[service];
+    return !ownersKnown_ || !state.owner.isEmpty() || state.activatable;
 }
 
-LinuxAssertionBackend::Attempt LinuxAssertionBackend::tryAcquire(Service service, PowerMode mode) {
-    switch (service) {
-    case Service::portal:
-        return acquireFromPortal(mode);
-    case Service::screenSaver:
-        return acquireFromScreenSaver(mode);
-    case Service::gnomeSessionManager:
-        return acquireFromGnomeSessionManager(mode);
-    case Service::powerManagement:
-        return acquireFromPowerManagement(mode);
-    case Service::logind:
-        return acquireFromLogind(mode);
+// Asks each bus once who owns the watched names and which it can start; from then on the watchers
+// keep the owners up to date.
+void LinuxAssertionBackend::learnOwners() {
+    // Once only: should the bus not answer in time, every service counts as present, and the one
+    // that is not there answers ServiceUnknown at once.
+    if (ownersAsked_)
+        return;
+    ownersAsked_ = true;
+    struct Query {
+        QDBusConnection* bus;
+        std::optional<Service> service; // none: the bus's activatable names
+        QDBusPendingCall call;
+    };
+    std::vector<Query> queries;
+    for (QDBusConnection* bus : {&sessionBus_, &systemBus_}) {
+        if (!bus->isConnected())
+            continue;
+        queries.push_back({bus, std::nullopt,
+                           bus->asyncCall(QDBusMessage::createMethodCall(
+                               busService, busPath, busService, QStringLiteral("ListActivatableNames")))});
+        for (auto& [service, state] : services_) {
+            if (&busOf(service) != bus)
+                continue;
+            QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, busService,
+                                                                  QStringLiteral("GetNameOwner"));
+            message << busName(service);
+            queries.push_back({bus, service, bus->asyncCall(message)});
+        }
     }
-    return QDBusError::InternalError;
-}
-
-LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromPortal(PowerMode mode) {
-    const QString token = QStringLiteral("zorvik_%1").arg(++portalTokenCounter);
-    QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, portalInhibitInterface,
-                                                          QStringLiteral("Inhibit"));
-    message << QString() // no parent window: the hold belongs to the application, not a window
-            << (mode == PowerMode::keepScreenOn ? portalInhibitIdle : portalInhibitSuspend)
-            << QVariantMap{{QStringLiteral("reason"), assertionName(mode)},
-                           {QStringLiteral("handle_token"), token}};
-    const QDBusMessage answer = call(sessionBus_, message);
-    const QDBusReply<QDBusObjectPath> reply(answer);
-    if (reply.isValid())
-        return Hold{Service::portal, reply.value().path(), 0, {}, answer.service()};
-
-    if (reply.error().type() == QDBusError::NoReply) {
-        // The portal may still act on the call after we stopped waiting, leaving a hold nobody could
-        // release. Its request handle follows from our unique name and the token, and the portal
-        // handles one client's calls in order, so closing that handle now ends such a late hold.
-        QDBusMessage close =
-            QDBusMessage::createMethodCall(portalService, portalRequestHandle(sessionBus_, token),
-                                           portalRequestInterface, QStringLiteral("Close"));
-        sessionBus_.send(close);
+    const QDeadlineTimer deadline(options_.callTimeout);
+    auto pause = std::chrono::microseconds(50);
+    while (!std::all_of(queries.begin(), queries.end(), [](const Query& q) { return q.call.isFinished(); }) &&
+           !deadline.hasExpired()) {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(1000));
     }
-    return reply.error().type();
-}
 
-LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromScreenSaver(PowerMode mode) {
-    QDBusError::ErrorType error = QDBusError::UnknownObject;
-    for (const QString& path : screenSaverPaths) {
-        QDBusMessage message = QDBusMessage::createMethodCall(screenSaverService, path, screenSaverService,
-                                                              QStringLiteral("Inhibit"));
-        message << WorkModesProductIdentity::displayName << assertionName(mode);
-        const QDBusMessage answer = call(sessionBus_, message);
-        const QDBusReply<uint> reply(answer);
-        if (reply.isValid())
-            return Hold{Service::screenSaver, path, reply.value(), {}, answer.service()};
-        error = reply.error().type();
-        if (!isMissingObject(error))
-            break;
+    bool complete = true;
+    for (const Query& query : queries) {
+        if (!query.call.isFinished()) {
+            complete = false;
+            continue;
+        }
+        const QDBusMessage reply = query.call.reply();
+        if (query.service) {
+            // NameHasNoOwner is an answer too: nobody runs it now.
+            services_[*query.service].owner = reply.type() == QDBusMessage::ReplyMessage
+                                                  ? reply.arguments().value(0).toString()
+                                                  : QString();
+            continue;
+        }
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            complete = false;
+            continue;
+        }
+        const QStringList activatable = reply.arguments().value(0).toStringList();
+        for (auto& [service, state] : services_) {
+            if (&busOf(service) == query.bus)
+                state.activatable = activatable.contains(busName(service));
+        }
     }
-    return error;
+    ownersKnown_ = complete;
 }
 
-LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromGnomeSessionManager(PowerMode mode) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(gnomeService, gnomePath, gnomeService, QStringLiteral("Inhibit"));
-    message << WorkModesProductIdentity::displayName << uint(0) // no toplevel window
-            << assertionName(mode) << gnomeInhibitSuspend;
-    return cookieHold(Service::gnomeSessionManager, message);
+void LinuxAssertionBackend::ownerChanged(Service service, const QString& oldOwner, const QString& newOwner) {
+    ServiceState& state = services_[service];
+    state.owner = newOwner;
+    state.unresponsive = false; // a new instance, or none: either way nothing to wait for
+
+    std::vector<AssertionId> retakes;
+    for (auto& [id, hold] : holds_) {
+        if (!oldOwner.isEmpty() && hold.grant && hold.grant->service == service &&
+            hold.grant->holder == oldOwner) {
+            // The instance that granted the hold is gone, and the hold with it.
+            forgetGrant(hold);
+            retakes.push_back(id);
+        }
+    }
+    for (AssertionId id : retakes)
+        startRetake(id);
+    if (!newOwner.isEmpty())
+        retryLost();
 }
 
-LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromPowerManagement(PowerMode mode) {
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        powerManagementService, powerManagementPath, powerManagementInterface, QStringLiteral("Inhibit"));
-    message << WorkModesProductIdentity::displayName << assertionName(mode);
-    return cookieHold(Service::powerManagement, message);
+// A service that can grant holds is there now (it appeared, or answered again after it hung): every
+// hold without a grant tries again.
+void LinuxAssertionBackend::retryLost() {
+    std::vector<AssertionId> retakes;
+    for (auto& [id, hold] : holds_) {
+        if (hold.grant)
+            continue;
+        if (hold.retaking)
+            hold.retakeAgain = true;
+        else
+            retakes.push_back(id);
+    }
+    for (AssertionId id : retakes)
+        startRetake(id);
 }
 
-// GNOME's and KDE's Inhibit answer with a cookie that their Uninhibit/UnInhibit takes back.
-LinuxAssertionBackend::Attempt LinuxAssertionBackend::cookieHold(Service service,
-                                                                 const QDBusMessage& message) {
-    const QDBusMessage answer = call(sessionBus_, message);
-    const QDBusReply<uint> reply(answer);
-    if (!reply.isValid())
-        return reply.error().type();
-    return Hold{service, {}, reply.value(), {}, answer.service()};
-}
-
-LinuxAssertionBackend::Attempt LinuxAssertionBackend::acquireFromLogind(PowerMode mode) {
-    QDBusMessage message = QDBusMessage::createMethodCall(logindService, logindPath, logindManagerInterface,
-                                                          QStringLiteral("Inhibit"));
-    // "block" rather than "delay": the machine must not suspend at all while the hold lasts.
-    message << QStringLiteral("sleep") << WorkModesProductIdentity::displayName << assertionName(mode)
-            << QStringLiteral("block");
-    const QDBusReply<QDBusUnixFileDescriptor> reply = call(systemBus_, message);
-    if (!reply.isValid())
-        return reply.error().type();
-    if (!reply.value().isValid())
-        return QDBusError::InvalidArgs; // an answer without a usable lock descriptor
-    return Hold{Service::logind, {}, 0, reply.value(), {}};
-}
-
-std::optional<QDBusError::ErrorType> LinuxAssertionBackend::releaseHold(const Hold& hold) {
+QDBusMessage LinuxAssertionBackend::inhibitMessage(Service service, PowerMode mode, const QString& path,
+                                                   const QString& token) const {
+    const QString& app = WorkModesProductIdentity::displayName;
+    const QString reason = assertionName(mode);
+    const uint flags = mode == PowerMode::keepScreenOn ? inhibitIdle : inhibitSuspend;
     QDBusMessage message;
-    switch (hold.service) {
-    case Service::portal:
-        message = QDBusMessage::createMethodCall(portalService, hold.objectPath, portalRequestInterface,
-                                                 QStringLiteral("Close"));
+    switch (service) {
+    case Service::gnomeSessionManager:
+        message =
+            QDBusMessage::createMethodCall(gnomeService, gnomePath, gnomeService, QStringLiteral("Inhibit"));
+        message << app << uint(0) /* no toplevel window */ << reason << flags;
         break;
     case Service::screenSaver:
-        message = QDBusMessage::createMethodCall(screenSaverService, hold.objectPath, screenSaverService,
-                                                 QStringLiteral("UnInhibit"));
-        message << hold.cookie;
-        break;
-    case Service::gnomeSessionManager:
-        message = QDBusMessage::createMethodCall(gnomeService, gnomePath, gnomeService,
-                                                 QStringLiteral("Uninhibit"));
-        message << hold.cookie;
+        message = QDBusMessage::createMethodCall(screenSaverService, path, screenSaverService,
+                                                 QStringLiteral("Inhibit"));
+        message << app << reason;
         break;
     case Service::powerManagement:
         message = QDBusMessage::createMethodCall(powerManagementService, powerManagementPath,
-                                                 powerManagementInterface, QStringLiteral("UnInhibit"));
-        message << hold.cookie;
+                                                 powerManagementInterface, QStringLiteral("Inhibit"));
+        message << app << reason;
         break;
     case Service::logind:
-        return std::nullopt; // the lock ends when the caller drops the hold's descriptor
+        message = QDBusMessage::createMethodCall(logindService, logindPath, logindManagerInterface,
+                                                 QStringLiteral("Inhibit"));
+        // "block" rather than "delay": the machine must not suspend at all while the hold lasts.
+        message << QStringLiteral("sleep") << app << reason << QStringLiteral("block");
+        break;
+    case Service::portal:
+        message = QDBusMessage::createMethodCall(portalService, portalPath, portalInhibitInterface,
+                                                 QStringLiteral("Inhibit"));
+        // No parent window: the hold belongs to the application, not a window.
+        message << QString() << flags
+                << QVariantMap{{QStringLiteral("reason"), reason}, {QStringLiteral("handle_token"), token}};
+        break;
     }
-    const QDBusReply<void> reply = call(sessionBus_, message);
-    if (!reply.isValid())
-        return reply.error().type();
-    return std::nullopt;
+    return message;
 }
 
-QDBusMessage LinuxAssertionBackend::call(QDBusConnection& bus, const QDBusMessage& message) {
-    return bus.call(message, QDBus::Block, static_cast<int>(callTimeout_.count()));
+LinuxAssertionBackend::Attempt LinuxAssertionBackend::grantFrom(Service service, const QDBusMessage& reply,
+                                                                const QString& path) {
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return reply;
+    Grant grant{service, reply.service(), path, 0, {}};
+    switch (service) {
+    case Service::portal: {
+        const QDBusReply<QDBusObjectPath> handle(reply);
+        if (!handle.isValid())
+            return QDBusMessage::createError(handle.error());
+        grant.objectPath = handle.value().path();
+        break;
+    }
+    case Service::logind: {
+        const QDBusReply<QDBusUnixFileDescriptor> lock(reply);
+        if (!lock.isValid())
+            return QDBusMessage::createError(lock.error());
+        if (!lock.value().isValid()) // an answer without a usable lock descriptor
+            return QDBusMessage::createError(QDBusError::InvalidArgs, QStringLiteral("no lock descriptor"));
+        grant.lock = lock.value();
+        break;
+    }
+    default: {
+        const QDBusReply<uint> cookie(reply);
+        if (!cookie.isValid())
+            return QDBusMessage::createError(cookie.error());
+        grant.cookie = cookie.value();
+        break;
+    }
+    }
+    return grant;
+}
+
+// Addressed to the instance that granted the hold: if that one is gone, the bus says so at once, and
+// a newer instance of the service is never asked about a cookie it did not hand out.
+QDBusMessage LinuxAssertionBackend::releaseMessage(const Grant& grant) {
+    const QString destination = grant.holder.isEmpty() ? busName(grant.service) : grant.holder;
+    QDBusMessage message;
+    switch (grant.service) {
+    case Service::portal:
+        message = QDBusMessage::createMethodCall(destination, grant.objectPath, portalRequestInterface,
+                                                 QStringLiteral("Close"));
+        break;
+    case Service::screenSaver:
+        message = QDBusMessage::createMethodCall(destination, grant.objectPath, screenSaverService,
+                                                 QStringLiteral("UnInhibit"));
+        message << grant.cookie;
+        break;
+    case Service::gnomeSessionManager:
+        message =
+            QDBusMessage::createMethodCall(destination, gnomePath, gnomeService, QStringLiteral("Uninhibit"));
+        message << grant.cookie;
+        break;
+    case Service::powerManagement:
+        message = QDBusMessage::createMethodCall(destination, powerManagementPath, powerManagementInterface,
+                                                 QStringLiteral("UnInhibit"));
+        message << grant.cookie;
+        break;
+    case Service::logind:
+        break; // the lock ends when the last copy of its descriptor closes
+    }
+    return message;
+}
+
+// Gives a grant back without waiting for the answer (nobody is left to tell about a failure).
+void LinuxAssertionBackend::sendRelease(const Grant& grant) {
+    if (grant.service == Service::logind)
+        return; // the caller drops the descriptor
+    busOf(grant.service).send(releaseMessage(grant));
+}
+
+// An Inhibit that answered after we stopped waiting: by then acquire has moved on, so a hold it
+// granted belongs to nobody and is given back at once. A late logind descriptor closes with the
+// reply message.
+void LinuxAssertionBackend::releaseLateGrant(Service service, const QDBusMessage& reply,
+                                             const QString& path) {
+    Attempt attempt = grantFrom(service, reply, path);
+    if (service == Service::portal)
+        watchPortalRequest(path, false);
+    if (const auto* grant = std::get_if<Grant>(&attempt))
+        sendRelease(*grant);
+}
+
+void LinuxAssertionBackend::keepWaiting(Service service, const QDBusPendingCall& call, LateReply late) {
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, service, late, watcher] {
+        const QDBusMessage reply = watcher->reply();
+        watcher->deleteLater();
+        late(reply);
+        // An answer of any kind, except the bus library giving up, shows the service is alive.
+        if (!isTimeout(reply) && std::exchange(services_[service].unresponsive, false))
+            retryLost();
+    });
+}
+
+// Sends the call and waits for its reply for at most callTimeout and until `deadline`, without an
+// event loop: Qt's D-Bus thread fills the reply in. When the time is up, the service is marked
+// unresponsive, `late` gets the reply whenever it comes, and the result is nothing.
+std::optional<QDBusMessage> LinuxAssertionBackend::callWithin(Service service, const QDBusMessage& message,
+                                                              const QDeadlineTimer& deadline,
+                                                              LateReply late) {
+    const QDBusPendingCall call = busOf(service).asyncCall(message, lateReplyTimeoutMs);
+    const QDeadlineTimer limit = std::min(deadline, QDeadlineTimer(options_.callTimeout));
+    auto pause = std::chrono::microseconds(20);
+    while (!call.isFinished()) {
+        if (limit.hasExpired()) {
+            services_[service].unresponsive = true;
+            keepWaiting(service, call, std::move(late));
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(1000));
+    }
+    return call.reply();
+}
+
+// The same bound for a task: suspends until the reply or callTimeout, whichever comes first.
+// callBounded would end the call at its timeout and drop a late reply, and with it the only way
+// to give back a hold granted late; this keeps the call open for `late`.
+QCoro::Task<QDBusMessage> LinuxAssertionBackend::callAsync(Service service, QDBusMessage message,
+                                                           LateReply late) {
+    const Lifetime::Token alive = lifetime_.token();
+    const QDBusPendingCall call = busOf(service).asyncCall(message, lateReplyTimeoutMs);
+    if (!call.isFinished()) {
+        const auto notifier = std::make_unique<QDBusPendingCallWatcher>(call);
+        co_await qCoro(notifier.get(), &QDBusPendingCallWatcher::finished, options_.callTimeout);
+    }
+    if (call.isFinished())
+        co_return call.reply();
+    if (alive) {
+        services_[service].unresponsive = true;
+        keepWaiting(service, call, std::move(late));
+    }
+    co_return timeoutReply();
+}
+
+QString LinuxAssertionBackend::newPortalToken() {
+    return QStringLiteral("zorvik_%1").arg(++portalTokenCounter);
+}
+
+// The portal names a request after the caller's unique name (":1.42" -> "1_42") and the token, so
+// its Response can be listened for before the call that creates it.
+QString LinuxAssertionBackend::portalRequestPath(const QString& token) const {
+    QString sender = sessionBus_.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return portalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+}
+
+void LinuxAssertionBackend::watchPortalRequest(const QString& path, bool watch) {
+    if (path.isEmpty())
+        return;
+    if (watch) {
+        sessionBus_.connect(QString(), path, portalRequestInterface, QStringLiteral("Response"), this,
+                            SLOT(portalResponse(QDBusMessage)));
+    } else {
+        sessionBus_.disconnect(QString(), path, portalRequestInterface, QStringLiteral("Response"), this,
+                               SLOT(portalResponse(QDBusMessage)));
+    }
+}
+
+// The portal's backend has acted on a request. A non-zero response means it did not inhibit (1:
+// cancelled, 2: failed), so the hold the request stands for is not there: it is taken again from
+// another service, or lost.
+void LinuxAssertionBackend::portalResponse(const QDBusMessage& message) {
+    const auto request = portalRequests_.find(message.path());
+    if (request == portalRequests_.end())
+        return;
+    const uint response = message.arguments().value(0).toUInt();
+    if (response == 0)
+        return;
+    const AssertionId id = request->second;
+    const auto found = holds_.find(id);
+    if (found == holds_.end() || !found->second.grant)
+        return;
+    Hold& hold = found->second;
+    const Grant grant = *hold.grant;
+    forgetGrant(hold);
+    sendRelease(grant); // the request may still exist; closing it is harmless either way
+    startRetake(id, Service::portal,
+                failureText(serviceName(Service::portal), QStringLiteral("Response %1").arg(response)));
+}
+
+void LinuxAssertionBackend::forgetGrant(Hold& hold) {
+    if (hold.grant && hold.grant->service == Service::portal) {
+        watchPortalRequest(hold.grant->objectPath, false);
+        portalRequests_.erase(hold.grant->objectPath);
+    }
+    hold.grant.reset(); // for logind this closes our copy of the lock descriptor
+    hold.releasing = false;
+}
+
+void LinuxAssertionBackend::tell(AssertionId id, std::optional<QString> failure) {
+    if (observer_)
+        observer_(id, std::move(failure));
+}
+
+LinuxAssertionBackend::Attempt LinuxAssertionBackend::tryAcquire(Service service, PowerMode mode,
+                                                                 const QDeadlineTimer& deadline) {
+    QString token;
+    QString requestPath;
+    if (service == Service::portal) {
+        token = newPortalToken();
+        requestPath = portalRequestPath(token);
+        watchPortalRequest(requestPath, true); // before the call, so no Response can slip past
+    }
+    const std::span<const QString> paths = service == Service::screenSaver
+                                               ? std::span<const QString>(screenSaverPaths)
+                                               : std::span<const QString>(&requestPath, 1);
+    Attempt attempt = timeoutReply();
+    for (const QString& path : paths) {
+        const QDBusMessage reply = callWithin(service, inhibitMessage(service, mode, path, token), deadline,
+                                              [this, service, path](const QDBusMessage& late) {
+                                                  releaseLateGrant(service, late, path);
+                                              })
+                                       .value_or(timeoutReply());
+        attempt = grantFrom(service, reply, path);
+        if (std::holds_alternative<Grant>(attempt) || !isMissingObject(reply))
+            break;
+    }
+    if (service == Service::portal) {
+        // The handle is normally the path listened on; an older portal may answer with another.
+        const auto* grant = std::get_if<Grant>(&attempt);
+        if (!grant || grant->objectPath != requestPath)
+            watchPortalRequest(requestPath, false);
+        if (grant && grant->objectPath != requestPath)
+            watchPortalRequest(grant->objectPath, true);
+    }
+    return attempt;
+}
+
+QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::tryAcquireAsync(Service service,
+                                                                                   PowerMode mode) {
+    const Lifetime::Token alive = lifetime_.token();
+    QString token;
+    QString requestPath;
+    if (service == Service::portal) {
+        token = newPortalToken();
+        requestPath = portalRequestPath(token);
+        watchPortalRequest(requestPath, true);
+    }
+    const std::vector<QString> paths =
+        service == Service::screenSaver
+            ? std::vector<QString>(screenSaverPaths.begin(), screenSaverPaths.end())
+            : std::vector<QString>{requestPath};
+    Attempt attempt = timeoutReply();
+    for (const QString& path : paths) {
+        const QDBusMessage reply = co_await callAsync(
+            service, inhibitMessage(service, mode, path, token),
+            [this, service, path](const QDBusMessage& late) { releaseLateGrant(service, late, path); });
+        attempt = grantFrom(service, reply, path);
+        if (!alive || std::holds_alternative<Grant>(attempt) || !isMissingObject(reply))
+            break;
+    }
+    if (alive && service == Service::portal) {
+        const auto* grant = std::get_if<Grant>(&attempt);
+        if (!grant || grant->objectPath != requestPath)
+            watchPortalRequest(requestPath, false);
+        if (grant && grant->objectPath != requestPath)
+            watchPortalRequest(grant->objectPath, true);
+    }
+    co_return attempt;
+}
+
+void LinuxAssertionBackend::startRetake(AssertionId id, std::optional<Service> exclude,
+                                        std::optional<QString> cause) {
+    // Runs on by itself from its first suspension; it checks the backend's lifetime after each one.
+    QCoro::Task<> task = retake(id, exclude, std::move(cause));
+    Q_UNUSED(task);
+}
+
+// Takes a hold whose grant ended again under the same id, trying the services in order (without
+// `exclude`, the one that just failed it). When none can, the hold is lost and the observer hears
+// why (`cause`, else the first failure, else that no service is there). A service appearing while
+// this runs makes it try once more.
+QCoro::Task<> LinuxAssertionBackend::retake(AssertionId id, std::optional<Service> exclude,
+                                            std::optional<QString> cause) {
+    const Lifetime::Token alive = lifetime_.token();
+    auto found = holds_.find(id);
+    if (found == holds_.end() || found->second.grant)
+        co_return;
+    if (found->second.retaking) {
+        found->second.retakeAgain = true;
+        co_return;
+    }
+    const std::uint64_t serial = found->second.serial;
+    const PowerMode mode = found->second.mode;
+    found->second.retaking = true;
+    // The hold again after a suspension: null when the backend is gone or the id was released.
+    auto current = [&]() -> Hold* {
+        if (!alive)
+            return nullptr;
+        const auto it = holds_.find(id);
+        return it != holds_.end() && it->second.serial == serial ? &it->second : nullptr;
+    };
+
+    for (;;) {
+        current()->retakeAgain = false;
+        std::optional<QString> why = cause;
+        for (Service service : order(mode)) {
+            if (service == exclude || !isPresent(service))
+                continue;
+            if (services_[service].unresponsive) {
+                why = why.value_or(failureText(serviceName(service), errorNameOf(QDBusError::NoReply)));
+                continue;
+            }
+            QDBusConnection bus = busOf(service);
+            Attempt attempt = co_await tryAcquireAsync(service, mode);
+            Hold* hold = current();
+            auto* grant = std::get_if<Grant>(&attempt);
+            if (!hold) {
+                // Released while we waited: the new grant belongs to nobody.
+                if (grant && alive)
+                    sendRelease(*grant);
+                else if (grant && grant->service != Service::logind)
+                    bus.send(releaseMessage(*grant));
+                co_return;
+            }
+            if (grant) {
+                // The instance that answered may have left while the answer was on its way.
+                const QString& owner = services_[service].owner;
+                if (ownersKnown_ && !owner.isEmpty() && owner != grant->holder) {
+                    sendRelease(*grant);
+                    hold->retakeAgain = true;
+                    continue;
+                }
+                if (service == Service::portal)
+                    portalRequests_[grant->objectPath] = id;
+                hold->grant = std::move(*grant);
+                hold->retaking = false;
+                hold->lost.reset();
+                tell(id, std::nullopt);
+                co_return;
+            }
+            const QDBusMessage& error = std::get<QDBusMessage>(attempt);
+            if (!isUnknownName(error))
+                why = why.value_or(failureText(serviceName(service), error.errorName()));
+        }
+        Hold* hold = current();
+        if (!hold)
+            co_return;
+        if (hold->retakeAgain) {
+            exclude.reset();
+            cause.reset();
+            continue;
+        }
+        hold->retaking = false;
+        const QString text =
+            why.value_or(failureText(noServiceName, errorNameOf(QDBusError::ServiceUnknown)));
+        if (hold->lost == text)
+            co_return; // still lost for the same reason: nothing new to tell
+        hold->lost = text;
+        tell(id, text);
+        co_return;
+    }
+}
+
+AssertionId LinuxAssertionBackend::acquire(PowerMode mode) {
+    const QDeadlineTimer deadline(options_.operationTimeout);
+    std::optional<PowerFailure> firstFailure;
+    auto failed = [&](Service service, const QString& detail) {
+        if (!firstFailure)
+            firstFailure.emplace(PowerFailure::acquireOperation, serviceName(service), detail);
+    };
+    for (Service service : order(mode)) {
+        if (!isPresent(service))
+            continue;
+        // A service that did not answer in time is not waited for again until it shows life.
+        if (services_[service].unresponsive || deadline.hasExpired()) {
+            failed(service, errorNameOf(QDBusError::NoReply));
+            continue;
+        }
+        Attempt attempt = tryAcquire(service, mode, deadline);
+        if (auto* grant = std::get_if<Grant>(&attempt)) {
+            const AssertionId id = nextId();
+            if (service == Service::portal)
+                portalRequests_[grant->objectPath] = id;
+            Hold& hold = holds_[id];
+            hold.mode = mode;
+            hold.serial = ++lastSerial_;
+            hold.grant = std::move(*grant);
+            return id;
+        }
+        const QDBusMessage& error = std::get<QDBusMessage>(attempt);
+        // Gone since the watcher last heard of it: not a failure of a service that is there.
+        if (!isUnknownName(error))
+            failed(service, error.errorName());
+    }
+    if (firstFailure)
+        throw *firstFailure;
+    throw PowerFailure(PowerFailure::acquireOperation, noServiceName,
+                       errorNameOf(QDBusError::ServiceUnknown));
+}
+
+void LinuxAssertionBackend::release(AssertionId id) {
+    if (releasedLate_.erase(id) > 0)
+        return; // a release that had failed went through late
+    const auto it = holds_.find(id);
+    if (it == holds_.end()) {
+        throw PowerFailure(PowerFailure::releaseOperation, noServiceName,
+                           errorNameOf(QDBusError::InvalidArgs));
+    }
+    Hold& hold = it->second;
+    if (!hold.grant) {
+        // Lost, or being taken again: nothing is held now, and a task that gets a grant for this id
+        // gives it back.
+        holds_.erase(it);
+        return;
+    }
+    const Service service = hold.grant->service;
+    const QString noReply = errorNameOf(QDBusError::NoReply);
+    if (hold.releasing) // the earlier release is still on its way
+        throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), noReply);
+    if (service == Service::logind) {
+        holds_.erase(it); // closes the last copy of the lock descriptor, which ends the lock
+        return;
+    }
+
+    const QDBusMessage message = releaseMessage(*hold.grant);
+    const std::uint64_t serial = hold.serial;
+    LateReply late = [this, id, serial](const QDBusMessage& reply) {
+        const auto found = holds_.find(id);
+        if (found == holds_.end() || found->second.serial != serial || !found->second.releasing)
+            return; // released, or its grant ended, meanwhile
+        found->second.releasing = false;
+        if (reply.type() == QDBusMessage::ReplyMessage || isUnknownName(reply)) {
+            forgetGrant(found->second);
+            holds_.erase(found);
+            releasedLate_.insert(id);
+            tell(id, std::nullopt);
+        }
+    };
+    if (services_[service].unresponsive) {
+        // Not waited for again: the release goes out, and if it gets through the hold is forgotten.
+        keepWaiting(service, busOf(service).asyncCall(message, lateReplyTimeoutMs), std::move(late));
+        hold.releasing = true;
+        throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), noReply);
+    }
+    const std::optional<QDBusMessage> reply =
+        callWithin(service, message, QDeadlineTimer(options_.operationTimeout), std::move(late));
+    if (!reply) {
+        hold.releasing = true;
+        throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), noReply);
+    }
+    if (reply->type() != QDBusMessage::ReplyMessage) {
+        // The instance that granted the hold has left the bus, and the hold ended with it.
+        if (isUnknownName(*reply)) {
+            forgetGrant(hold);
+            holds_.erase(it);
+            return;
+        }
+        throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), reply->errorName());
+    }
+    forgetGrant(hold);
+    holds_.erase(it);
+}
+
+bool LinuxAssertionBackend::isHeld(AssertionId id) const {
+    const auto it = holds_.find(id);
+    return it != holds_.end() && it->second.grant.has_value();
 }
 
 AssertionId LinuxAssertionBackend::nextId() {
     do {
         ++lastId_;
-    } while (lastId_ == 0 || holds_.contains(lastId_));
+    } while (lastId_ == 0 || holds_.contains(lastId_) || releasedLate_.contains(lastId_));
     return lastId_;
 }
 

@@ -1,93 +1,185 @@
 #pragma once
 
 #include "core/AssertionBackend.h"
+#include "core/Lifetime.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
-#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <variant>
 
-class QDBusMessage;
+class QDBusPendingCall;
+class QDeadlineTimer;
+class QDBusServiceWatcher;
 
 namespace zorvik {
 
-// Keep-awake holds through the freedesktop inhibit services.
+class PowerFailure;
+
+struct LinuxAssertionOptions {
+    // How long one D-Bus call may keep the caller waiting, and one acquire or release with all its
+    // fallbacks together. A toggle makes a few of them at most, so it stays well under 2 s even
+    // when a service hangs; a service that did not answer in time is not waited for again.
+    std::chrono::milliseconds callTimeout{500};
+    std::chrono::milliseconds operationTimeout{1000};
+    // Whether the portal goes first (inside a Flatpak sandbox the other services are usually out of
+    // reach); nothing means: look at FLATPAK_ID and /.flatpak-info.
+    std::optional<bool> sandboxed;
+};
+
+// Keep-awake holds through the freedesktop inhibit services, in order of preference:
 //
-// keepScreenOn: the xdg-desktop-portal Inhibit portal (idle), else org.freedesktop.ScreenSaver.
-// keepWorking:  the portal (suspend), else org.gnome.SessionManager (suspend), else
-//               org.freedesktop.PowerManagement.Inhibit (KDE, Xfce), else a logind "sleep" block lock
-//               on the system bus. logind's "idle" lock is never used: KDE reads it as "keep the
-//               screen on", which is not what keepWorking promises.
+// keepScreenOn: org.gnome.SessionManager (idle, flag 8), org.freedesktop.ScreenSaver, the
+//               xdg-desktop-portal Inhibit portal (idle).
+// keepWorking:  org.gnome.SessionManager (suspend, flag 4), org.freedesktop.PowerManagement.Inhibit
+//               (KDE, Xfce), a logind "sleep" block lock on the system bus, the portal (suspend).
+//               logind's "idle" lock is never used: KDE reads it as "keep the screen on".
 //
-// Every acquire looks again at which services are on the bus (running or activatable), because
-// desktop services come and go during a session. It tries the present ones in the order above and
-// moves on to the next when one fails, so a broken portal backend does not leave the user without
-// a hold; when all of them fail, the PowerFailure names the most preferred service that failed.
+// Services whose reply proves the hold come first. The portal answers with a request handle before
+// its backend has acted and reports a failure later as the request's Response signal, so it comes
+// last, except in a sandbox, where it goes first. Its hold counts only while no failing Response
+// has arrived.
 //
-// Each hold ends by itself when this process leaves the bus (the session services drop a client's
-// inhibitions when its unique name goes away) or dies (logind drops a lock when its descriptor
-// closes). Destroying the backend releases nothing on the bus; the descriptors of logind locks are
-// closed with it, which ends those locks too.
+// acquire tries the services that are on the bus (running or activatable) in that order and moves
+// on when one fails; when all fail, the PowerFailure names the most preferred service that failed
+// and the D-Bus error it answered (with no service at all: noServiceName and ServiceUnknown).
 //
-// Failure codes are QDBusError::ErrorType values of the call that failed (QDBusError::Other for a
-// service-specific error name, NoReply when the service did not answer in time). With no service
-// at all the failure is QDBusError::ServiceUnknown from noServiceName; releasing an id this backend
-// does not hold is QDBusError::InvalidArgs from noServiceName.
+// Holds end with the service instance that granted them. Every service name is watched; when the
+// instance that granted a hold leaves or is replaced, the hold is taken again under the same id,
+// from the returning service or the next one in the order, by a task on the main thread. Only when
+// no service can grant it, the hold is lost: isHeld turns false and the observer hears why. Lost
+// holds are taken again (and the observer told) when a service appears later.
 //
-// Calls block the calling thread (main thread) for at most callTimeout each.
-class LinuxAssertionBackend final : public AssertionBackend {
+// acquire and release are synchronous for the manager but never wait long: each call waits for at
+// most callTimeout, an acquire or release with all its fallbacks for at most operationTimeout. A
+// service that did not answer in time is marked unresponsive: acquire skips it, release fails at
+// once, until it shows life again (a late reply arrives or its owner changes). A late reply is
+// still handled when it arrives: a hold granted late is released at once on every service, and a
+// release that went through late forgets its hold, so the next release of that id succeeds.
+//
+// Each hold also ends by itself when this process leaves the bus (the session services drop a
+// client's inhibitions) or dies (logind drops a lock when its descriptor closes). Destroying the
+// backend releases nothing on the bus; the descriptors of logind locks are closed with it, which
+// ends those locks.
+//
+// Main thread only.
+class LinuxAssertionBackend final : public QObject, public AssertionBackend {
+    Q_OBJECT
+
 public:
     static inline const QString noServiceName = QStringLiteral("D-Bus inhibit service");
-    static constexpr std::chrono::milliseconds defaultCallTimeout{5000};
+
+    // FLATPAK_ID is set or /.flatpak-info exists.
+    static bool runningSandboxed();
 
     LinuxAssertionBackend();
     LinuxAssertionBackend(QDBusConnection sessionBus, QDBusConnection systemBus,
-                          std::chrono::milliseconds callTimeout = defaultCallTimeout);
+                          LinuxAssertionOptions options = {});
     ~LinuxAssertionBackend() override;
     LinuxAssertionBackend(const LinuxAssertionBackend&) = delete;
     LinuxAssertionBackend& operator=(const LinuxAssertionBackend&) = delete;
 
     AssertionId acquire(PowerMode mode) override;
     void release(AssertionId id) override;
+    bool isHeld(AssertionId id) const override;
+    void setObserver(Observer observer) override { observer_ = std::move(observer); }
+
+private Q_SLOTS:
+    void portalResponse(const QDBusMessage& message);
 
 private:
-    enum class Service { portal, screenSaver, gnomeSessionManager, powerManagement, logind };
+    enum class Service { gnomeSessionManager, screenSaver, powerManagement, logind, portal };
+
+    // What one service instance granted.
+    struct Grant {
+        Service service;
+        QString holder;               // the unique bus name of the instance that granted it
+        QString objectPath;           // portal: the request handle; ScreenSaver: the object called
+        quint32 cookie = 0;           // GNOME, ScreenSaver, PowerManagement
+        QDBusUnixFileDescriptor lock; // logind: the lock lasts while this descriptor is open
+    };
 
     struct Hold {
-        Service service;
-        QString objectPath;           // portal: the request handle; ScreenSaver: the object that answered
-        quint32 cookie = 0;           // ScreenSaver, GNOME, PowerManagement
-        QDBusUnixFileDescriptor lock; // logind: the lock lasts while this descriptor is open
-        QString holder;               // the unique bus name of the service instance that granted it
+        PowerMode mode = PowerMode::keepScreenOn;
+        std::uint64_t serial = 0;    // tells a task whether the id still means the same hold
+        std::optional<Grant> grant;  // none while being taken again or lost
+        bool releasing = false;      // a release that timed out is still on its way
+        bool retaking = false;       // a task is taking it again
+        bool retakeAgain = false;    // a service appeared while that task ran
+        std::optional<QString> lost; // why no service could take it again
     };
-    using Attempt = std::variant<Hold, QDBusError::ErrorType>;
 
+    struct ServiceState {
+        QString owner;            // unique name of the current instance; empty when none runs
+        bool activatable = false; // the bus starts it on the first call
+        bool unresponsive = false;
+    };
+
+    // One attempt with one service: a grant, or the failure (the reply is an error message).
+    using Attempt = std::variant<Grant, QDBusMessage>;
+    // What to do with a reply that comes after we stopped waiting for it.
+    using LateReply = std::function<void(const QDBusMessage& reply)>;
+
+    std::span<const Service> order(PowerMode mode) const;
     static QString serviceName(Service service);
+    static QString busName(Service service);
+    QDBusConnection& busOf(Service service);
     bool isPresent(Service service);
-    bool hasName(QDBusConnection& bus, const QString& name);
-    bool isOnBus(QDBusConnection& bus, const QString& name);
-    std::optional<bool> nameHasOwner(QDBusConnection& bus, const QString& name);
-    Attempt tryAcquire(Service service, PowerMode mode);
-    Attempt acquireFromPortal(PowerMode mode);
-    Attempt acquireFromScreenSaver(PowerMode mode);
-    Attempt acquireFromGnomeSessionManager(PowerMode mode);
-    Attempt acquireFromPowerManagement(PowerMode mode);
-    Attempt acquireFromLogind(PowerMode mode);
-    Attempt cookieHold(Service service, const QDBusMessage& message);
-    std::optional<QDBusError::ErrorType> releaseHold(const Hold& hold);
-    QDBusMessage call(QDBusConnection& bus, const QDBusMessage& message);
+    void learnOwners();
+    void ownerChanged(Service service, const QString& oldOwner, const QString& newOwner);
+    void retryLost();
+
+    QDBusMessage inhibitMessage(Service service, PowerMode mode, const QString& path,
+                                const QString& token) const;
+    static Attempt grantFrom(Service service, const QDBusMessage& reply, const QString& path);
+    static QDBusMessage releaseMessage(const Grant& grant);
+    void releaseLateGrant(Service service, const QDBusMessage& reply, const QString& path);
+    void sendRelease(const Grant& grant);
+
+    Attempt tryAcquire(Service service, PowerMode mode, const QDeadlineTimer& deadline);
+    std::optional<QDBusMessage> callWithin(Service service, const QDBusMessage& message,
+                                           const QDeadlineTimer& deadline, LateReply late);
+    QCoro::Task<QDBusMessage> callAsync(Service service, QDBusMessage message, LateReply late);
+    void keepWaiting(Service service, const QDBusPendingCall& call, LateReply late);
+    QCoro::Task<Attempt> tryAcquireAsync(Service service, PowerMode mode);
+    QCoro::Task<> retake(AssertionId id, std::optional<Service> exclude, std::optional<QString> cause);
+    void startRetake(AssertionId id, std::optional<Service> exclude = std::nullopt,
+                     std::optional<QString> cause = std::nullopt);
+
+    QString newPortalToken();
+    QString portalRequestPath(const QString& token) const;
+    void watchPortalRequest(const QString& path, bool watch);
+    void forgetGrant(Hold& hold);
+    void tell(AssertionId id, std::optional<QString> failure);
     AssertionId nextId();
 
     QDBusConnection sessionBus_;
     QDBusConnection systemBus_;
-    std::chrono::milliseconds callTimeout_;
+    LinuxAssertionOptions options_;
+    bool sandboxed_;
+    std::map<Service, ServiceState> services_;
+    bool ownersAsked_ = false;
+    bool ownersKnown_ = false;
     std::map<AssertionId, Hold> holds_;
+    std::set<AssertionId> releasedLate_; // released by a late reply; the next release succeeds at once
+    std::map<QString, AssertionId> portalRequests_; // request handle -> id of the hold it carries
+    QDBusServiceWatcher* sessionWatcher_;
+    QDBusServiceWatcher* systemWatcher_;
+    Observer observer_;
     AssertionId lastId_ = 0;
+    std::uint64_t lastSerial_ = 0;
+    Lifetime lifetime_;
 };
 
 } // namespace zorvik

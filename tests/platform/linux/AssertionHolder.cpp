@@ -1,6 +1,7 @@
 // Takes a keepScreenOn and a keepWorking hold through the default session and system buses, prints
 // "held" and then waits until its standard input closes. tst_LinuxAssertionBackend kills it with
 // SIGKILL to check that the services end the holds of a process that died without releasing them.
+// Like Zorvik, it takes the portal first when FLATPAK_ID says it runs sandboxed.
 
 #include "core/PowerFailure.h"
 #include "platform/linux/LinuxAssertionBackend.h"

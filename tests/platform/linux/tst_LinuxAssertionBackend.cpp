@@ -32,8 +32,8 @@ enum Service : int {
     portalActivatable = 1 << 6,           // the portal is not running, but the bus can start it
 };
 // The services that can keep the screen on, and those that can keep the machine awake.
-constexpr int screenServices = portal | screenSaver;
-constexpr int workServices = portal | gnome | powerManagement | logind;
+constexpr int screenServices = gnome | screenSaver | portal;
+constexpr int workServices = gnome | powerManagement | logind | portal;
 
 struct MockService {
     Service service;
@@ -69,7 +69,8 @@ const QString appName = QStringLiteral("Zorvik Work Modes");
 const QString portalName = QStringLiteral("xdg-desktop-portal");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 
-// Makes one method of a mock fail with a D-Bus error, or answer late.
+// Makes one method of a mock fail with a D-Bus error, or answer late; for the portal, method
+// "Response" with a response code as `error` makes its requests report that code.
 struct Misbehaviour {
     Service service;
     QString method;
@@ -106,8 +107,12 @@ public:
         return session.waitForMocks(error) && system.waitForMocks(error);
     }
 
-    std::unique_ptr<LinuxAssertionBackend> backend(std::chrono::milliseconds timeout = 5s) {
-        return std::make_unique<LinuxAssertionBackend>(session.connection(), system.connection(), timeout);
+    // A backend on the test's buses; not sandboxed unless asked, whatever the environment says.
+    std::unique_ptr<LinuxAssertionBackend> backend(std::chrono::milliseconds callTimeout = 5s,
+                                                   bool sandboxed = false) {
+        return std::make_unique<LinuxAssertionBackend>(
+            session.connection(), system.connection(),
+            LinuxAssertionOptions{callTimeout, 3 * callTimeout, sandboxed});
     }
 
     // What the service holds now, one map per inhibition (logind's as what/who/why/mode). A failed
@@ -144,6 +149,14 @@ public:
         return locks;
     }
 
+    // The unique names of the clients the service holds inhibitions for now.
+    QStringList senders(Service service) {
+        QStringList names;
+        for (const QVariantMap& inhibition : inhibitions(service).value_or(QList<QVariantMap>{}))
+            names << inhibition.value(QStringLiteral("sender")).toString();
+        return names;
+    }
+
     // How many inhibitions the service holds now; -1 when the query failed.
     int count(Service service) {
         const auto list = inhibitions(service);
@@ -163,7 +176,10 @@ public:
 
     bool misbehave(const Misbehaviour& misbehaviour, QString* error) {
         QDBusMessage reply;
-        if (misbehaviour.service == logind) {
+        if (misbehaviour.method == QLatin1String("Response")) {
+            // The portal answers Inhibit, then reports this response code for the request.
+            reply = call(portal, mockInterface, QStringLiteral("SetResponse"), {misbehaviour.error.toUInt()});
+        } else if (misbehaviour.service == logind) {
             // dbusmock's own logind template: replace the method with one that raises the error.
             reply =
                 call(logind, mockInterface, QStringLiteral("AddMethod"),
@@ -171,12 +187,13 @@ public:
                       QStringLiteral("ssss"), QStringLiteral("h"),
                       QStringLiteral("raise dbus.exceptions.DBusException('refused by the test', name='%1')")
                           .arg(misbehaviour.error)});
-        } else if (misbehaviour.delaySeconds > 0) {
-            reply = call(misbehaviour.service, mockInterface, QStringLiteral("SetDelay"),
-                         {misbehaviour.method, misbehaviour.delaySeconds});
         } else {
+            // Without an error name the method answers, after the delay (none: at once).
             reply = call(misbehaviour.service, mockInterface, QStringLiteral("SetError"),
                          {misbehaviour.method, misbehaviour.error});
+            if (reply.type() == QDBusMessage::ReplyMessage && misbehaviour.error.isEmpty())
+                reply = call(misbehaviour.service, mockInterface, QStringLiteral("SetDelay"),
+                             {misbehaviour.method, misbehaviour.delaySeconds});
         }
         if (reply.type() != QDBusMessage::ReplyMessage) {
             *error = reply.errorMessage();
@@ -194,7 +211,22 @@ public:
     DBusTestBus& busOf(Service service) { return service == logind ? system : session; }
 
     // Takes the service off the bus, as when a desktop component quits.
-    bool stop(Service service) { return pids_.count(service) && busOf(service).stopMock(pids_.at(service)); }
+    bool stop(Service service) {
+        if (!pids_.count(service) || !busOf(service).stopMock(pids_.at(service)))
+            return false;
+        pids_.erase(service);
+        return true;
+    }
+
+    // Starts a fresh instance of a service that is not running, as when a desktop component starts.
+    bool startAgain(Service service, QString* error) {
+        const MockService& mock = mockFor(service);
+        const qint64 pid = busOf(service).startMock(mock.templateName, mock.busName, error, {});
+        if (pid == 0)
+            return false;
+        pids_[service] = pid;
+        return busOf(service).waitForMocks(error);
+    }
 
     // Stops the service and starts a fresh instance of it, as when a desktop component restarts.
     bool restart(Service service, QString* error) {
@@ -202,12 +234,7 @@ public:
             *error = QStringLiteral("cannot stop %1").arg(mockFor(service).busName);
             return false;
         }
-        const MockService& mock = mockFor(service);
-        const qint64 pid = busOf(service).startMock(mock.templateName, mock.busName, error, {});
-        if (pid == 0)
-            return false;
-        pids_[service] = pid;
-        return busOf(service).waitForMocks(error);
+        return startAgain(service, error);
     }
 
 private:
@@ -243,6 +270,24 @@ bool released(AssertionBackend& backend, AssertionId id) {
     }
 }
 
+// What the backend told its observer, one entry per call: "lost: <failure>" or "held".
+struct Told {
+    QStringList events;
+    QList<AssertionId> ids;
+
+    void listen(AssertionBackend& backend) {
+        backend.setObserver([this](AssertionId id, std::optional<QString> failure) {
+            ids << id;
+            events << (failure ? QStringLiteral("lost: ") + *failure : QStringLiteral("held"));
+        });
+    }
+};
+
+const QString noReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
+const QString serviceUnknown = QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown");
+const QString nothingLeft =
+    QStringLiteral("lost: 啟用電源狀態失敗（D-Bus inhibit service %1）").arg(serviceUnknown);
+
 // The PowerFailure that running `operation` threw, or nothing when it threw none.
 template <typename Operation> std::optional<PowerFailure> failureOf(Operation&& operation) {
     try {
@@ -258,6 +303,11 @@ template <typename Operation> std::optional<PowerFailure> failureOf(Operation&& 
 Q_DECLARE_METATYPE(zorvik::PowerMode)
 Q_DECLARE_METATYPE(Misbehaviours)
 
+// How long the tests wait for the backend to react to a service leaving, appearing or answering late.
+// Also for a logind lock taken by a task to end after its release: copies of the descriptor in Qt's
+// queued reply messages go when the event loop next runs.
+constexpr int reactionMs = 10000;
+
 class TestLinuxAssertionBackend : public QObject {
     Q_OBJECT
 
@@ -267,6 +317,7 @@ private Q_SLOTS:
     void acquireHoldsThroughTheFirstServiceThatWorks_data() {
         QTest::addColumn<PowerMode>("mode");
         QTest::addColumn<int>("services");
+        QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<Misbehaviours>("misbehaviours");
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<int>("holder");
@@ -280,73 +331,99 @@ private Q_SLOTS:
             {"application", appName},
             {"reason", screenReason},
             {"path", QVariant::fromValue(QDBusObjectPath("/org/freedesktop/ScreenSaver"))}};
+        const QVariantMap gnomeIdle{
+            {"app_id", appName}, {"toplevel_xid", 0u}, {"reason", screenReason}, {"flags", 8u}};
         const QVariantMap gnomeSuspend{
             {"app_id", appName}, {"toplevel_xid", 0u}, {"reason", workReason}, {"flags", 4u}};
+        const QVariantMap powerManagementHold{{"application", appName}, {"reason", workReason}};
         const QVariantMap logindSleep{
             {"what", "sleep"}, {"who", appName}, {"why", workReason}, {"mode", "block"}};
+        const Misbehaviours none;
 
-        QTest::newRow("keepScreenOn: the portal, idle")
-            << PowerMode::keepScreenOn << screenServices << Misbehaviours{} << 5000 << int(portal)
-            << portalIdle;
-        QTest::newRow("keepWorking: the portal, suspend")
-            << PowerMode::keepWorking << workServices << Misbehaviours{} << 5000 << int(portal)
-            << portalSuspend;
-        QTest::newRow("keepScreenOn: ScreenSaver without the portal")
-            << PowerMode::keepScreenOn << (screenSaver | logind) << Misbehaviours{} << 5000
+        // Services whose reply proves the hold come first.
+        QTest::newRow("keepScreenOn: GNOME, idle")
+            << PowerMode::keepScreenOn << screenServices << false << none << 5000 << int(gnome) << gnomeIdle;
+        QTest::newRow("keepWorking: GNOME, suspend")
+            << PowerMode::keepWorking << workServices << false << none << 5000 << int(gnome) << gnomeSuspend;
+        QTest::newRow("keepScreenOn: ScreenSaver without GNOME")
+            << PowerMode::keepScreenOn << (screenSaver | portal | logind) << false << none << 5000
             << int(screenSaver) << screenSaverMain;
         QTest::newRow("keepScreenOn: ScreenSaver on /ScreenSaver only")
-            << PowerMode::keepScreenOn << (screenSaver | screenSaverOnLegacyPathOnly) << Misbehaviours{}
-            << 5000 << int(screenSaver)
+            << PowerMode::keepScreenOn << (screenSaver | screenSaverOnLegacyPathOnly) << false << none << 5000
+            << int(screenSaver)
             << QVariantMap{{"application", appName},
                            {"reason", screenReason},
                            {"path", QVariant::fromValue(QDBusObjectPath("/ScreenSaver"))}};
-        QTest::newRow("keepWorking: GNOME without the portal")
-            << PowerMode::keepWorking << (workServices & ~portal) << Misbehaviours{} << 5000 << int(gnome)
+        QTest::newRow("keepScreenOn: the portal when nothing else can")
+            << PowerMode::keepScreenOn << (portal | powerManagement | logind) << false << none << 5000
+            << int(portal) << portalIdle;
+        QTest::newRow("keepWorking: PowerManagement without GNOME")
+            << PowerMode::keepWorking << (screenSaver | powerManagement | logind | portal) << false << none
+            << 5000 << int(powerManagement) << powerManagementHold;
+        QTest::newRow("keepWorking: logind without GNOME and PowerManagement")
+            << PowerMode::keepWorking << (screenSaver | logind | portal) << false << none << 5000
+            << int(logind) << logindSleep;
+        QTest::newRow("keepWorking: the portal when nothing else can")
+            << PowerMode::keepWorking << (screenSaver | portal) << false << none << 5000 << int(portal)
+            << portalSuspend;
+        // In a sandbox the portal goes first.
+        QTest::newRow("keepScreenOn sandboxed: the portal, idle")
+            << PowerMode::keepScreenOn << screenServices << true << none << 5000 << int(portal) << portalIdle;
+        QTest::newRow("keepWorking sandboxed: the portal, suspend")
+            << PowerMode::keepWorking << workServices << true << none << 5000 << int(portal) << portalSuspend;
+        QTest::newRow("keepWorking sandboxed: GNOME without the portal")
+            << PowerMode::keepWorking << (workServices & ~portal) << true << none << 5000 << int(gnome)
             << gnomeSuspend;
-        QTest::newRow("keepWorking: PowerManagement without the portal and GNOME")
-            << PowerMode::keepWorking << (screenSaver | powerManagement | logind) << Misbehaviours{} << 5000
-            << int(powerManagement) << QVariantMap{{"application", appName}, {"reason", workReason}};
-        QTest::newRow("keepWorking: logind as the last resort")
-            << PowerMode::keepWorking << (screenSaver | logind) << Misbehaviours{} << 5000 << int(logind)
-            << logindSleep;
 
-        QTest::newRow("keepScreenOn: ScreenSaver when the portal refuses")
-            << PowerMode::keepScreenOn << (portal | screenSaver)
-            << Misbehaviours{{portal, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}} << 5000
+        QTest::newRow("keepScreenOn: ScreenSaver when GNOME refuses")
+            << PowerMode::keepScreenOn << screenServices << false
+            << Misbehaviours{{gnome, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}} << 5000
             << int(screenSaver) << screenSaverMain;
-        QTest::newRow("keepScreenOn: ScreenSaver when the portal is too slow; its late hold is closed")
-            << PowerMode::keepScreenOn << (portal | screenSaver)
+        QTest::newRow("keepScreenOn sandboxed: GNOME when the portal refuses")
+            << PowerMode::keepScreenOn << screenServices << true
+            << Misbehaviours{{portal, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}} << 5000
+            << int(gnome) << gnomeIdle;
+        QTest::newRow("keepScreenOn sandboxed: ScreenSaver when the portal is too slow; its late hold ends")
+            << PowerMode::keepScreenOn << (portal | screenSaver) << true
             << Misbehaviours{{portal, "Inhibit", {}, 1.2}} << 500 << int(screenSaver) << screenSaverMain;
-        QTest::newRow("keepWorking: GNOME when the portal fails")
-            << PowerMode::keepWorking << (portal | gnome | powerManagement)
-            << Misbehaviours{{portal, "Inhibit", "org.freedesktop.DBus.Error.Failed"}} << 5000 << int(gnome)
-            << gnomeSuspend;
-        QTest::newRow("keepWorking: logind when every session service fails")
-            << PowerMode::keepWorking << workServices
-            << Misbehaviours{{portal, "Inhibit", "org.freedesktop.DBus.Error.Failed"},
-                             {gnome, "Inhibit", "org.gnome.SessionManager.GeneralError"},
+        QTest::newRow("keepWorking: PowerManagement when GNOME fails")
+            << PowerMode::keepWorking << (gnome | powerManagement | portal) << false
+            << Misbehaviours{{gnome, "Inhibit", "org.gnome.SessionManager.GeneralError"}} << 5000
+            << int(powerManagement) << powerManagementHold;
+        QTest::newRow("keepWorking: logind when every session service before it fails")
+            << PowerMode::keepWorking << workServices << false
+            << Misbehaviours{{gnome, "Inhibit", "org.gnome.SessionManager.GeneralError"},
                              {powerManagement, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}}
             << 5000 << int(logind) << logindSleep;
+        QTest::newRow("keepWorking: the portal when every other service fails")
+            << PowerMode::keepWorking << workServices << false
+            << Misbehaviours{{gnome, "Inhibit", "org.gnome.SessionManager.GeneralError"},
+                             {powerManagement, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"},
+                             {logind, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}}
+            << 5000 << int(portal) << portalSuspend;
     }
 
     // Each hold shows at exactly one service, with our name and reason, and each release ends exactly
-    // the hold it names.
+    // the hold it names. A service that answered too late holds nothing once its answer is in.
     void acquireHoldsThroughTheFirstServiceThatWorks() {
         QFETCH(PowerMode, mode);
         QFETCH(int, services);
+        QFETCH(bool, sandboxed);
         QFETCH(Misbehaviours, misbehaviours);
         QFETCH(int, timeoutMs);
         QFETCH(int, holder);
         QFETCH(QVariantMap, expected);
         QVERIFY(startDesktop(services, misbehaviours));
-        auto backend = desktop_->backend(std::chrono::milliseconds(timeoutMs));
+        auto backend = desktop_->backend(std::chrono::milliseconds(timeoutMs), sandboxed);
 
         const auto first = acquired(*backend, mode);
         QVERIFY(first);
         QVERIFY(*first != 0);
+        QVERIFY(backend->isHeld(*first));
         for (const MockService& mock : mockServices) {
             if (services & mock.service)
-                QCOMPARE(desktop_->count(mock.service), mock.service == holder ? 1 : 0);
+                QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(mock.service), mock.service == holder ? 1 : 0,
+                                          reactionMs);
         }
         const QVariantMap firstHold = desktop_->only(Service(holder));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
@@ -361,6 +438,7 @@ private Q_SLOTS:
         QCOMPARE(desktop_->count(Service(holder)), 2);
 
         QVERIFY(released(*backend, *first));
+        QVERIFY(!backend->isHeld(*first));
         const QVariantMap remaining = desktop_->only(Service(holder));
         QVERIFY(!remaining.isEmpty());
         if (holder != logind) // logind's list cannot tell two locks of ours apart
@@ -372,84 +450,102 @@ private Q_SLOTS:
     void acquireFailureNamesTheMostPreferredService_data() {
         QTest::addColumn<PowerMode>("mode");
         QTest::addColumn<int>("services");
+        QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<Misbehaviours>("misbehaviours");
         QTest::addColumn<int>("timeoutMs");
-        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("errorName");
         QTest::addColumn<QString>("service");
 
         const QString none = LinuxAssertionBackend::noServiceName;
+        const QString gnomeName = QStringLiteral("org.gnome.SessionManager");
         QTest::newRow("keepScreenOn: the portal refuses")
-            << PowerMode::keepScreenOn << int(portal)
+            << PowerMode::keepScreenOn << int(portal) << false
             << Misbehaviours{{portal, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}} << 5000
-            << int(QDBusError::AccessDenied) << portalName;
+            << "org.freedesktop.DBus.Error.AccessDenied" << portalName;
         QTest::newRow("keepWorking: the portal fails with an error of its own")
-            << PowerMode::keepWorking << int(portal)
+            << PowerMode::keepWorking << int(portal) << false
             << Misbehaviours{{portal, "Inhibit", "org.freedesktop.portal.Error.InvalidArgument"}} << 5000
-            << int(QDBusError::Other) << portalName;
+            << "org.freedesktop.portal.Error.InvalidArgument" << portalName;
         QTest::newRow("keepScreenOn: the portal does not answer in time")
-            << PowerMode::keepScreenOn << int(portal) << Misbehaviours{{portal, "Inhibit", {}, 1.2}} << 500
-            << int(QDBusError::NoReply) << portalName;
+            << PowerMode::keepScreenOn << int(portal) << false << Misbehaviours{{portal, "Inhibit", {}, 1.2}}
+            << 500 << noReply << portalName;
         QTest::newRow("keepScreenOn: ScreenSaver fails")
-            << PowerMode::keepScreenOn << int(screenSaver)
+            << PowerMode::keepScreenOn << int(screenSaver) << false
             << Misbehaviours{{screenSaver, "Inhibit", "org.freedesktop.DBus.Error.NotSupported"}} << 5000
-            << int(QDBusError::NotSupported) << "org.freedesktop.ScreenSaver";
-        QTest::newRow("keepWorking: GNOME fails")
-            << PowerMode::keepWorking << int(gnome)
+            << "org.freedesktop.DBus.Error.NotSupported"
+            << "org.freedesktop.ScreenSaver";
+        QTest::newRow("keepScreenOn: GNOME fails")
+            << PowerMode::keepScreenOn << int(gnome) << false
             << Misbehaviours{{gnome, "Inhibit", "org.gnome.SessionManager.GeneralError"}} << 5000
-            << int(QDBusError::Other) << "org.gnome.SessionManager";
+            << "org.gnome.SessionManager.GeneralError" << gnomeName;
+        QTest::newRow("keepWorking: GNOME does not answer in time")
+            << PowerMode::keepWorking << int(gnome) << false << Misbehaviours{{gnome, "Inhibit", {}, 1.2}}
+            << 500 << noReply << gnomeName;
         QTest::newRow("keepWorking: PowerManagement fails")
-            << PowerMode::keepWorking << int(powerManagement)
+            << PowerMode::keepWorking << int(powerManagement) << false
             << Misbehaviours{{powerManagement, "Inhibit", "org.freedesktop.DBus.Error.Failed"}} << 5000
-            << int(QDBusError::Failed) << "org.freedesktop.PowerManagement";
+            << "org.freedesktop.DBus.Error.Failed"
+            << "org.freedesktop.PowerManagement";
         QTest::newRow("keepWorking: logind refuses")
-            << PowerMode::keepWorking << int(logind)
+            << PowerMode::keepWorking << int(logind) << false
             << Misbehaviours{{logind, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}} << 5000
-            << int(QDBusError::AccessDenied) << "logind";
+            << "org.freedesktop.DBus.Error.AccessDenied"
+            << "logind";
         QTest::newRow("keepScreenOn: every service fails")
-            << PowerMode::keepScreenOn << (portal | screenSaver)
-            << Misbehaviours{{portal, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"},
-                             {screenSaver, "Inhibit", "org.freedesktop.DBus.Error.NotSupported"}}
-            << 5000 << int(QDBusError::AccessDenied) << portalName;
+            << PowerMode::keepScreenOn << screenServices << false
+            << Misbehaviours{{gnome, "Inhibit", "org.gnome.SessionManager.GeneralError"},
+                             {screenSaver, "Inhibit", "org.freedesktop.DBus.Error.NotSupported"},
+                             {portal, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}}
+            << 5000 << "org.gnome.SessionManager.GeneralError" << gnomeName;
+        QTest::newRow("keepScreenOn sandboxed: every service fails")
+            << PowerMode::keepScreenOn << screenServices << true
+            << Misbehaviours{{gnome, "Inhibit", "org.gnome.SessionManager.GeneralError"},
+                             {screenSaver, "Inhibit", "org.freedesktop.DBus.Error.NotSupported"},
+                             {portal, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}}
+            << 5000 << "org.freedesktop.DBus.Error.AccessDenied" << portalName;
         QTest::newRow("keepWorking: every service fails")
-            << PowerMode::keepWorking << workServices
+            << PowerMode::keepWorking << workServices << false
             << Misbehaviours{{portal, "Inhibit", "org.freedesktop.DBus.Error.LimitsExceeded"},
                              {gnome, "Inhibit", "org.gnome.SessionManager.GeneralError"},
                              {powerManagement, "Inhibit", "org.freedesktop.DBus.Error.Failed"},
                              {logind, "Inhibit", "org.freedesktop.DBus.Error.AccessDenied"}}
-            << 5000 << int(QDBusError::LimitsExceeded) << portalName;
-        QTest::newRow("keepScreenOn: no service") << PowerMode::keepScreenOn << 0 << Misbehaviours{} << 5000
-                                                  << int(QDBusError::ServiceUnknown) << none;
-        QTest::newRow("keepWorking: no service") << PowerMode::keepWorking << 0 << Misbehaviours{} << 5000
-                                                 << int(QDBusError::ServiceUnknown) << none;
+            << 5000 << "org.gnome.SessionManager.GeneralError" << gnomeName;
+        QTest::newRow("keepScreenOn: no service")
+            << PowerMode::keepScreenOn << 0 << false << Misbehaviours{} << 5000 << serviceUnknown << none;
+        QTest::newRow("keepWorking: no service")
+            << PowerMode::keepWorking << 0 << false << Misbehaviours{} << 5000 << serviceUnknown << none;
+        QTest::newRow("keepWorking sandboxed: no service")
+            << PowerMode::keepWorking << 0 << true << Misbehaviours{} << 5000 << serviceUnknown << none;
         // Sleep inhibitors keep the machine up but let the screen blank; logind "idle" is never used.
         QTest::newRow("keepScreenOn: only sleep inhibitors")
-            << PowerMode::keepScreenOn << (gnome | powerManagement | logind) << Misbehaviours{} << 5000
-            << int(QDBusError::ServiceUnknown) << none;
-        QTest::newRow("keepWorking: only ScreenSaver")
-            << PowerMode::keepWorking << int(screenSaver) << Misbehaviours{} << 5000
-            << int(QDBusError::ServiceUnknown) << none;
+            << PowerMode::keepScreenOn << (powerManagement | logind) << false << Misbehaviours{} << 5000
+            << serviceUnknown << none;
+        QTest::newRow("keepWorking: only ScreenSaver") << PowerMode::keepWorking << int(screenSaver) << false
+                                                       << Misbehaviours{} << 5000 << serviceUnknown << none;
     }
 
-    // A failed acquire throws a PowerFailure naming the service and leaves nothing held anywhere.
+    // A failed acquire throws a PowerFailure whose text names the service and the D-Bus error it
+    // answered, and leaves nothing held anywhere, also once a late answer is in.
     void acquireFailureNamesTheMostPreferredService() {
         QFETCH(PowerMode, mode);
         QFETCH(int, services);
+        QFETCH(bool, sandboxed);
         QFETCH(Misbehaviours, misbehaviours);
         QFETCH(int, timeoutMs);
-        QFETCH(int, code);
+        QFETCH(QString, errorName);
         QFETCH(QString, service);
         QVERIFY(startDesktop(services, misbehaviours));
-        auto backend = desktop_->backend(std::chrono::milliseconds(timeoutMs));
+        auto backend = desktop_->backend(std::chrono::milliseconds(timeoutMs), sandboxed);
 
         const auto failure = failureOf([&] { backend->acquire(mode); });
         QVERIFY2(failure, "acquire did not throw a PowerFailure");
         QCOMPARE(failure->operation, PowerFailure::acquireOperation);
-        QCOMPARE(failure->code, code);
         QCOMPARE(failure->service, service);
-        // Also for a late answer: the query queues behind it at the mock.
+        QCOMPARE(failure->detail, errorName);
+        QCOMPARE(failure->description(), QStringLiteral("啟用電源狀態失敗（%1 %2）").arg(service, errorName));
         for (const MockService& mock : mockServices) {
             if (services & mock.service)
-                QCOMPARE(desktop_->count(mock.service), 0);
+                QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(mock.service), 0, reactionMs);
         }
     }
 
@@ -458,22 +554,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("holder");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<int>("code");
         QTest::addColumn<QString>("service");
 
-        QTest::newRow("portal Close")
-            << PowerMode::keepScreenOn << int(portal) << "Close"
-            << "org.freedesktop.DBus.Error.AccessDenied" << int(QDBusError::AccessDenied) << portalName;
-        QTest::newRow("ScreenSaver UnInhibit")
-            << PowerMode::keepScreenOn << int(screenSaver) << "UnInhibit"
-            << "org.freedesktop.DBus.Error.NotSupported" << int(QDBusError::NotSupported)
-            << "org.freedesktop.ScreenSaver";
+        QTest::newRow("portal Close") << PowerMode::keepScreenOn << int(portal) << "Close"
+                                      << "org.freedesktop.DBus.Error.AccessDenied" << portalName;
+        QTest::newRow("ScreenSaver UnInhibit") << PowerMode::keepScreenOn << int(screenSaver) << "UnInhibit"
+                                               << "org.freedesktop.DBus.Error.NotSupported"
+                                               << "org.freedesktop.ScreenSaver";
         QTest::newRow("GNOME Uninhibit") << PowerMode::keepWorking << int(gnome) << "Uninhibit"
-                                         << "org.gnome.SessionManager.GeneralError" << int(QDBusError::Other)
+                                         << "org.gnome.SessionManager.GeneralError"
                                          << "org.gnome.SessionManager";
         QTest::newRow("PowerManagement UnInhibit")
             << PowerMode::keepWorking << int(powerManagement) << "UnInhibit"
-            << "org.freedesktop.DBus.Error.Failed" << int(QDBusError::Failed)
+            << "org.freedesktop.DBus.Error.Failed"
             << "org.freedesktop.PowerManagement";
     }
 
@@ -483,7 +576,6 @@ private Q_SLOTS:
         QFETCH(int, holder);
         QFETCH(QString, method);
         QFETCH(QString, error);
-        QFETCH(int, code);
         QFETCH(QString, service);
         QVERIFY(startDesktop(holder, {}));
         auto backend = desktop_->backend();
@@ -495,8 +587,9 @@ private Q_SLOTS:
         const auto failure = failureOf([&] { backend->release(*id); });
         QVERIFY2(failure, "release did not throw a PowerFailure");
         QCOMPARE(failure->operation, PowerFailure::releaseOperation);
-        QCOMPARE(failure->code, code);
+        QCOMPARE(failure->detail, error);
         QCOMPARE(failure->service, service);
+        QVERIFY(backend->isHeld(*id));
         QCOMPARE(desktop_->count(Service(holder)), 1);
 
         QVERIFY2(desktop_->misbehave({Service(holder), method, {}}, &problem), qPrintable(problem));
@@ -514,8 +607,9 @@ private Q_SLOTS:
         QTest::newRow("PowerManagement") << PowerMode::keepWorking << int(powerManagement) << "UnInhibit";
     }
 
-    // The instance that granted the hold is gone, and with it the hold: releasing it succeeds even
-    // though the new instance refuses, and the id is forgotten.
+    // A release that comes before the backend has heard of the restart: the instance that granted
+    // the hold is gone, and with it the hold, so releasing it succeeds without asking the new
+    // instance (which would refuse), and the id is forgotten.
     void releaseAfterTheServiceRestartedSucceeds() {
         QFETCH(PowerMode, mode);
         QFETCH(int, holder);
@@ -560,8 +654,9 @@ private Q_SLOTS:
         const auto failure = failureOf([&] { backend->release(id); });
         QVERIFY2(failure, "release did not throw a PowerFailure");
         QCOMPARE(failure->operation, PowerFailure::releaseOperation);
-        QCOMPARE(failure->code, int(QDBusError::InvalidArgs));
+        QCOMPARE(failure->detail, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
         QCOMPARE(failure->service, LinuxAssertionBackend::noServiceName);
+        QVERIFY(!backend->isHeld(id));
         QCOMPARE(desktop_->callsOf(screenSaver, "UnInhibit"), releasedBefore ? 1 : 0);
     }
 
@@ -569,7 +664,7 @@ private Q_SLOTS:
     void activatablePortalIsStartedOnDemand() {
         QVERIFY(startDesktop(portalActivatable | screenSaver, {}));
         QVERIFY(!desktop_->session.hasOwner(mockFor(portal).busName));
-        auto backend = desktop_->backend();
+        auto backend = desktop_->backend(5s, true);
 
         const auto id = acquired(*backend, PowerMode::keepScreenOn);
         QVERIFY(id);
@@ -579,16 +674,370 @@ private Q_SLOTS:
         QCOMPARE(desktop_->count(portal), 0);
     }
 
-    // Services come and go during a session; what acquire found last time says nothing about now.
-    void eachAcquireLooksForServicesAgain() {
-        QVERIFY(startDesktop(portal | screenSaver, {}));
+    // A service that left since the backend last heard of it is skipped, not reported as failing.
+    void serviceGoneSinceTheLastAcquireIsSkipped() {
+        QVERIFY(startDesktop(gnome | screenSaver, {}));
         auto backend = desktop_->backend();
         QVERIFY(acquired(*backend, PowerMode::keepScreenOn));
-        QCOMPARE(desktop_->count(portal), 1);
+        QCOMPARE(desktop_->count(gnome), 1);
 
-        QVERIFY(desktop_->stop(portal));
+        QVERIFY(desktop_->stop(gnome));
         QVERIFY(acquired(*backend, PowerMode::keepScreenOn));
         QCOMPARE(desktop_->count(screenSaver), 1);
+    }
+
+    void portalResponseFailure_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<int>("services");
+        QTest::addColumn<int>("next"); // 0: none can take the hold over
+        QTest::addColumn<QString>("response");
+
+        QTest::newRow("keepScreenOn: GNOME takes over")
+            << PowerMode::keepScreenOn << (portal | gnome) << int(gnome) << "2";
+        QTest::newRow("keepScreenOn: ScreenSaver takes over, the user cancelled")
+            << PowerMode::keepScreenOn << (portal | screenSaver) << int(screenSaver) << "1";
+        QTest::newRow("keepWorking: logind takes over")
+            << PowerMode::keepWorking << (portal | logind) << int(logind) << "2";
+        QTest::newRow("keepScreenOn: nothing else")
+            << PowerMode::keepScreenOn << (portal | logind) << 0 << "2";
+        QTest::newRow("keepWorking: nothing else")
+            << PowerMode::keepWorking << (portal | screenSaver) << 0 << "2";
+    }
+
+    // The portal answers Inhibit before its backend acts and reports a failure later in Response.
+    // A hold whose request failed does not stay counted: it moves to the next service under the
+    // same id, or is lost, and the observer hears which.
+    void portalResponseFailure() {
+        QFETCH(PowerMode, mode);
+        QFETCH(int, services);
+        QFETCH(int, next);
+        QFETCH(QString, response);
+        QVERIFY(startDesktop(services, {{portal, "Response", response}}));
+        auto backend = desktop_->backend(5s, true);
+        Told told;
+        told.listen(*backend);
+
+        const auto id = acquired(*backend, mode);
+        QVERIFY(id);
+        QTRY_COMPARE_WITH_TIMEOUT(told.events.size(), 1, reactionMs);
+        QCOMPARE(told.ids, QList<AssertionId>{*id});
+        QCOMPARE(desktop_->count(portal), 0);
+        if (next) {
+            QCOMPARE(told.events.first(), QStringLiteral("held"));
+            QVERIFY(backend->isHeld(*id));
+            QCOMPARE(desktop_->senders(Service(next)).size(), 1);
+            QVERIFY(released(*backend, *id));
+            QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(Service(next)), 0, reactionMs);
+        } else {
+            QCOMPARE(
+                told.events.first(),
+                QStringLiteral("lost: 啟用電源狀態失敗（xdg-desktop-portal Response %1）").arg(response));
+            QVERIFY(!backend->isHeld(*id));
+            QVERIFY(released(*backend, *id)); // nothing held: only forgotten
+        }
+    }
+
+    void holdMovesToTheNextServiceWhenItsServiceLeaves_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<int>("services");
+        QTest::addColumn<bool>("sandboxed");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("next");
+
+        QTest::newRow("keepScreenOn: GNOME to ScreenSaver")
+            << PowerMode::keepScreenOn << (gnome | screenSaver) << false << int(gnome) << int(screenSaver);
+        QTest::newRow("keepScreenOn: ScreenSaver to the portal")
+            << PowerMode::keepScreenOn << (screenSaver | portal) << false << int(screenSaver) << int(portal);
+        QTest::newRow("keepScreenOn sandboxed: the portal to GNOME")
+            << PowerMode::keepScreenOn << (portal | gnome) << true << int(portal) << int(gnome);
+        QTest::newRow("keepWorking: GNOME to PowerManagement")
+            << PowerMode::keepWorking << (gnome | powerManagement) << false << int(gnome)
+            << int(powerManagement);
+        QTest::newRow("keepWorking: PowerManagement to logind")
+            << PowerMode::keepWorking << (powerManagement | logind) << false << int(powerManagement)
+            << int(logind);
+        QTest::newRow("keepWorking: logind to the portal")
+            << PowerMode::keepWorking << (logind | portal) << false << int(logind) << int(portal);
+    }
+
+    // The switch stays on: the hold is taken again from the next service, keeping its id.
+    void holdMovesToTheNextServiceWhenItsServiceLeaves() {
+        QFETCH(PowerMode, mode);
+        QFETCH(int, services);
+        QFETCH(bool, sandboxed);
+        QFETCH(int, first);
+        QFETCH(int, next);
+        QVERIFY(startDesktop(services, {}));
+        auto backend = desktop_->backend(5s, sandboxed);
+        Told told;
+        told.listen(*backend);
+        const auto id = acquired(*backend, mode);
+        QVERIFY(id);
+        QCOMPARE(desktop_->count(Service(first)), 1);
+
+        QVERIFY(desktop_->stop(Service(first)));
+        QTRY_COMPARE_WITH_TIMEOUT(told.events, QStringList{QStringLiteral("held")}, reactionMs);
+        QCOMPARE(told.ids, QList<AssertionId>{*id});
+        QVERIFY(backend->isHeld(*id));
+        QCOMPARE(desktop_->count(Service(next)), 1);
+        QVERIFY(released(*backend, *id));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(Service(next)), 0, reactionMs);
+    }
+
+    void holdOfARestartedServiceIsTakenBack_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<int>("service");
+        QTest::addColumn<bool>("sandboxed");
+        QTest::newRow("GNOME") << PowerMode::keepScreenOn << int(gnome) << false;
+        QTest::newRow("ScreenSaver") << PowerMode::keepScreenOn << int(screenSaver) << false;
+        QTest::newRow("PowerManagement") << PowerMode::keepWorking << int(powerManagement) << false;
+        QTest::newRow("logind") << PowerMode::keepWorking << int(logind) << false;
+        QTest::newRow("portal") << PowerMode::keepWorking << int(portal) << true;
+    }
+
+    // The only service restarts: while it is away the hold is lost (nothing else can grant it), and
+    // the new instance holds it again under the same id, for us.
+    void holdOfARestartedServiceIsTakenBack() {
+        QFETCH(PowerMode, mode);
+        QFETCH(int, service);
+        QFETCH(bool, sandboxed);
+        QVERIFY(startDesktop(service, {}));
+        auto backend = desktop_->backend(5s, sandboxed);
+        Told told;
+        told.listen(*backend);
+        const auto id = acquired(*backend, mode);
+        QVERIFY(id);
+
+        QString problem;
+        QVERIFY2(desktop_->restart(Service(service), &problem), qPrintable(problem));
+        QTRY_COMPARE_WITH_TIMEOUT(told.events.size(), 2, reactionMs);
+        QCOMPARE(told.events, (QStringList{nothingLeft, QStringLiteral("held")}));
+        QCOMPARE(told.ids, (QList<AssertionId>{*id, *id}));
+        QVERIFY(backend->isHeld(*id));
+        if (service == logind)
+            QCOMPARE(desktop_->count(logind), 1);
+        else
+            QCOMPARE(desktop_->senders(Service(service)),
+                     QStringList{desktop_->session.connection().baseService()});
+        QVERIFY(released(*backend, *id));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(Service(service)), 0, reactionMs);
+    }
+
+    void lostHoldIsTakenAgainWhenAServiceAppears_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("appearing");
+        QTest::newRow("the same service") << PowerMode::keepScreenOn << int(screenSaver) << int(screenSaver);
+        QTest::newRow("another service") << PowerMode::keepWorking << int(powerManagement) << int(gnome);
+        QTest::newRow("on the system bus") << PowerMode::keepWorking << int(gnome) << int(logind);
+    }
+
+    // With no service left the hold is lost: isHeld turns false and the observer hears why. It is not
+    // forgotten: a service that appears later takes it, and the observer hears that too.
+    void lostHoldIsTakenAgainWhenAServiceAppears() {
+        QFETCH(PowerMode, mode);
+        QFETCH(int, first);
+        QFETCH(int, appearing);
+        QVERIFY(startDesktop(first, {}));
+        auto backend = desktop_->backend();
+        Told told;
+        told.listen(*backend);
+        const auto id = acquired(*backend, mode);
+        QVERIFY(id);
+
+        QVERIFY(desktop_->stop(Service(first)));
+        QTRY_COMPARE_WITH_TIMEOUT(told.events, QStringList{nothingLeft}, reactionMs);
+        QVERIFY(!backend->isHeld(*id));
+
+        QString problem;
+        QVERIFY2(desktop_->startAgain(Service(appearing), &problem), qPrintable(problem));
+        QTRY_COMPARE_WITH_TIMEOUT(told.events.size(), 2, reactionMs);
+        QCOMPARE(told.events.last(), QStringLiteral("held"));
+        QCOMPARE(told.ids, (QList<AssertionId>{*id, *id}));
+        QVERIFY(backend->isHeld(*id));
+        QCOMPARE(desktop_->count(Service(appearing)), 1);
+        QVERIFY(released(*backend, *id));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(Service(appearing)), 0, reactionMs);
+    }
+
+    // A hold lost because the only service left hung is taken again once that service answers.
+    void lostHoldIsTakenAgainWhenAHungServiceAnswers() {
+        QVERIFY(startDesktop(gnome | screenSaver, {{gnome, "Inhibit", {}, 1.5}}));
+        auto backend = desktop_->backend(300ms);
+        Told told;
+        told.listen(*backend);
+        const auto id = acquired(*backend, PowerMode::keepScreenOn);
+        QVERIFY(id);
+        QCOMPARE(desktop_->count(screenSaver), 1);
+
+        QVERIFY(desktop_->stop(screenSaver));
+        QTRY_COMPARE_WITH_TIMEOUT(told.events.size(), 1, reactionMs);
+        QCOMPARE(told.events.first(),
+                 QStringLiteral("lost: 啟用電源狀態失敗（org.gnome.SessionManager %1）").arg(noReply));
+        QVERIFY(!backend->isHeld(*id));
+
+        QString problem;
+        QVERIFY2(desktop_->misbehave({gnome, "Inhibit", {}, 0.0}, &problem), qPrintable(problem));
+        QTRY_COMPARE_WITH_TIMEOUT(told.events.size(), 2, reactionMs);
+        QCOMPARE(told.events.last(), QStringLiteral("held"));
+        QVERIFY(backend->isHeld(*id));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(gnome), 1, reactionMs); // late grants given back
+        QVERIFY(released(*backend, *id));
+        QCOMPARE(desktop_->count(gnome), 0);
+    }
+
+    // A lost hold that was released holds nothing and wants nothing: a service appearing later does
+    // not take it.
+    void releasedLostHoldIsNotTakenAgain() {
+        QVERIFY(startDesktop(screenSaver, {}));
+        auto backend = desktop_->backend();
+        Told told;
+        told.listen(*backend);
+        const auto id = acquired(*backend, PowerMode::keepScreenOn);
+        QVERIFY(id);
+        QVERIFY(desktop_->stop(screenSaver));
+        QTRY_COMPARE_WITH_TIMEOUT(told.events.size(), 1, reactionMs);
+        QVERIFY(released(*backend, *id));
+
+        QString problem;
+        QVERIFY2(desktop_->startAgain(gnome, &problem), qPrintable(problem));
+        // Once the backend sees the new service, a hold of our own goes there, behind the retake if
+        // there were one.
+        auto probe = [&] {
+            try {
+                backend->acquire(PowerMode::keepScreenOn);
+                return true;
+            } catch (const PowerFailure&) {
+                return false;
+            }
+        };
+        const QDeadlineTimer deadline(reactionMs);
+        while (!probe() && !deadline.hasExpired())
+            QTest::qWait(20);
+        QCOMPARE(desktop_->count(gnome), 1);
+        QCOMPARE(told.events.size(), 1);
+    }
+
+    void lateGrantIsReleasedWhenItArrives_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<int>("service");
+        QTest::addColumn<bool>("sandboxed");
+        QTest::newRow("ScreenSaver") << PowerMode::keepScreenOn << int(screenSaver) << false;
+        QTest::newRow("GNOME") << PowerMode::keepWorking << int(gnome) << false;
+        QTest::newRow("PowerManagement") << PowerMode::keepWorking << int(powerManagement) << false;
+        QTest::newRow("portal") << PowerMode::keepScreenOn << int(portal) << true;
+    }
+
+    // The service grants the hold after acquire stopped waiting: nobody owns that hold, so it is
+    // given back as soon as the answer arrives. The answer also shows the service is alive: the
+    // next acquire asks it again.
+    void lateGrantIsReleasedWhenItArrives() {
+        QFETCH(PowerMode, mode);
+        QFETCH(int, service);
+        QFETCH(bool, sandboxed);
+        QVERIFY(startDesktop(service, {{Service(service), "Inhibit", {}, 1.0}}));
+        auto backend = desktop_->backend(300ms, sandboxed);
+
+        const auto failure = failureOf([&] { backend->acquire(mode); });
+        QVERIFY(failure);
+        QCOMPARE(failure->detail, noReply);
+        // The query waits behind the slow Inhibit at the service: the late hold exists by then.
+        QCOMPARE(desktop_->count(Service(service)), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(Service(service)), 0, reactionMs);
+
+        QString problem;
+        QVERIFY2(desktop_->misbehave({Service(service), "Inhibit", {}, 0.0}, &problem), qPrintable(problem));
+        const auto id = acquired(*backend, mode);
+        QVERIFY(id);
+        QCOMPARE(desktop_->count(Service(service)), 1);
+    }
+
+    void hungServiceIsNotWaitedForAgain_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<int>("services");
+        QTest::addColumn<int>("fallback"); // 0: acquire fails
+        QTest::newRow("keepScreenOn: GNOME hangs, ScreenSaver holds")
+            << PowerMode::keepScreenOn << (gnome | screenSaver) << int(screenSaver);
+        QTest::newRow("keepWorking: GNOME hangs, PowerManagement holds")
+            << PowerMode::keepWorking << (gnome | powerManagement) << int(powerManagement);
+        QTest::newRow("keepWorking: GNOME hangs alone") << PowerMode::keepWorking << int(gnome) << 0;
+    }
+
+    // After one call that timed out, the hung service is skipped (and named as not answering) until
+    // it answers again.
+    void hungServiceIsNotWaitedForAgain() {
+        QFETCH(PowerMode, mode);
+        QFETCH(int, services);
+        QFETCH(int, fallback);
+        QVERIFY(startDesktop(services, {{gnome, "Inhibit", {}, 1.5}}));
+        auto backend = desktop_->backend(300ms);
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (fallback) {
+                QVERIFY(acquired(*backend, mode));
+            } else {
+                const auto failure = failureOf([&] { backend->acquire(mode); });
+                QVERIFY(failure);
+                QCOMPARE(failure->description(),
+                         QStringLiteral("啟用電源狀態失敗（org.gnome.SessionManager %1）").arg(noReply));
+            }
+        }
+        if (fallback)
+            QCOMPARE(desktop_->count(Service(fallback)), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(gnome), 0, reactionMs); // the late hold is given back
+        QCOMPARE(desktop_->callsOf(gnome, "Inhibit"), 1);
+
+        QString problem;
+        QVERIFY2(desktop_->misbehave({gnome, "Inhibit", {}, 0.0}, &problem), qPrintable(problem));
+        QVERIFY(acquired(*backend, mode));
+        QCOMPARE(desktop_->count(gnome), 1);
+        if (fallback)
+            QCOMPARE(desktop_->count(Service(fallback)), 2);
+    }
+
+    void hungReleaseFailsAtOnceAndGoesThroughLate_data() {
+        QTest::addColumn<PowerMode>("mode");
+        QTest::addColumn<int>("service");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ScreenSaver") << PowerMode::keepScreenOn << int(screenSaver) << "UnInhibit"
+                                     << "org.freedesktop.ScreenSaver";
+        QTest::newRow("GNOME") << PowerMode::keepWorking << int(gnome) << "Uninhibit"
+                               << "org.gnome.SessionManager";
+        QTest::newRow("PowerManagement") << PowerMode::keepWorking << int(powerManagement) << "UnInhibit"
+                                         << "org.freedesktop.PowerManagement";
+    }
+
+    // A release that timed out fails; while it is still on its way the next release fails at once
+    // without asking again. When it goes through, the hold reads as not held, the observer hears it,
+    // and the next release of the id succeeds without a call.
+    void hungReleaseFailsAtOnceAndGoesThroughLate() {
+        QFETCH(PowerMode, mode);
+        QFETCH(int, service);
+        QFETCH(QString, method);
+        QFETCH(QString, name);
+        QVERIFY(startDesktop(service, {}));
+        auto backend = desktop_->backend(300ms);
+        Told told;
+        told.listen(*backend);
+        const auto id = acquired(*backend, mode);
+        QVERIFY(id);
+        QString problem;
+        QVERIFY2(desktop_->misbehave({Service(service), method, {}, 1.0}, &problem), qPrintable(problem));
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto failure = failureOf([&] { backend->release(*id); });
+            QVERIFY(failure);
+            QCOMPARE(failure->description(), QStringLiteral("釋放電源狀態失敗（%1 %2）").arg(name, noReply));
+            QVERIFY(backend->isHeld(*id));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(told.events, QStringList{QStringLiteral("held")}, reactionMs);
+        QVERIFY(!backend->isHeld(*id));
+        QCOMPARE(desktop_->count(Service(service)), 0);
+        QCOMPARE(desktop_->callsOf(Service(service), method), 1);
+        QVERIFY(released(*backend, *id));
+        QCOMPARE(desktop_->callsOf(Service(service), method), 1);
+        QVERIFY(failureOf([&] { backend->release(*id); }));
     }
 
     // The manager releases; the backend's end releases nothing on the bus (this process is still
@@ -609,28 +1058,36 @@ private Q_SLOTS:
 
     void holdsEndWhenTheirProcessIsKilled_data() {
         QTest::addColumn<int>("services");
+        QTest::addColumn<bool>("sandboxed");
         QTest::addColumn<int>("screenHolder");
         QTest::addColumn<int>("workHolder");
 
-        QTest::newRow("portal") << int(portal | screenSaver | logind) << int(portal) << int(portal);
+        QTest::newRow("portal, sandboxed")
+            << int(portal | screenSaver | logind) << true << int(portal) << int(portal);
+        QTest::newRow("GNOME") << int(gnome | screenSaver | logind) << false << int(gnome) << int(gnome);
         QTest::newRow("ScreenSaver and logind")
-            << int(screenSaver | logind) << int(screenSaver) << int(logind);
-        QTest::newRow("ScreenSaver and GNOME") << int(screenSaver | gnome) << int(screenSaver) << int(gnome);
+            << int(screenSaver | logind | portal) << false << int(screenSaver) << int(logind);
         QTest::newRow("ScreenSaver and PowerManagement")
-            << int(screenSaver | powerManagement) << int(screenSaver) << int(powerManagement);
+            << int(screenSaver | powerManagement) << false << int(screenSaver) << int(powerManagement);
     }
 
     // A holder that dies without releasing (SIGKILL) leaves nothing held: the session services
-    // watch its unique name leave the bus, logind sees the lock descriptor close.
+    // watch its unique name leave the bus, logind sees the lock descriptor close. The holder finds
+    // out whether it is sandboxed the way Zorvik does, from FLATPAK_ID.
     void holdsEndWhenTheirProcessIsKilled() {
         QFETCH(int, services);
+        QFETCH(bool, sandboxed);
         QFETCH(int, screenHolder);
         QFETCH(int, workHolder);
         QVERIFY(startDesktop(services, {}));
 
         QProcess holder;
         holder.setProgram(QStringLiteral(ZORVIK_ASSERTION_HOLDER));
-        holder.setProcessEnvironment(desktop_->system.environment(desktop_->session.environment()));
+        QProcessEnvironment environment = desktop_->system.environment(desktop_->session.environment());
+        environment.remove(QStringLiteral("FLATPAK_ID"));
+        if (sandboxed)
+            environment.insert(QStringLiteral("FLATPAK_ID"), QStringLiteral("com.zorvik.workmodes"));
+        holder.setProcessEnvironment(environment);
         holder.start();
         QVERIFY2(holder.waitForStarted(5000), qPrintable(holder.errorString()));
         QByteArray output;
