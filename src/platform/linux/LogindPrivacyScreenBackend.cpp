@@ -1,0 +1,83 @@
+#include "LogindPrivacyScreenBackend.h"
+
+#include "DBusCall.h"
+
+#include "core/PrivacyBreakFailure.h"
+
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QStringList>
+
+namespace zorvik {
+
+namespace {
+
+// One service that can lock the screen, and the name the user reads for it.
+struct Locker {
+    QString label;
+    bool onSystemBus;
+    QString service;
+    QString path;
+    QString interface;
+};
+
+const Locker lockers[] = {
+    {QStringLiteral("systemd-logind"), true, QStringLiteral("org.freedesktop.login1"),
+     QStringLiteral("/org/freedesktop/login1/session/auto"),
+     QStringLiteral("org.freedesktop.login1.Session")},
+    {QStringLiteral("org.gnome.ScreenSaver"), false, QStringLiteral("org.gnome.ScreenSaver"),
+     QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")},
+    {QStringLiteral("org.freedesktop.ScreenSaver"), false, QStringLiteral("org.freedesktop.ScreenSaver"),
+     QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver")},
+};
+
+QString timedOut(const QString& label) {
+    return QStringLiteral("%1 的鎖定要求逾時，目前無法確認螢幕是否已鎖定，Zorvik "
+                          "會還原自己的電源狀態，而且不會自動重試")
+        .arg(label);
+}
+
+QString allRefused(const QStringList& reasons) {
+    return QStringLiteral(
+               "systemd-logind 與螢幕保護程式都沒有接受鎖定要求（%1），目前無法確認螢幕是否已鎖定，"
+               "Zorvik 會還原自己暫時變更的電源狀態，請改用桌面的「鎖定螢幕」")
+        .arg(reasons.join(QStringLiteral("；")));
+}
+
+// Tries the lockers in order within one deadline. Takes everything by value, so it never touches
+// the backend after a suspension.
+QCoro::Task<> lockScreen(QDBusConnection systemBus, QDBusConnection sessionBus,
+                         std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    QStringList reasons;
+    for (const Locker& locker : lockers) {
+        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        const QDBusMessage call = QDBusMessage::createMethodCall(locker.service, locker.path,
+                                                                 locker.interface, QStringLiteral("Lock"));
+        const QDBusMessage reply =
+            co_await callBounded(locker.onSystemBus ? systemBus : sessionBus, call, remaining);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            co_return;
+        // A request that ran out of time may still lock the screen later: no further locker is
+        // asked, and the user is told that nothing is confirmed.
+        if (deadline.hasExpired())
+            throw PrivacyBreakFailure(timedOut(locker.label));
+        reasons << QStringLiteral("%1：%2").arg(locker.label, reply.errorName());
+    }
+    throw PrivacyBreakFailure(allRefused(reasons));
+}
+
+} // namespace
+
+LogindPrivacyScreenBackend::LogindPrivacyScreenBackend()
+    : LogindPrivacyScreenBackend(QDBusConnection::systemBus(), QDBusConnection::sessionBus()) {}
+
+LogindPrivacyScreenBackend::LogindPrivacyScreenBackend(QDBusConnection systemBus, QDBusConnection sessionBus,
+                                                       std::chrono::milliseconds limit)
+    : systemBus_(std::move(systemBus)), sessionBus_(std::move(sessionBus)), limit_(limit) {}
+
+QCoro::Task<> LogindPrivacyScreenBackend::requestLock() {
+    return lockScreen(systemBus_, sessionBus_, limit_);
+}
+
+} // namespace zorvik
