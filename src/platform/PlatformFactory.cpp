@@ -7,9 +7,11 @@
 #include <QtGlobal>
 
 #if defined(Q_OS_LINUX)
+#include "linux/BoundedCommandExecutor.h"
 #include "linux/DBusSingleInstance.h"
-#include "linux/GSettingsAppearanceBackend.h"
+#include "linux/LinuxAppearanceBackend.h"
 #include "linux/LinuxAssertionBackend.h"
+#include "linux/LinuxDesktop.h"
 #include "linux/LinuxDesktopIconsBackend.h"
 #include "linux/SyslogSystemLog.h"
 #include "linux/UPowerLowPowerBackend.h"
@@ -18,6 +20,17 @@
 #endif
 
 namespace zorvik::platform {
+
+namespace {
+
+// Probed on first use, when the application and its session bus exist.
+const RunningDesktop& sessionDesktop() {
+    static const RunningDesktop desktop =
+        probeDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QDBusConnection::sessionBus());
+    return desktop;
+}
+
+} // namespace
 
 std::unique_ptr<AssertionBackend> makeAssertionBackend() {
     return std::make_unique<LinuxAssertionBackend>();
@@ -28,20 +41,25 @@ std::unique_ptr<SystemLog> makeSystemLog() {
 }
 
 std::shared_ptr<UserDefaults> makeStandardUserDefaults() {
-    return FileUserDefaults::open(FileUserDefaults::defaultDirectory(), WorkModesProductIdentity::bundleIdentifier);
+    return FileUserDefaults::open(FileUserDefaults::defaultDirectory(),
+                                  WorkModesProductIdentity::bundleIdentifier);
 }
 
 std::unique_ptr<SingleInstance> makeSingleInstance() {
     return std::make_unique<DBusSingleInstance>(QDBusConnection::sessionBus());
 }
 
+QString runningDesktop() {
+    return sessionDesktop().name();
+}
+
 std::unique_ptr<DesktopStateBackend> makeDesktopStateBackend() {
-    return std::make_unique<LinuxDesktopIconsBackend>(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
-                                                      QDBusConnection::sessionBus());
+    return std::make_unique<LinuxDesktopIconsBackend>(sessionDesktop(), QDBusConnection::sessionBus());
 }
 
 std::unique_ptr<AppearanceStateBackend> makeAppearanceStateBackend() {
-    return std::make_unique<GSettingsAppearanceBackend>();
+    return makeLinuxAppearanceBackend(sessionDesktop(), QDBusConnection::sessionBus(),
+                                      std::make_shared<BoundedCommandExecutor>());
 }
 
 std::unique_ptr<LowPowerBackend> makeLowPowerBackend() {

@@ -7,6 +7,8 @@
 #include "core/UserDefaults.h"
 #include "platform/SingleInstance.h"
 
+#include <QString>
+
 #include <memory>
 
 // The one place that chooses the operating system's backends.
@@ -18,9 +20,13 @@ std::unique_ptr<SystemLog> makeSystemLog();
 std::shared_ptr<UserDefaults> makeStandardUserDefaults();
 // One Zorvik per login session, claimed on the session bus.
 std::unique_ptr<SingleInstance> makeSingleInstance();
-// Desktop icons of the running desktop (XDG_CURRENT_DESKTOP, else what runs on the session bus).
+// The desktop this session runs, for logs and for code that acts per desktop ("GNOME", "KDE Plasma",
+// "Cinnamon", "MATE", "XFCE", or "an unknown desktop (…)"). Found once per process, from
+// XDG_CURRENT_DESKTOP, else from what runs on the session bus, and shared by the backends below.
+QString runningDesktop();
+// Desktop icons of the running desktop.
 std::unique_ptr<DesktopStateBackend> makeDesktopStateBackend();
-// Light or dark appearance.
+// Light or dark appearance, as the running desktop's own appearance settings switch it.
 std::unique_ptr<AppearanceStateBackend> makeAppearanceStateBackend();
 // Power source and low-power state.
 std::unique_ptr<LowPowerBackend> makeLowPowerBackend();

@@ -2,6 +2,8 @@
 
 #include "GSettingsAppearanceBackend.h"
 
+#include "ThemeVariantNames.h"
+
 namespace zorvik {
 
 namespace {
@@ -22,11 +24,20 @@ GVariant* defaultLight() {
     return g_variant_new_string("default");
 }
 
+bool isYaru(const QString& theme) {
+    return theme == QLatin1String("Yaru") || theme.startsWith(QLatin1String("Yaru-"));
+}
+
 } // namespace
 
-GSettingsAppearanceBackend::GSettingsAppearanceBackend(GSettingsSource source)
-    : light_(std::move(source),
-             {"org.gnome.desktop.interface", "color-scheme", isLight, dark, defaultLight}) {}
+GSettingsToggle::Key colorSchemeLightKey(const char* schemaId) {
+    return {schemaId, "color-scheme", isLight, dark, defaultLight};
+}
+
+GSettingsAppearanceBackend::GSettingsAppearanceBackend(GSettingsSource source, GtkThemes themes)
+    : light_(source, colorSchemeLightKey("org.gnome.desktop.interface")),
+      theme_(ThemeNameSetting::gsettings(source, "org.gnome.desktop.interface", "gtk-theme"),
+             std::move(themes)) {}
 
 AppearanceChoice GSettingsAppearanceBackend::currentAppearance() {
     return light_.isOn(readOperation) ? AppearanceChoice::light : AppearanceChoice::dark;
@@ -34,6 +45,14 @@ AppearanceChoice GSettingsAppearanceBackend::currentAppearance() {
 
 void GSettingsAppearanceBackend::setAppearance(AppearanceChoice choice) {
     light_.set(choice == AppearanceChoice::light, changeOperation);
+    const QString theme = theme_.theme(changeOperation);
+    if (!isYaru(theme))
+        return;
+    const bool dark = themevariants::isDark(theme);
+    if (choice == AppearanceChoice::dark && !dark && theme_.hasDarkVariant(theme))
+        theme_.toDark(changeOperation);
+    else if (choice == AppearanceChoice::light && dark && theme_.hasLightVariant(theme))
+        theme_.toLight(changeOperation);
 }
 
 } // namespace zorvik

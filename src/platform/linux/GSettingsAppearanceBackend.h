@@ -1,20 +1,31 @@
 #pragma once
 
 #include "GSettingsToggle.h"
+#include "ThemeSwitch.h"
 
 #include "core/SystemStateBackends.h"
 
 namespace zorvik {
 
-// Light or dark through GSettings org.gnome.desktop.interface color-scheme, which GNOME, libadwaita,
-// GTK 4 and the portal's appearance setting follow: 'prefer-dark' is dark, 'default' and
-// 'prefer-light' are light. Dark is written as 'prefer-dark'. Light puts back the light value that
-// was there before this object switched to dark; with nothing remembered it is 'default', which is
-// what GNOME's own light switch writes ('prefer-light' would also force light on apps that choose
-// dark for themselves when the user has no preference).
+// A color-scheme key as GNOME and Cinnamon's portal keep it, read as "light": 'prefer-dark' is dark,
+// 'default' and 'prefer-light' are light; dark is written as 'prefer-dark', light with nothing
+// remembered as 'default'.
+GSettingsToggle::Key colorSchemeLightKey(const char* schemaId);
+
+// GNOME: light or dark through GSettings org.gnome.desktop.interface color-scheme, which GNOME,
+// libadwaita, GTK 4 and the portal's appearance setting follow. Dark is written as 'prefer-dark'.
+// Light puts back the light value that was there before this object switched to dark; with nothing
+// remembered it is 'default', which is what GNOME's own light switch writes ('prefer-light' would
+// also force light on apps that choose dark for themselves when the user has no preference).
+//
+// Ubuntu's appearance panel also switches the GTK theme of its Yaru family along with the color
+// scheme ("Yaru-blue" and "Yaru-blue-dark"), so that GTK 3 programs follow; so does this backend,
+// while org.gnome.desktop.interface gtk-theme is a Yaru theme whose other variant is installed.
+// Any other GTK theme is left alone, as GNOME's own panel leaves it. The appearance read is the
+// color scheme's.
 class GSettingsAppearanceBackend final : public AppearanceStateBackend {
 public:
-    explicit GSettingsAppearanceBackend(GSettingsSource source = {});
+    explicit GSettingsAppearanceBackend(GSettingsSource source = {}, GtkThemes themes = {});
 
     AppearanceChoice currentAppearance() override;
     void setAppearance(AppearanceChoice choice) override;
@@ -22,6 +33,7 @@ public:
 private:
     // "On" is light: its values are the ones to restore.
     GSettingsToggle light_;
+    ThemeSwitch theme_;
 };
 
 } // namespace zorvik

@@ -43,10 +43,11 @@ struct GSettingsKey::Handle {
     }
 };
 
-GSettingsKey::GSettingsKey(const GSettingsSource& source, const char* schemaId, const char* key,
-                           QString operation)
-    : handle_(std::make_unique<Handle>()), schemaId_(QString::fromUtf8(schemaId)),
-      key_(QString::fromUtf8(key)), operation_(std::move(operation)) {
+namespace {
+
+// The schema `schemaId` from `source`, or null when it is not installed. Throws `operation` when a
+// schema directory of the caller's cannot be read.
+GSettingsSchema* lookUpSchema(const GSettingsSource& source, const char* schemaId, const QString& operation) {
     GSettingsSchemaSource* schemas = nullptr;
     if (!source.schemaDirectory.isEmpty()) {
         GError* error = nullptr;
@@ -55,8 +56,8 @@ GSettingsKey::GSettingsKey(const GSettingsSource& source, const char* schemaId, 
         if (!schemas) {
             const QString message = error ? QString::fromUtf8(error->message) : QString();
             g_clear_error(&error);
-            fail(QStringLiteral("cannot read the GSettings schemas in %1: %2")
-                     .arg(source.schemaDirectory, message));
+            throw SystemStateFailure(operation, QStringLiteral("cannot read the GSettings schemas in %1: %2")
+                                                    .arg(source.schemaDirectory, message));
         }
     } else {
         // Null when no schema at all is installed.
@@ -64,10 +65,30 @@ GSettingsKey::GSettingsKey(const GSettingsSource& source, const char* schemaId, 
         if (schemas)
             g_settings_schema_source_ref(schemas);
     }
+    GSettingsSchema* schema = nullptr;
     if (schemas) {
-        handle_->schema = g_settings_schema_source_lookup(schemas, schemaId, TRUE);
+        schema = g_settings_schema_source_lookup(schemas, schemaId, TRUE);
         g_settings_schema_source_unref(schemas);
     }
+    return schema;
+}
+
+} // namespace
+
+bool GSettingsKey::exists(const GSettingsSource& source, const char* schemaId, const char* key,
+                          const QString& operation) {
+    GSettingsSchema* schema = lookUpSchema(source, schemaId, operation);
+    const bool found = schema && g_settings_schema_has_key(schema, key);
+    if (schema)
+        g_settings_schema_unref(schema);
+    return found;
+}
+
+GSettingsKey::GSettingsKey(const GSettingsSource& source, const char* schemaId, const char* key,
+                           QString operation)
+    : handle_(std::make_unique<Handle>()), schemaId_(QString::fromUtf8(schemaId)),
+      key_(QString::fromUtf8(key)), operation_(std::move(operation)) {
+    handle_->schema = lookUpSchema(source, schemaId, operation_);
     if (!handle_->schema)
         fail(QStringLiteral("GSettings schema %1 is not installed").arg(schemaId_));
     if (!g_settings_schema_has_key(handle_->schema, key))

@@ -31,6 +31,10 @@ using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 class GSettingsKey {
 public:
     GSettingsKey(const GSettingsSource& source, const char* schemaId, const char* key, QString operation);
+    // Whether `source` has the schema with that key, for keys that only some versions of a desktop
+    // have. Throws `operation` only when a schema directory given in `source` cannot be read.
+    static bool exists(const GSettingsSource& source, const char* schemaId, const char* key,
+                       const QString& operation);
     ~GSettingsKey();
     GSettingsKey(const GSettingsKey&) = delete;
     GSettingsKey& operator=(const GSettingsKey&) = delete;

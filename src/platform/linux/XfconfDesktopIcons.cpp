@@ -1,11 +1,6 @@
 #include "XfconfDesktopIcons.h"
 
-#include "DBusCall.h"
-
 #include "core/SystemStateFailure.h"
-
-#include <QDBusMessage>
-#include <QDBusVariant>
 
 namespace zorvik {
 
@@ -13,19 +8,6 @@ namespace {
 
 const QString readOperation = QStringLiteral("Read desktop icon visibility through xfconf");
 const QString setOperation = QStringLiteral("Set desktop icon visibility through xfconf");
-
-const QString service = QStringLiteral("org.xfce.Xfconf");
-const QString path = QStringLiteral("/org/xfce/Xfconf");
-const QString interface = QStringLiteral("org.xfce.Xfconf");
-const QString channel = QStringLiteral("xfce4-desktop");
-const QString property = QStringLiteral("/desktop-icons/style");
-constexpr int callTimeoutMs = 10000;
-
-QDBusMessage request(const QString& method, const QVariantList& arguments) {
-    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-    message.setArguments(arguments);
-    return message;
-}
 
 constexpr int noIcons = 0;
 constexpr int fileIcons = 2;
@@ -52,37 +34,19 @@ bool shows(const std::optional<QVariant>& style) {
 
 } // namespace
 
-XfconfDesktopIcons::XfconfDesktopIcons(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
-
-void XfconfDesktopIcons::call(const QString& method, const QVariantList& arguments,
-                              const QString& operation) {
-    callOrFail(bus_, request(method, arguments), callTimeoutMs, operation);
+XfconfDesktopIcons::XfconfDesktopIcons(QDBusConnection sessionBus)
+    : style_(std::move(sessionBus), QStringLiteral("xfce4-desktop"), QStringLiteral("/desktop-icons/style")) {
 }
 
 std::optional<QVariant> XfconfDesktopIcons::style(const QString& operation) {
-    const QDBusMessage reply =
-        bus_.call(request(QStringLiteral("GetProperty"), {channel, property}), QDBus::Block, callTimeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage &&
-        reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound"))
-        return std::nullopt;
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw SystemStateFailure(operation, reply.errorMessage());
-    const QVariant value = reply.arguments().value(0).value<QDBusVariant>().variant();
-    if (!number(value))
-        throw SystemStateFailure(
-            operation, QStringLiteral("xfconf property %1 of channel %2 holds \"%3\" (%4), "
-                                      "not a number")
-                           .arg(property, channel, value.toString(), QString::fromLatin1(value.typeName())));
+    const std::optional<QVariant> value = style_.value(operation);
+    if (value && !number(*value))
+        throw SystemStateFailure(operation,
+                                 QStringLiteral("xfconf property %1 of channel %2 holds \"%3\" (%4), "
+                                                "not a number")
+                                     .arg(style_.property(), style_.channel(), value->toString(),
+                                          QString::fromLatin1(value->typeName())));
     return value;
-}
-
-void XfconfDesktopIcons::writeStyle(const QVariant& value, const QString& operation) {
-    call(QStringLiteral("SetProperty"), {channel, property, QVariant::fromValue(QDBusVariant(value))},
-         operation);
-}
-
-void XfconfDesktopIcons::removeStyle(const QString& operation) {
-    call(QStringLiteral("ResetProperty"), {channel, property, false}, operation);
 }
 
 bool XfconfDesktopIcons::iconsVisible() {
@@ -98,7 +62,7 @@ void XfconfDesktopIcons::setIconsVisible(bool visible) {
         QVariant hidden(noIcons);
         if (current)
             hidden.convert(current->metaType());
-        writeStyle(hidden, setOperation);
+        style_.write(hidden, setOperation);
         styleBeforeHiding_ = current.value_or(QVariant());
         return;
     }
@@ -108,14 +72,14 @@ void XfconfDesktopIcons::setIconsVisible(bool visible) {
         return;
     }
     if (styleBeforeHiding_ && styleBeforeHiding_->isValid()) {
-        writeStyle(*styleBeforeHiding_, setOperation);
+        style_.write(*styleBeforeHiding_, setOperation);
     } else if (styleBeforeHiding_) {
-        removeStyle(setOperation);
+        style_.reset(setOperation);
         // Without the user's property, a system-wide channel default may still say "no icons".
         if (!shows(style(setOperation)))
-            writeStyle(QVariant(fileIcons), setOperation);
+            style_.write(QVariant(fileIcons), setOperation);
     } else {
-        writeStyle(QVariant(fileIcons), setOperation);
+        style_.write(QVariant(fileIcons), setOperation);
     }
     // Forgotten only once written, so that a failed attempt can be repeated.
     styleBeforeHiding_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesktopIconsStrategy.h"
+#include "XfconfProperty.h"
 
 #include <QDBusConnection>
 #include <QVariant>
@@ -23,14 +24,10 @@ public:
     void setIconsVisible(bool visible) override;
 
 private:
-    // The stored style; nullopt when the property is absent.
+    // The stored style; nullopt when the property is absent. A style that is no number fails.
     std::optional<QVariant> style(const QString& operation);
-    void writeStyle(const QVariant& value, const QString& operation);
-    void removeStyle(const QString& operation);
-    // Throws the service's error as a SystemStateFailure of `operation`.
-    void call(const QString& method, const QVariantList& arguments, const QString& operation);
 
-    QDBusConnection bus_;
+    XfconfProperty style_;
     // Held while this object keeps the icons hidden; an invalid QVariant: the property was absent.
     std::optional<QVariant> styleBeforeHiding_;
 };

@@ -1,7 +1,10 @@
-# Desktop icons, appearance and power source against the real services: GSettings' keyfile store,
-# xfconfd and python3-dbusmock services on private dbus-daemons. Included from tests/platform.
+# The desktop probe, desktop icons, appearance and power source against the real services: GSettings'
+# keyfile store, xfconfd and python3-dbusmock services on private dbus-daemons; KDE Plasma's tool as
+# a fake command executor. Included from tests/platform.
 if(ZORVIK_PLATFORM STREQUAL "linux")
-    foreach(test tst_GSettingsAppearanceBackend tst_LinuxDesktopIconsBackend tst_UPowerLowPowerBackend tst_CrashRecovery)
+    foreach(test tst_LinuxDesktopProbe tst_GSettingsAppearanceBackend tst_ThemeVariantNames
+                 tst_ThemeNameAppearanceBackend tst_PlasmaAppearanceBackend tst_BoundedCommandExecutor
+                 tst_LinuxDesktopIconsBackend tst_UPowerLowPowerBackend tst_CrashRecovery)
         zorvik_add_test(${test} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp LIBS zorvik_platform Qt6::DBus)
         target_compile_definitions(${test} PRIVATE
             ZORVIK_TEST_SCHEMAS="${CMAKE_CURRENT_LIST_DIR}/schemas"

@@ -1,14 +1,17 @@
 // A run that hid the desktop icons and forced dark through the real backends (GSettings' keyfile
-// store, MATE's desktop icons key) is killed with SIGKILL; the next run's journal puts back what is
-// still Zorvik's, leaves alone what someone else changed, and never acts on an unreadable journal.
+// store, MATE's desktop icons key; GNOME's color scheme or MATE's GTK theme) is killed with SIGKILL;
+// the next run's journal puts back what is still Zorvik's, leaves alone what someone else changed,
+// and never acts on an unreadable journal.
 
 #include "FakeSystemStateBackends.h"
 #include "GSettingsTestStore.h"
+#include "ThemeFolders.h"
 
 #include "core/PersistentSettingRecovery.h"
 #include "core/ReversibleSystemStateManager.h"
 #include "platform/linux/GSettingsAppearanceBackend.h"
 #include "platform/linux/LinuxDesktopIconsBackend.h"
+#include "platform/linux/ThemeNameAppearanceBackend.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -28,16 +31,23 @@ namespace {
 const QString childFlag = QStringLiteral("--apply-then-wait");
 
 std::unique_ptr<DesktopStateBackend> mateDesktop() {
-    return std::make_unique<LinuxDesktopIconsBackend>(QStringLiteral("MATE"),
-                                                      QDBusConnection(QStringLiteral("no bus")));
+    return std::make_unique<LinuxDesktopIconsBackend>(
+        RunningDesktop{LinuxDesktop::mate, QStringLiteral("MATE")},
+        QDBusConnection(QStringLiteral("no bus")));
+}
+
+// "GNOME": the color scheme; "MATE": the GTK theme, with the themes installed under `themes`.
+std::unique_ptr<AppearanceStateBackend> appearanceOf(const QString& desktop, const QString& themes) {
+    if (desktop == QLatin1String("MATE"))
+        return ThemeNameAppearanceBackend::mate({}, GtkThemes({themes}));
+    return std::make_unique<GSettingsAppearanceBackend>();
 }
 
 // The crashing run: journals and applies both changes, says so, and waits to be killed.
-int applyThenWait(const QString& journalPath) {
+int applyThenWait(const QString& journalPath, const QString& desktop, const QString& themes) {
     try {
         auto journal = std::make_shared<PersistentSettingRecovery>(journalPath);
-        ReversibleSystemStateManager manager(mateDesktop(), std::make_unique<GSettingsAppearanceBackend>(),
-                                             journal);
+        ReversibleSystemStateManager manager(mateDesktop(), appearanceOf(desktop, themes), journal);
         manager.setHideDesktop(true);
         manager.setAppearanceOverride(AppearanceChoice::dark);
     } catch (const Failure& failure) {
@@ -60,12 +70,18 @@ private:
     QString journalPath_;
     std::optional<GSettingsTestStore> icons_;
     std::optional<GSettingsTestStore> scheme_;
+    std::optional<GSettingsTestStore> mateTheme_;
+
+    QString themes() const { return root_.filePath(QStringLiteral("themes")); }
+    GSettingsTestStore& appearanceStore(const QString& desktop) {
+        return desktop == QLatin1String("MATE") ? *mateTheme_ : *scheme_;
+    }
 
     // Starts the crashing run, waits until it has applied everything, and kills it.
-    void crashAfterApplying() {
+    void crashAfterApplying(const QString& desktop = QStringLiteral("GNOME")) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {childFlag, journalPath_});
+        child.start(QCoreApplication::applicationFilePath(), {childFlag, journalPath_, desktop, themes()});
         QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
         while (!child.canReadLine() && child.state() == QProcess::Running)
             child.waitForReadyRead(20000);
@@ -87,7 +103,10 @@ private Q_SLOTS:
         useKeyfileGSettings(root_.path(), schemas); // the killed child inherits it
         icons_.emplace("org.mate.background", "show-desktop-icons");
         scheme_.emplace("org.gnome.desktop.interface", "color-scheme");
-        QVERIFY(icons_->isValid() && scheme_->isValid());
+        mateTheme_.emplace("org.mate.interface", "gtk-theme");
+        QVERIFY(icons_->isValid() && scheme_->isValid() && mateTheme_->isValid());
+        for (const char* theme : {"Mint-Y-Aqua", "Mint-Y-Dark-Aqua", "Arc"})
+            QVERIFY(installTheme(themes(), QString::fromLatin1(theme)));
         journalPath_ = root_.filePath(QStringLiteral("data/com.zorvik.workmodes/setting-recovery-v1.json"));
     }
 
@@ -95,44 +114,62 @@ private Q_SLOTS:
         QFile::remove(journalPath_);
         QVERIFY(icons_->put(unset));
         QVERIFY(scheme_->put(unset));
+        QVERIFY(mateTheme_->put(unset));
         QCOMPARE(icons_->get(), unset);
     }
 
     void recoveryAfterAKill_data() {
-        QTest::addColumn<QString>("meanwhile"); // "", or "user chose light"
-        QTest::addColumn<QString>("iconsAfter");
-        QTest::addColumn<QString>("schemeAfter");
-        QTest::newRow("both still ours") << ""
-                                         << "true"
+        QTest::addColumn<QString>("desktop");   // whose appearance setting: "GNOME" or "MATE"
+        QTest::addColumn<QString>("before");    // the appearance setting before the run
+        QTest::addColumn<QString>("applied");   // what the killed run left
+        QTest::addColumn<QString>("meanwhile"); // what the user chose before the next run, or ""
+        QTest::addColumn<QString>("after");
+        QTest::newRow("both still ours") << "GNOME" << unset << "'prefer-dark'"
+                                         << ""
                                          << "'default'";
-        QTest::newRow("user chose light meanwhile") << "light"
-                                                    << "true"
+        QTest::newRow("user chose light meanwhile") << "GNOME" << unset << "'prefer-dark'"
+                                                    << "'prefer-light'"
                                                     << "'prefer-light'";
+        // The new run knows only the dark theme: light is the theme that name belongs to.
+        QTest::newRow("MATE theme, still ours") << "MATE"
+                                                << "'Mint-Y-Aqua'"
+                                                << "'Mint-Y-Dark-Aqua'"
+                                                << ""
+                                                << "'Mint-Y-Aqua'";
+        QTest::newRow("MATE theme, user chose another light one") << "MATE"
+                                                                  << "'Mint-Y-Aqua'"
+                                                                  << "'Mint-Y-Dark-Aqua'"
+                                                                  << "'Arc'"
+                                                                  << "'Arc'";
     }
 
     void recoveryAfterAKill() {
+        QFETCH(QString, desktop);
+        QFETCH(QString, before);
+        QFETCH(QString, applied);
         QFETCH(QString, meanwhile);
-        QFETCH(QString, iconsAfter);
-        QFETCH(QString, schemeAfter);
-        crashAfterApplying();
+        QFETCH(QString, after);
+        GSettingsTestStore& setting = appearanceStore(desktop);
+        QVERIFY(setting.put(before));
+        crashAfterApplying(desktop);
         // This process's keyfile store sees the killed run's writes once its file monitor fires.
         QTRY_COMPARE(icons_->get(), QStringLiteral("false"));
-        QTRY_COMPARE(scheme_->get(), QStringLiteral("'prefer-dark'"));
-        if (meanwhile == QLatin1String("light"))
-            QVERIFY(scheme_->put(QStringLiteral("'prefer-light'")));
+        QTRY_COMPARE(setting.get(), applied);
+        if (!meanwhile.isEmpty())
+            QVERIFY(setting.put(meanwhile));
 
         PersistentSettingRecovery journal(journalPath_);
         QVERIFY(journal.hasPending());
         QVERIFY(!journal.isCorrupt());
         QVERIFY(journal.record().desktop && journal.record().appearance);
-        auto desktop = mateDesktop();
-        GSettingsAppearanceBackend appearance;
+        auto desktopIcons = mateDesktop();
+        const auto appearanceBackend = appearanceOf(desktop, themes());
         FakeSystem nothingMuted;
         FakeOutputMuteBackend mute(nothingMuted);
-        QCOMPARE(journal.recover(*desktop, appearance, mute), QStringList{});
+        QCOMPARE(journal.recover(*desktopIcons, *appearanceBackend, mute), QStringList{});
 
-        QCOMPARE(icons_->get() == unset ? QStringLiteral("true") : icons_->get(), iconsAfter);
-        QCOMPARE(scheme_->get() == unset ? QStringLiteral("'default'") : scheme_->get(), schemeAfter);
+        QCOMPARE(icons_->get() == unset ? QStringLiteral("true") : icons_->get(), QStringLiteral("true"));
+        QCOMPARE(setting.get() == unset ? QStringLiteral("'default'") : setting.get(), after);
         QVERIFY(!journal.hasPending());
         QVERIFY(!QFile::exists(journalPath_));
         QVERIFY(nothingMuted.writes.isEmpty());
@@ -163,8 +200,9 @@ private Q_SLOTS:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && QString::fromLocal8Bit(argv[1]) == childFlag)
-        return applyThenWait(QString::fromLocal8Bit(argv[2]));
+    if (argc == 5 && QString::fromLocal8Bit(argv[1]) == childFlag)
+        return applyThenWait(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                             QString::fromLocal8Bit(argv[4]));
     TestCrashRecovery test;
     return QTest::qExec(&test, argc, argv);
 }

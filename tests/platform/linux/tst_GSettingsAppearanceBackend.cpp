@@ -1,8 +1,10 @@
 // GSettingsAppearanceBackend against GSettings' keyfile store, with org.gnome.desktop.interface
 // compiled from tests/platform/linux/schemas into a temporary directory; `gsettings` in another
-// process checks what reached the store.
+// process checks what reached the store. Yaru themes for Ubuntu's theme switching are folders in a
+// temporary theme directory.
 
 #include "GSettingsTestStore.h"
+#include "ThemeFolders.h"
 
 #include "platform/linux/GSettingsAppearanceBackend.h"
 
@@ -29,6 +31,9 @@ class TestGSettingsAppearanceBackend : public QObject {
 private:
     QTemporaryDir root_;
     std::optional<GSettingsTestStore> store_;
+    std::optional<GSettingsTestStore> theme_;
+
+    GtkThemes themes() const { return GtkThemes({root_.filePath(QStringLiteral("themes"))}); }
 
     QString schemaDirectory(const QString& name) const { return root_.filePath(name); }
 
@@ -57,12 +62,19 @@ private Q_SLOTS:
         // Before GIO's first use of GSettings in this process.
         useKeyfileGSettings(root_.path(), schemaDirectory(QStringLiteral("installed")));
         store_.emplace(schemaId, key);
-        QVERIFY2(store_->isValid(), "the test schema is not in GSETTINGS_SCHEMA_DIR");
+        theme_.emplace(schemaId, "gtk-theme");
+        QVERIFY2(store_->isValid() && theme_->isValid(), "the test schema is not in GSETTINGS_SCHEMA_DIR");
+        for (const char* theme :
+             {"Yaru", "Yaru-dark", "Yaru-blue", "Yaru-blue-dark", "Yaru-purple", "Adwaita-dark"})
+            QVERIFY(installTheme(root_.filePath(QStringLiteral("themes")), QString::fromLatin1(theme)));
         const ToolRun version = runTool(QStringLiteral("gsettings"), {QStringLiteral("--version")});
         QVERIFY2(version.ran && version.exitCode == 0, qPrintable(version.errors));
     }
 
-    void init() { QVERIFY(store_->put(unset)); }
+    void init() {
+        QVERIFY(store_->put(unset));
+        QVERIFY(theme_->put(unset));
+    }
 
     void readsTheColorScheme_data() {
         QTest::addColumn<QString>("stored");
@@ -157,6 +169,50 @@ private Q_SLOTS:
         backend.setAppearance(AppearanceChoice::light);
 
         QCOMPARE(store_->get(), QStringLiteral("'prefer-light'"));
+    }
+
+    // Ubuntu's appearance panel switches its Yaru themes with the color scheme; GNOME's own panel
+    // leaves every other GTK theme alone, and so does the backend.
+    void yaruFollowsTheColorScheme_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("dark");
+        QTest::newRow("Yaru") << "'Yaru'"
+                              << "'Yaru-dark'";
+        QTest::newRow("Yaru with an accent") << "'Yaru-blue'"
+                                             << "'Yaru-blue-dark'";
+        QTest::newRow("Yaru accent without a dark one") << "'Yaru-purple'"
+                                                        << "'Yaru-purple'";
+        QTest::newRow("Adwaita stays") << "'Adwaita'"
+                                       << "'Adwaita'";
+        QTest::newRow("default stays") << unset << unset;
+    }
+
+    void yaruFollowsTheColorScheme() {
+        QFETCH(QString, before);
+        QFETCH(QString, dark);
+        QVERIFY(theme_->put(before));
+        GSettingsAppearanceBackend backend({}, themes());
+
+        backend.setAppearance(AppearanceChoice::dark);
+        QCOMPARE(store_->get(), QStringLiteral("'prefer-dark'"));
+        QCOMPARE(theme_->get(), dark);
+        backend.setAppearance(AppearanceChoice::light);
+
+        QCOMPARE(store_->get(), unset);
+        QCOMPARE(theme_->get(), before);
+    }
+
+    // After a crash: a new backend finds dark Yaru with the dark color scheme, and light brings both back.
+    void yaruAfterACrash() {
+        QVERIFY(store_->put(QStringLiteral("'prefer-dark'")));
+        QVERIFY(theme_->put(QStringLiteral("'Yaru-blue-dark'")));
+        GSettingsAppearanceBackend backend({}, themes());
+        QCOMPARE(backend.currentAppearance(), AppearanceChoice::dark);
+
+        backend.setAppearance(AppearanceChoice::light);
+
+        QCOMPARE(store_->get(), QStringLiteral("'default'"));
+        QCOMPARE(theme_->get(), QStringLiteral("'Yaru-blue'"));
     }
 
     void unusableSchemaIsAFailure_data() {

@@ -5,14 +5,18 @@
 // reached the store.
 
 #include "DBusTestBus.h"
+#include "FakeSystemStateBackends.h"
 #include "GSettingsTestStore.h"
 
 #include "platform/linux/LinuxDesktopIconsBackend.h"
 
+#include "core/PersistentSettingRecovery.h"
+#include "core/ReversibleSystemStateManager.h"
 #include "core/SystemStateFailure.h"
 
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -185,20 +189,8 @@ QString describe(const std::function<void()>& operation) {
     return QStringLiteral("(no failure)");
 }
 
-QString nameOf(std::optional<LinuxDesktop> desktop) {
-    if (!desktop)
-        return QStringLiteral("none");
-    switch (*desktop) {
-    case LinuxDesktop::gnome:
-        return QStringLiteral("gnome");
-    case LinuxDesktop::cinnamon:
-        return QStringLiteral("cinnamon");
-    case LinuxDesktop::mate:
-        return QStringLiteral("mate");
-    case LinuxDesktop::xfce:
-        return QStringLiteral("xfce");
-    }
-    return QStringLiteral("?");
+RunningDesktop named(const QString& currentDesktop) {
+    return {desktopNamed(currentDesktop), currentDesktop};
 }
 
 } // namespace
@@ -235,7 +227,7 @@ private:
     }
 
     std::unique_ptr<LinuxDesktopIconsBackend> backendFor(const QString& desktop) {
-        return std::make_unique<LinuxDesktopIconsBackend>(desktop, bus_.connection());
+        return std::make_unique<LinuxDesktopIconsBackend>(named(desktop), bus_.connection());
     }
 
     // Rows for every desktop: (desktop, a setting that shows icons, what hiding leaves, what another
@@ -522,6 +514,60 @@ private Q_SLOTS:
         QCOMPARE(describe([&] { backend->setDesktopIconsVisible(true); }), expected);
     }
 
+    // GNOME without a running desktop icons extension shows no icons. Reading says so, hiding them
+    // is done already, showing them fails and says why; a journal entry of icons Zorvik hid is
+    // restored by showing them, so recovery after a crash fails with that same text and keeps the
+    // entry, instead of claiming the icons are back.
+    void gnomeWithoutTheExtensionAgrees_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("showingFailure");
+        QTest::newRow("not installed")
+            << absent
+            << "Set desktop icon visibility through GNOME Shell failed: the desktop "
+               "icons extension ding@rastersoft.com is not installed";
+        QTest::newRow("out of date")
+            << "4"
+            << "Set desktop icon visibility through GNOME Shell failed: the desktop "
+               "icons extension ding@rastersoft.com does not support this GNOME Shell "
+               "version";
+    }
+
+    void gnomeWithoutTheExtensionAgrees() {
+        QFETCH(QString, stored);
+        QFETCH(QString, showingFailure);
+        QVERIFY(shell_->put(stored));
+        const QString journalPath = root_.filePath(QStringLiteral("journal/setting-recovery-v1.json"));
+        QFile::remove(journalPath);
+        FakeSystem system;
+
+        QCOMPARE(backendFor(QStringLiteral("GNOME"))->desktopIconsAreVisible(), false);
+
+        // Hiding by hand and putting back: nothing to change, nothing journaled, nothing failed.
+        {
+            auto journal = std::make_shared<PersistentSettingRecovery>(journalPath);
+            ReversibleSystemStateManager manager(backendFor(QStringLiteral("GNOME")),
+                                                 std::make_unique<FakeAppearanceBackend>(system), journal);
+            manager.setHideDesktop(true);
+            QVERIFY(!QFile::exists(journalPath));
+            QCOMPARE(manager.restoreAll(), QStringList{});
+        }
+        QCOMPARE(shell_->calls(QStringLiteral("EnableExtension")), 0);
+        QCOMPARE(shell_->calls(QStringLiteral("DisableExtension")), 0);
+
+        // An earlier run hid the icons while the extension ran, then died.
+        PersistentSettingRecovery(journalPath).recordDesktop(true, false);
+        PersistentSettingRecovery journal(journalPath);
+        const auto desktop = backendFor(QStringLiteral("GNOME"));
+        FakeAppearanceBackend appearance(system);
+        FakeOutputMuteBackend mute(system);
+        QCOMPARE(journal.recover(*desktop, appearance, mute),
+                 QStringList{QStringLiteral("桌面圖示：") + showingFailure});
+        QVERIFY(PersistentSettingRecovery(journalPath).record().desktop.has_value());
+        QCOMPARE(describe([&] { desktop->setDesktopIconsVisible(true); }), showingFailure);
+        QCOMPARE(shell_->get(), stored);
+        QVERIFY(system.writes.isEmpty());
+    }
+
     void missingServiceIsAFailure_data() {
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<bool>("write");
@@ -546,7 +592,7 @@ private Q_SLOTS:
         QFETCH(QString, desktop);
         QFETCH(bool, write);
         QFETCH(QString, expected);
-        LinuxDesktopIconsBackend backend(desktop, bareBus_.connection());
+        LinuxDesktopIconsBackend backend(named(desktop), bareBus_.connection());
 
         QCOMPARE(describe([&] {
                      if (write)
@@ -589,7 +635,7 @@ private Q_SLOTS:
         QFETCH(QString, schemas);
         QFETCH(bool, write);
         QFETCH(QString, expected);
-        LinuxDesktopIconsBackend backend(desktop, bus_.connection(),
+        LinuxDesktopIconsBackend backend(named(desktop), bus_.connection(),
                                          GSettingsSource{root_.filePath(schemas), nullptr});
 
         QCOMPARE(describe([&] {
@@ -616,48 +662,6 @@ private Q_SLOTS:
         QCOMPARE(xfconf_->get(), QStringLiteral("QString none"));
     }
 
-    void probeFindsTheDesktop_data() {
-        QTest::addColumn<QString>("currentDesktop");
-        QTest::addColumn<QStringList>("running");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("GNOME") << "GNOME" << QStringList{} << "gnome";
-        QTest::newRow("Ubuntu") << "ubuntu:GNOME" << QStringList{} << "gnome";
-        QTest::newRow("Budgie") << "Budgie:GNOME" << QStringList{} << "gnome";
-        QTest::newRow("Cinnamon") << "X-Cinnamon" << QStringList{} << "cinnamon";
-        QTest::newRow("MATE") << "MATE" << QStringList{} << "mate";
-        QTest::newRow("XFCE") << "XFCE" << QStringList{} << "xfce";
-        QTest::newRow("lower case") << "xfce" << QStringList{} << "xfce";
-        QTest::newRow("the variable wins")
-            << "XFCE" << QStringList{QStringLiteral("org.gnome.Shell")} << "xfce";
-        QTest::newRow("unknown") << "Unity" << QStringList{} << "none";
-        QTest::newRow("unset") << "" << QStringList{} << "none";
-        QTest::newRow("unset, GNOME Shell runs")
-            << "" << QStringList{QStringLiteral("org.gnome.Shell")} << "gnome";
-        QTest::newRow("unset, Cinnamon runs")
-            << "" << QStringList{QStringLiteral("org.Cinnamon")} << "cinnamon";
-        QTest::newRow("unset, xfdesktop runs")
-            << "" << QStringList{QStringLiteral("org.xfce.xfdesktop")} << "xfce";
-        QTest::newRow("unset, caja runs") << "" << QStringList{QStringLiteral("org.mate.Caja")} << "mate";
-        QTest::newRow("unknown, xfdesktop runs")
-            << "KDE" << QStringList{QStringLiteral("org.xfce.xfdesktop")} << "xfce";
-    }
-
-    void probeFindsTheDesktop() {
-        QFETCH(QString, currentDesktop);
-        QFETCH(QStringList, running);
-        QFETCH(QString, expected);
-        const QString owner = QStringLiteral("desktop-owner");
-        QDBusConnection desktopProcess = QDBusConnection::connectToBus(bareBus_.address(), owner);
-        for (const QString& name : running)
-            QVERIFY2(desktopProcess.registerService(name), qPrintable(name));
-
-        LinuxDesktopIconsBackend backend(currentDesktop, bareBus_.connection());
-        const QString found = nameOf(backend.desktop());
-        QDBusConnection::disconnectFromBus(owner);
-
-        QCOMPARE(found, expected);
-    }
-
     void noSupportedDesktopIsAFailure_data() {
         QTest::addColumn<QString>("currentDesktop");
         QTest::addColumn<bool>("write");
@@ -666,18 +670,25 @@ private Q_SLOTS:
             << "Unity" << false
             << "Read desktop icon visibility failed: no supported desktop found (XDG_CURRENT_DESKTOP=Unity)";
         QTest::newRow("unknown, write")
-            << "KDE" << true
-            << "Set desktop icon visibility failed: no supported desktop found (XDG_CURRENT_DESKTOP=KDE)";
+            << "Unity" << true
+            << "Set desktop icon visibility failed: no supported desktop found (XDG_CURRENT_DESKTOP=Unity)";
         QTest::newRow("unset, read") << "" << false
                                      << "Read desktop icon visibility failed: no supported desktop found "
                                         "(XDG_CURRENT_DESKTOP is not set)";
+        QTest::newRow("KDE Plasma, read") << "KDE" << false
+                                          << "Read desktop icon visibility failed: KDE Plasma has no desktop "
+                                             "icon setting that Zorvik can change";
+        QTest::newRow("KDE Plasma, write") << "KDE" << true
+                                           << "Set desktop icon visibility failed: KDE Plasma has no desktop "
+                                              "icon setting that Zorvik can change";
     }
 
     void noSupportedDesktopIsAFailure() {
         QFETCH(QString, currentDesktop);
         QFETCH(bool, write);
         QFETCH(QString, expected);
-        LinuxDesktopIconsBackend backend(currentDesktop, bareBus_.connection());
+        LinuxDesktopIconsBackend backend(probeDesktop(currentDesktop, bareBus_.connection()),
+                                         bareBus_.connection());
 
         QCOMPARE(describe([&] {
                      if (write)

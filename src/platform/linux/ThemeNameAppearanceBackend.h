@@ -1,0 +1,49 @@
+#pragma once
+
+#include "GSettingsToggle.h"
+#include "ThemeSwitch.h"
+
+#include "core/SystemStateBackends.h"
+
+#include <QDBusConnection>
+
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+// Light or dark on the desktops whose appearance settings switch the GTK theme (see ThemeSwitch):
+// the appearance is dark while the theme is a dark one. Cinnamon 5.8 and later also keep a light or
+// dark preference for the apps that ask the desktop portal, org.x.apps.portal color-scheme, which
+// follows the theme here as it does in Cinnamon's own settings ('prefer-dark' for dark; light puts
+// back the value dark replaced, else 'default'); older Cinnamon has no such key and switches the
+// theme only.
+class ThemeNameAppearanceBackend final : public AppearanceStateBackend {
+public:
+    // MATE: org.mate.interface gtk-theme.
+    static std::unique_ptr<ThemeNameAppearanceBackend> mate(GSettingsSource source = {},
+                                                            GtkThemes themes = {});
+    // Cinnamon: org.cinnamon.desktop.interface gtk-theme, and org.x.apps.portal color-scheme where
+    // it exists.
+    static std::unique_ptr<ThemeNameAppearanceBackend> cinnamon(GSettingsSource source = {},
+                                                                GtkThemes themes = {});
+    // XFCE: xfconf's xsettings /Net/ThemeName.
+    static std::unique_ptr<ThemeNameAppearanceBackend> xfce(QDBusConnection sessionBus,
+                                                            GtkThemes themes = {});
+
+    AppearanceChoice currentAppearance() override;
+    void setAppearance(AppearanceChoice choice) override;
+
+private:
+    ThemeNameAppearanceBackend(ThemeSwitch theme, QString readOperation, QString changeOperation,
+                               std::optional<GSettingsSource> portalColorScheme);
+
+    ThemeSwitch theme_;
+    QString readOperation_;
+    QString changeOperation_;
+    // Cinnamon's preference for portal clients that goes along with the theme; "on" is light.
+    std::optional<GSettingsSource> portalSource_;
+    std::optional<GSettingsToggle> portalLight_;
+};
+
+} // namespace zorvik

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "GSettingsKey.h"
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+// A desktop's setting that names its GTK theme. Every failure is a SystemStateFailure of the
+// caller's operation.
+class ThemeNameSetting {
+public:
+    virtual ~ThemeNameSetting() = default;
+    // The theme in effect: the user's, else the desktop's default.
+    virtual QString current(const QString& operation) = 0;
+    // The user's own value; nullopt while the setting is at its default.
+    virtual std::optional<QString> userValue(const QString& operation) = 0;
+    virtual void write(const QString& theme, const QString& operation) = 0;
+    // Back to the desktop's default.
+    virtual void reset(const QString& operation) = 0;
+
+    // A string key of a GSettings schema (MATE's org.mate.interface gtk-theme, Cinnamon's
+    // org.cinnamon.desktop.interface gtk-theme, GNOME's org.gnome.desktop.interface gtk-theme).
+    static std::unique_ptr<ThemeNameSetting> gsettings(GSettingsSource source, const char* schemaId,
+                                                       const char* key);
+    // XFCE: xfconf's channel xsettings, property /Net/ThemeName, which xfsettingsd hands to every GTK
+    // program. With the property absent GTK uses its own default, Adwaita.
+    static std::unique_ptr<ThemeNameSetting> xfconf(QDBusConnection sessionBus);
+};
+
+} // namespace zorvik

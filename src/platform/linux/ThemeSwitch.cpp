@@ -1,0 +1,88 @@
+#include "ThemeSwitch.h"
+
+#include "ThemeVariantNames.h"
+
+#include "core/SystemStateFailure.h"
+
+namespace zorvik {
+
+namespace {
+
+QString quoted(const QStringList& names) {
+    QStringList result;
+    for (const QString& name : names)
+        result << QLatin1Char('"') + name + QLatin1Char('"');
+    return result.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+ThemeSwitch::ThemeSwitch(std::unique_ptr<ThemeNameSetting> setting, GtkThemes themes)
+    : setting_(std::move(setting)), themes_(std::move(themes)) {}
+
+bool ThemeSwitch::isDark(const QString& operation) {
+    return themevariants::isDark(theme(operation));
+}
+
+bool ThemeSwitch::hasDarkVariant(const QString& theme) const {
+    return themevariants::darkVariantAmong(theme, themes_.installed()).has_value();
+}
+
+bool ThemeSwitch::hasLightVariant(const QString& theme) const {
+    return themevariants::lightVariantAmong(theme, themes_.installed()).has_value();
+}
+
+QString ThemeSwitch::darkVariantOrFail(const QString& theme, const QString& operation) const {
+    if (const std::optional<QString> variant = themevariants::darkVariantAmong(theme, themes_.installed()))
+        return *variant;
+    throw SystemStateFailure(operation, QStringLiteral("no dark variant of the GTK theme \"%1\" is installed "
+                                                       "(looked in %2)")
+                                            .arg(theme, themes_.roots().join(QStringLiteral(", "))));
+}
+
+QString ThemeSwitch::lightVariantOrFail(const QString& theme, const QString& operation) const {
+    if (const std::optional<QString> variant = themevariants::lightVariantAmong(theme, themes_.installed()))
+        return *variant;
+    const QStringList names = themevariants::lightNamesFor(theme);
+    if (names.isEmpty())
+        throw SystemStateFailure(
+            operation,
+            QStringLiteral("the dark GTK theme \"%1\" names no light theme to go back to").arg(theme));
+    throw SystemStateFailure(operation,
+                             QStringLiteral("no light variant of the dark GTK theme \"%1\" is installed "
+                                            "(looked for %2 in %3)")
+                                 .arg(theme, quoted(names), themes_.roots().join(QStringLiteral(", "))));
+}
+
+void ThemeSwitch::toDark(const QString& operation) {
+    const QString current = theme(operation);
+    if (themevariants::isDark(current))
+        return;
+    const QString variant = darkVariantOrFail(current, operation);
+    std::optional<QString> before = setting_->userValue(operation);
+    setting_->write(variant, operation);
+    replaced_ = std::move(before);
+}
+
+void ThemeSwitch::toLight(const QString& operation) {
+    const QString current = theme(operation);
+    if (!themevariants::isDark(current)) {
+        replaced_.reset();
+        return;
+    }
+    if (!replaced_) {
+        setting_->write(lightVariantOrFail(current, operation), operation);
+    } else if (*replaced_) {
+        setting_->write(**replaced_, operation);
+    } else {
+        setting_->reset(operation);
+        // A distribution's default may itself be a dark theme.
+        const QString restored = theme(operation);
+        if (themevariants::isDark(restored))
+            setting_->write(lightVariantOrFail(restored, operation), operation);
+    }
+    // Forgotten only once written, so that a failed attempt can be repeated.
+    replaced_.reset();
+}
+
+} // namespace zorvik

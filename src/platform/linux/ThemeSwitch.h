@@ -1,0 +1,45 @@
+#pragma once
+
+#include "GtkThemes.h"
+#include "ThemeNameSetting.h"
+
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+// Light or dark by GTK theme name, as the appearance settings of MATE, Cinnamon and XFCE switch it.
+// Dark is the installed dark variant of the current theme ("Mint-Y-Aqua" → "Mint-Y-Dark-Aqua");
+// light puts back exactly the theme that dark replaced, or the setting's default when it was at its
+// default then. With nothing remembered (a new process after a crash knows only that the theme is
+// dark) light is the installed light theme the dark name belongs to ("Adwaita-dark" → "Adwaita").
+// Where no such theme is installed the switch fails and names the theme: it never claims a change
+// it could not make. Every failure is a SystemStateFailure of the caller's operation.
+class ThemeSwitch {
+public:
+    ThemeSwitch(std::unique_ptr<ThemeNameSetting> setting, GtkThemes themes);
+
+    QString theme(const QString& operation) { return setting_->current(operation); }
+    bool isDark(const QString& operation);
+
+    // Already dark: nothing changes, and what is remembered stays.
+    void toDark(const QString& operation);
+    // Already light: nothing changes, and what was remembered is forgotten (the user chose).
+    void toLight(const QString& operation);
+
+    // Whether toDark() or toLight() has a theme to switch to from `theme`.
+    bool hasDarkVariant(const QString& theme) const;
+    bool hasLightVariant(const QString& theme) const;
+
+private:
+    QString darkVariantOrFail(const QString& theme, const QString& operation) const;
+    QString lightVariantOrFail(const QString& theme, const QString& operation) const;
+
+    std::unique_ptr<ThemeNameSetting> setting_;
+    GtkThemes themes_;
+    // Held while this object keeps the theme dark: the user's own theme before, or nullopt inside
+    // when the setting was at its default then.
+    std::optional<std::optional<QString>> replaced_;
+};
+
+} // namespace zorvik
