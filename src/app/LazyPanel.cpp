@@ -3,20 +3,29 @@
 #include "core/SystemLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
+
+#include <algorithm>
 
 namespace zorvik {
 
-LazyPanel::LazyPanel(QObject* model, Presentation presentation, std::function<void()> userClosedWindow,
-                     SystemLog& log, QString libraryPath)
-    : model_(model), presentation_(presentation), userClosedWindow_(std::move(userClosedWindow)), log_(log),
-      libraryPath_(std::move(libraryPath)) {}
+namespace {
+const QString libraryName = QStringLiteral("libzorvik-panel.so");
+} // namespace
+
+LazyPanel::LazyPanel(QObject* model, Presentation presentation, SystemLog& log, QStringList libraryPaths)
+    : model_(model), presentation_(presentation), log_(log), libraryPaths_(std::move(libraryPaths)) {}
 
 // The library stays loaded: the panel's QML types and compiled QML live in it until the process ends.
 LazyPanel::~LazyPanel() = default;
 
-QString LazyPanel::defaultLibraryPath() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/libzorvik-panel.so");
+QStringList LazyPanel::defaultLibraryPaths() {
+    const QDir executableDir(QCoreApplication::applicationDirPath());
+    return {executableDir.filePath(libraryName),
+            QDir::cleanPath(
+                executableDir.filePath(QStringLiteral(ZORVIK_PANEL_DIR_FROM_BINDIR "/") + libraryName))};
 }
 
 bool LazyPanel::load() {
@@ -24,15 +33,29 @@ bool LazyPanel::load() {
         return true;
     if (loadFailed_)
         return false;
-    QLibrary library(libraryPath_);
+    loadFailed_ = true;
+    const auto found = std::find_if(libraryPaths_.cbegin(), libraryPaths_.cend(),
+                                    [](const QString& path) { return QFileInfo::exists(path); });
+    if (found == libraryPaths_.cend()) {
+        log_.write(QStringLiteral("Zorvik panel: cannot load the panel: %@"),
+                   QStringLiteral("no %1 at %2").arg(libraryName, libraryPaths_.join(QStringLiteral(", "))));
+        return false;
+    }
+    QLibrary library(*found);
     const auto create = reinterpret_cast<PanelFactory>(library.resolve(panelFactorySymbol));
     if (!create) {
-        loadFailed_ = true;
         log_.write(QStringLiteral("Zorvik panel: cannot load the panel: %@"), library.errorString());
         return false;
     }
-    panel_.reset(create(model_, presentation_, userClosedWindow_));
+    loadFailed_ = false;
+    panel_.reset(create(model_, presentation_));
     return true;
+}
+
+void LazyPanel::setPresentation(Presentation presentation) {
+    presentation_ = presentation;
+    if (panel_)
+        panel_->setPresentation(presentation);
 }
 
 void LazyPanel::toggle(const QRect& anchor, const QPoint& cursor) {

@@ -3,8 +3,8 @@
 #include "Panel.h"
 
 #include <QString>
+#include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QObject;
@@ -18,15 +18,19 @@ class SystemLog;
 // cannot be loaded is logged and the panel stays closed; the tray icon keeps working.
 class LazyPanel final : public Panel {
 public:
-    LazyPanel(QObject* model, Presentation presentation, std::function<void()> userClosedWindow,
-              SystemLog& log, QString libraryPath = defaultLibraryPath());
+    // `libraryPaths` are tried in order; the first file that exists is loaded.
+    LazyPanel(QObject* model, Presentation presentation, SystemLog& log,
+              QStringList libraryPaths = defaultLibraryPaths());
     ~LazyPanel() override;
 
-    // The panel library beside the executable.
-    static QString defaultLibraryPath();
+    // Beside the executable (the build tree), then where the install puts it relative to the
+    // executable (<prefix>/bin/zorvik and <prefix>/<libdir>/zorvik/libzorvik-panel.so).
+    static QStringList defaultLibraryPaths();
 
     bool isLoaded() const { return panel_ != nullptr; }
+    Presentation presentation() const { return presentation_; }
 
+    void setPresentation(Presentation presentation) override;
     void toggle(const QRect& anchor, const QPoint& cursor) override;
     void open(const QRect& anchor = {}, const QPoint& cursor = {}) override;
     void close() override;
@@ -38,9 +42,8 @@ private:
 
     QObject* model_;
     Presentation presentation_;
-    std::function<void()> userClosedWindow_;
     SystemLog& log_;
-    QString libraryPath_;
+    QStringList libraryPaths_;
     bool loadFailed_ = false;
     std::unique_ptr<Panel> panel_;
 };

@@ -4,10 +4,34 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace zorvik {
+
+namespace {
+
+// Wide enough for a sentence and a service name on one line: a box sized to a short message would
+// wrap its informative text into a narrow column.
+constexpr int alertTextMinimumWidth = 400;
+
+constexpr char16_t wordJoiner = 0x2060;
+
+} // namespace
+
+QString QtShellPlatform::unbrokenNames(const QString& text) {
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        shown += text.at(i);
+        if ((text.at(i) == u'-' || text.at(i) == u'/') && i + 1 < text.size() && !text.at(i + 1).isSpace())
+            shown += QChar(wordJoiner);
+    }
+    return shown;
+}
 
 QtShellPlatform::QtShellPlatform(std::unique_ptr<SystemLog> log) : log_(std::move(log)) {}
 
@@ -16,7 +40,16 @@ int QtShellPlatform::runAlert(const Alert& alert) {
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(WorkModesProductIdentity::displayName);
     box.setText(alert.message);
-    box.setInformativeText(alert.informativeText);
+    box.setInformativeText(unbrokenNames(alert.informativeText));
+    // A strut under the text column holds it open.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    if (const int index = grid && informative ? grid->indexOf(informative) : -1; index >= 0) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        grid->addItem(new QSpacerItem(alertTextMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), column, 1, columnSpan);
+    }
     // The alert must be seen even when the panel (a stays-on-top window) is open.
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
 
@@ -50,7 +83,9 @@ void QtShellPlatform::activate() {
 }
 
 void QtShellPlatform::terminate() {
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() first asks every window to close and gives up when one refuses,
+    // and the panel's window (on a desktop without a tray) answers a close by minimising.
+    QCoreApplication::exit(0);
 }
 
 } // namespace zorvik

@@ -23,6 +23,11 @@ public:
     void terminate() override;
     SystemLog& log() override { return *log_; }
 
+    // `text` as an alert shows it: lines may break after a hyphen or a slash, which would split a
+    // service name or an object path ("xdg-desktop-/portal"), so a word joiner (no width, not read
+    // out) follows each one inside a word.
+    static QString unbrokenNames(const QString& text);
+
 private:
     std::unique_ptr<SystemLog> log_;
     std::function<QWindow*()> frontWindow_;

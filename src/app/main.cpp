@@ -1,7 +1,8 @@
 #include "LazyPanel.h"
+#include "PanelHost.h"
 #include "QtShellPlatform.h"
+#include "SystemTrayWatch.h"
 #include "TerminationSignals.h"
-#include "TrayController.h"
 #include "core/PowerAssertionManager.h"
 #include "core/ProductCapabilities.h"
 #include "core/StateStore.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QCursor>
-#include <QSystemTrayIcon>
 
 #include <csignal>
 #include <memory>
@@ -53,14 +53,13 @@ int main(int argc, char** argv) {
                          std::make_unique<StateStore>(power, std::nullopt, ProductCapabilities::free()));
     PanelModel model(delegate);
 
-    // A logout (SIGTERM) or Ctrl-C quits like the quit button, so nothing stays held.
-    TerminationSignals terminationSignals({SIGTERM, SIGINT});
+    // A logout (SIGTERM, or SIGHUP when the session or terminal goes away) or Ctrl-C quits like the
+    // quit button, so nothing stays held.
+    TerminationSignals terminationSignals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::quitApp);
 
-    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    LazyPanel panel(
-        &model, trayAvailable ? Panel::Presentation::popup : Panel::Presentation::window,
-        [&delegate] { delegate.quitApp(); }, platform.log());
+    // Where the panel goes is decided by the first answer of the tray watch, once the event loop runs.
+    LazyPanel panel(&model, Panel::Presentation::popup, platform.log());
     platform.setFrontWindow([&panel] { return panel.isOpen() ? panel.window() : nullptr; });
     // A later start of Zorvik asks for the panel: at the pointer, as for a tray without geometry.
     instance->setShowPanelHandler([&panel, &platform] {
@@ -70,20 +69,14 @@ int main(int argc, char** argv) {
         platform.activate();
     });
 
-    std::unique_ptr<TrayController> tray;
-    if (trayAvailable) {
-        tray = std::make_unique<TrayController>();
-        QObject::connect(tray.get(), &TrayController::panelToggleRequested,
-                         [&panel](const QRect& icon, const QPoint& cursor) { panel.toggle(icon, cursor); });
-        tray->show();
-    } else {
-        platform.log().writeLine(
-            QStringLiteral("Zorvik tray: no system tray available; showing the panel as a window"));
-    }
+    // The tray icon, or the window where there is no tray; a tray that comes later takes the panel in.
+    PanelHost panelHost(panel, platform.log());
+    SystemTrayWatch trayWatch;
+    QObject::connect(&trayWatch, &SystemTrayWatch::availabilityChanged, &panelHost,
+                     &PanelHost::setTrayAvailable);
 
     delegate.applicationDidFinishLaunching();
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
-    if (!trayAvailable)
-        panel.open();
+    trayWatch.start();
     return app.exec();
 }

@@ -1,11 +1,12 @@
 # A throwaway desktop for Zorvik's end-to-end test and benchmark, sourced by bash scripts:
-# Xvfb, an XEmbed tray (trayer), a private session bus with the project's D-Bus mocks, and helpers
-# to find and read Zorvik's windows. Everything started is recorded by pid and stopped by
+# Xvfb, an XEmbed tray (trayer), on request a window manager (twm), a private session bus with the
+# project's D-Bus mocks, and helpers to find and read Zorvik's windows. Everything started is recorded by pid and stopped by
 # session_stop, newest first. A missing tool is a failure, never a reason to skip.
 
 session_pids=()
 session_dir=""
 session_tray_pid=""
+session_wm_pid=""
 
 session_fail() {
   echo "FAIL: $*" >&2
@@ -55,10 +56,42 @@ session_start() {
   DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$session_dir/bus-address")
   export DBUS_SESSION_BUS_ADDRESS
 
-  trayer --edge top --align right --widthtype request --height 24 >"$session_dir/trayer.log" 2>&1 &
+  session_start_tray
+}
+
+# An XEmbed tray at the top right (trayer), as session_start makes one; for a tray that comes later.
+session_start_tray() {
+  trayer --edge top --align right --widthtype request --height 24 >>"$session_dir/trayer.log" 2>&1 &
   session_tray_pid=$!
   session_pids+=("$session_tray_pid")
   session_wait 10 tray_window >/dev/null || session_fail "trayer did not show its panel"
+}
+
+# A window manager (twm: frames, iconifies on request) until session_stop_wm. Windows are placed
+# where they ask, without the interactive placement twm does by default. It adopts windows that
+# already exist; window_framed tells when it has taken one.
+session_start_wm() {
+  # Xvfb has only its built-in fonts: twm's default "variable" is not among them.
+  printf 'RandomPlacement\nUsePPosition "on"\nTitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$session_dir/twmrc"
+  twm -f "$session_dir/twmrc" >"$session_dir/twm.log" 2>&1 &
+  session_wm_pid=$!
+  session_pids+=("$session_wm_pid")
+}
+
+session_stop_wm() {
+  kill "$session_wm_pid" 2>/dev/null || true
+  wait "$session_wm_pid" 2>/dev/null || true
+}
+
+# Whether a window sits in a window manager's frame rather than directly on the root.
+window_framed() {
+  xwininfo -id "$1" -tree 2>/dev/null | grep -q 'Parent window id:' &&
+    ! xwininfo -id "$1" -tree 2>/dev/null | grep -q 'Parent window id: .*(the root window)'
+}
+
+# The ICCCM state a window manager gave a window: Normal, Iconic or Withdrawn.
+window_wm_state() {
+  xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: *//p'
 }
 
 # Takes the tray away, for a desktop without one.
@@ -122,15 +155,17 @@ window_centre() {
   echo "$((x + w / 2)) $((y + h / 2))"
 }
 
-# The open panel: a viewable top-level "Zorvik Work Modes" window 356 pixels wide. Prints
-# "ID X Y WIDTH HEIGHT".
+# The open panel: a viewable "Zorvik Work Modes" window 356 pixels wide, on the root or inside a
+# window manager's frame. Prints "ID X Y WIDTH HEIGHT".
 panel_window() {
-  xwininfo -root -children 2>/dev/null |
+  xwininfo -root -tree 2>/dev/null |
     awk '/"Zorvik Work Modes": \("zorvik"/ && / 356x/ { print $1 }' |
     while read -r id; do
-      if xwininfo -id "$id" | grep -q 'Map State: IsViewable'; then
-        eval "$(xdotool getwindowgeometry --shell "$id")"
-        echo "$id $X $Y $WIDTH $HEIGHT"
+      info=$(xwininfo -id "$id")
+      if grep -q 'Map State: IsViewable' <<<"$info"; then
+        # xwininfo's absolute position is right inside a window manager's frame too.
+        awk -v id="$id" '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+          /Width:/ { w = $2 } /Height:/ { h = $2 } END { print id, x, y, w, h }' <<<"$info"
         exit 0
       fi
     done | grep .

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Zorvik end to end on a real X server with an XEmbed tray and mock keep-awake services:
 # the icon gets embedded, a click opens the panel, its "螢幕保持亮著" switch takes and gives back an
-# inhibition, and quitting (SIGTERM, then the 結束 button) releases what is held. Last, without a
-# tray: the panel comes up as a window, and closing that window quits and releases.
+# inhibition, and quitting (SIGTERM, then the 結束 button) releases what is held. Then without a
+# tray: the panel comes up as a window; under a window manager, closing that window minimises it
+# and keeps the hold, and SIGTERM still quits and releases. Last, the login race: a tray that starts
+# after Zorvik, first an XEmbed one (trayer; SIGHUP quits), then a StatusNotifierItem watcher: the
+# window goes away and the panel opens from the tray icon.
 # Usage: e2e_tray.sh ZORVIK_EXECUTABLE ARTIFACTS_DIR
 set -euo pipefail
 
@@ -14,10 +17,10 @@ reason="Zorvik Work Modes — Keep Screen On"
 
 # shellcheck source=desktop-session.sh
 source "$here/desktop-session.sh"
-session_require_tools Xvfb trayer xdotool xwininfo import dbus-daemon dbus-monitor gdbus
+session_require_tools Xvfb trayer twm xdotool xwininfo xprop import dbus-daemon dbus-monitor gdbus
 [ -x "$zorvik" ] || session_fail "no executable at $zorvik"
-for template in portal_inhibit.py screensaver.py; do
-  [ -f "$mocks/$template" ] || session_fail "missing mock $mocks/$template"
+for template in "$mocks/portal_inhibit.py" "$mocks/screensaver.py" "$here/status_notifier_watcher.py"; do
+  [ -f "$template" ] || session_fail "missing mock $template"
 done
 mkdir -p "$artifacts"
 trap session_stop EXIT
@@ -46,7 +49,10 @@ quit_x=330 quit_y=22
 orange_light="217,79,28"
 
 launch_zorvik() {
-  "$zorvik" >"$1" 2>&1 &
+  # Full stacks (Qt's libraries have no frame pointers), so that the suppressions of Qt's own leaks
+  # can name the Qt function.
+  ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+    LSAN_OPTIONS="suppressions=$here/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" "$zorvik" >"$1" 2>&1 &
   zorvik_pid=$!
   session_track_pid "$zorvik_pid"
 }
@@ -144,21 +150,82 @@ grep -qE 'member=(Close|UnInhibit)' "$session_dir/release-2.log" ||
   session_fail "the 結束 button quit without releasing the inhibition"
 holds_nothing || session_fail "still held after quitting: $(inhibition_reasons)"
 
-echo "== run 3: no tray; the panel is a window, closing it quits"
+# Quits zorvik with signal $1 and checks that the hold was released explicitly on the way out.
+quit_with_signal_and_check_release() {
+  local signal=$1 log=$2 monitor_log=$3
+  start_release_monitor "$monitor_log"
+  kill "-$signal" "$zorvik_pid"
+  wait_for_exit "$log"
+  kill "$monitor_pid"
+  grep -qE 'member=(Close|UnInhibit)' "$monitor_log" ||
+    session_fail "zorvik quit on SIG$signal without releasing its inhibition"
+  holds_nothing || session_fail "still held after quitting: $(inhibition_reasons)"
+}
+
+echo "== run 3: no tray; the panel is a window; closing it minimises and keeps the hold; SIGTERM quits"
 session_stop_tray
+session_start_wm
 launch_zorvik "$artifacts/e2e-zorvik-3.log"
 find_panel
 grep -q "Zorvik tray: no system tray available; showing the panel as a window" "$artifacts/e2e-zorvik-3.log" ||
   session_fail "no log line saying why the panel is a window"
+session_wait 10 window_framed "$panel_id" || session_fail "twm did not frame the window"
+read -r panel_id panel_x panel_y panel_w panel_h < <(panel_window)
 import -window root "$artifacts/e2e-window.png"
 click_panel "$first_switch_x" "$first_switch_y"
 session_wait 10 holds_exactly_one || session_fail "expected one inhibition, found: $(inhibition_reasons)"
-start_release_monitor "$session_dir/release-3.log"
 /usr/bin/python3 "$here/wm-close.py" "$panel_id"
-wait_for_exit "$artifacts/e2e-zorvik-3.log"
-kill "$monitor_pid"
-grep -qE 'member=(Close|UnInhibit)' "$session_dir/release-3.log" ||
-  session_fail "closing the window quit without releasing the inhibition"
-holds_nothing || session_fail "still held after quitting: $(inhibition_reasons)"
+window_iconic() { [ "$(window_wm_state "$panel_id")" = Iconic ]; }
+session_wait 10 window_iconic || session_fail "closing the window did not minimise it (state: $(window_wm_state "$panel_id"))"
+! zorvik_gone || { cat "$artifacts/e2e-zorvik-3.log" >&2; session_fail "closing the window ended zorvik"; }
+holds_exactly_one || session_fail "closing the window dropped the hold: $(inhibition_reasons)"
+import -window root "$artifacts/e2e-window-minimised.png"
+# A minimised window, which refuses to close, must not stand in the way of quitting.
+quit_with_signal_and_check_release TERM "$artifacts/e2e-zorvik-3.log" "$session_dir/release-3.log"
+session_stop_wm
 
-echo "PASS: tray icon, panel, keep-screen-on switch, both ways of quitting, and the window without a tray"
+echo "== run 4: an XEmbed tray that starts after zorvik takes the panel in; SIGHUP quits"
+launch_zorvik "$artifacts/e2e-zorvik-4.log"
+find_panel
+session_start_tray
+session_wait 30 tray_icon_window >/dev/null || session_fail "the icon was not embedded in the tray that came later"
+panel_gone() { ! panel_window >/dev/null; }
+session_wait 10 panel_gone || session_fail "the window stayed after the tray appeared"
+grep -q "Zorvik tray: a system tray appeared; the panel moved into it" "$artifacts/e2e-zorvik-4.log" ||
+  session_fail "no log line about the tray that appeared"
+open_panel
+[ "$(xwininfo -id "$panel_id" -tree | grep -c 'Parent window id: .*(the root window)')" = 1 ] ||
+  session_fail "the panel is not a top-level window"
+click_panel "$first_switch_x" "$first_switch_y"
+session_wait 10 holds_exactly_one || session_fail "expected one inhibition, found: $(inhibition_reasons)"
+import -window root "$artifacts/e2e-late-tray.png"
+quit_with_signal_and_check_release HUP "$artifacts/e2e-zorvik-4.log" "$session_dir/release-4.log"
+
+echo "== run 5: a StatusNotifierItem tray that starts after zorvik takes the panel in"
+session_stop_tray
+launch_zorvik "$artifacts/e2e-zorvik-5.log"
+find_panel
+session_start_mock "$here/status_notifier_watcher.py" org.kde.StatusNotifierWatcher
+registered_item() {
+  gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+    sed -n "s/^(<\['\([^']*\)'.*/\1/p" | grep .
+}
+session_wait 30 registered_item >/dev/null || {
+  cat "$artifacts/e2e-zorvik-5.log" >&2
+  session_fail "zorvik registered no StatusNotifierItem with the watcher that came later"
+}
+session_wait 10 panel_gone || session_fail "the window stayed after the StatusNotifierItem tray appeared"
+item=$(registered_item)
+echo "status notifier item: $item"
+# A click on the item in the tray: the host calls Activate; the panel opens at the pointer.
+xdotool mousemove 900 30
+gdbus call --session -d "$item" -o /StatusNotifierItem -m org.kde.StatusNotifierItem.Activate 900 30 >/dev/null
+find_panel
+((panel_y >= 30 && panel_y < 50 && panel_x <= 900 && panel_x + panel_w >= 900)) ||
+  session_fail "panel at $panel_x,$panel_y is not at the pointer (900,30)"
+click_panel "$first_switch_x" "$first_switch_y"
+session_wait 10 holds_exactly_one || session_fail "expected one inhibition, found: $(inhibition_reasons)"
+quit_with_signal_and_check_release TERM "$artifacts/e2e-zorvik-5.log" "$session_dir/release-5.log"
+
+echo "PASS: tray icon, panel, keep-screen-on switch, quitting by SIGTERM, SIGHUP and 結束, the window without a tray that minimises, and trays that come later"

@@ -46,7 +46,7 @@ private Q_SLOTS:
     void nothingOfQtQuickUntilTheFirstOpen() {
         StubModel model;
         CapturingSystemLog log;
-        LazyPanel panel(&model, Panel::Presentation::popup, {}, log, QStringLiteral(ZORVIK_PANEL_LIBRARY));
+        LazyPanel panel(&model, Panel::Presentation::popup, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)});
         QVERIFY(!quickIsMapped());
         QVERIFY(!panel.isLoaded());
         QVERIFY(!panel.isOpen());
@@ -66,8 +66,9 @@ private Q_SLOTS:
     void missingLibraryIsLoggedOnce() {
         StubModel model;
         CapturingSystemLog log;
-        LazyPanel panel(&model, Panel::Presentation::popup, {}, log,
-                        QStringLiteral("/nonexistent/libzorvik-panel.so"));
+        LazyPanel panel(&model, Panel::Presentation::popup, log,
+                        {QStringLiteral("/nonexistent/libzorvik-panel.so"),
+                         QStringLiteral("/nonexistent/lib/zorvik/libzorvik-panel.so")});
         panel.toggle(QRect(100, 0, 22, 22), {});
         panel.open();
         QVERIFY(!panel.isOpen());
@@ -75,32 +76,72 @@ private Q_SLOTS:
         QCOMPARE(log.lines.size(), 1);
         QVERIFY2(log.lines.first().startsWith(QStringLiteral("Zorvik panel: cannot load the panel: ")),
                  qPrintable(log.lines.first()));
+        // Says where it looked.
+        QVERIFY2(log.lines.first().contains(QStringLiteral("/nonexistent/lib/zorvik/libzorvik-panel.so")),
+                 qPrintable(log.lines.first()));
     }
 
-    // Without a tray the window is all of Zorvik, so closing it quits; in the tray it only hides.
+    // An installed Zorvik finds the library under the prefix's library folder, not beside itself
+    // (e2e_install.sh runs an installed copy).
+    void aLaterPathIsUsedWhenTheFirstIsMissing() {
+        StubModel model;
+        CapturingSystemLog log;
+        LazyPanel panel(
+            &model, Panel::Presentation::popup, log,
+            {QStringLiteral("/nonexistent/libzorvik-panel.so"), QStringLiteral(ZORVIK_PANEL_LIBRARY)});
+        panel.open(QRect(100, 0, 22, 22), {});
+        QVERIFY(panel.isLoaded());
+        QVERIFY(panel.isOpen());
+        QVERIFY2(log.lines.isEmpty(), qPrintable(log.lines.join(u'\n')));
+    }
+
+    // Without a tray the window is all of Zorvik: closing it minimises it and Zorvik keeps running;
+    // in the tray it only hides.
     void closingTheWindow_data() {
         QTest::addColumn<Panel::Presentation>("presentation");
-        QTest::addColumn<int>("quitRequests");
-        QTest::newRow("popup under the tray icon") << Panel::Presentation::popup << 0;
-        QTest::newRow("window without a tray") << Panel::Presentation::window << 1;
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("popup under the tray icon") << Panel::Presentation::popup << false;
+        QTest::newRow("window without a tray") << Panel::Presentation::window << true;
     }
 
     void closingTheWindow() {
         QFETCH(Panel::Presentation, presentation);
-        QFETCH(int, quitRequests);
+        QFETCH(bool, minimised);
         StubModel model;
         CapturingSystemLog log;
-        int asked = 0;
-        LazyPanel panel(
-            &model, presentation, [&asked] { ++asked; }, log, QStringLiteral(ZORVIK_PANEL_LIBRARY));
+        LazyPanel panel(&model, presentation, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)});
         panel.open();
         QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
-        panel.window()->close();
+        QCOMPARE(panel.window()->close(), !minimised);
         QVERIFY(!panel.isOpen());
-        // Asked once the close is done, never from inside it.
-        QCOMPARE(asked, 0);
-        QTest::qWait(50);
-        QCOMPARE(asked, quitRequests);
+        QCOMPARE(panel.window()->isVisible(), minimised);
+        QCOMPARE(bool(panel.window()->windowStates() & Qt::WindowMinimized), minimised);
+
+        // Opening again brings the window back.
+        panel.open();
+        QVERIFY(panel.isOpen());
+        QVERIFY(!(panel.window()->windowStates() & Qt::WindowMinimized));
+    }
+
+    // A tray that appears later: the window goes away and the next open is the popup.
+    void presentationChangesBeforeAndAfterLoading() {
+        StubModel model;
+        CapturingSystemLog log;
+        LazyPanel panel(&model, Panel::Presentation::popup, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)});
+        panel.setPresentation(Panel::Presentation::window);
+        panel.open();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
+        QVERIFY(!(panel.window()->flags() & Qt::FramelessWindowHint));
+
+        panel.setPresentation(Panel::Presentation::popup);
+        QVERIFY(!panel.isOpen());
+        QVERIFY(!panel.window()->isVisible());
+        panel.toggle(QRect(100, 0, 22, 22), {});
+        QVERIFY(panel.isOpen());
+        QVERIFY(panel.window()->flags() & Qt::FramelessWindowHint);
+        // A popup closes, it does not minimise.
+        QVERIFY(panel.window()->close());
+        QVERIFY(!panel.window()->isVisible());
     }
 };
 

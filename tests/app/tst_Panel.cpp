@@ -20,11 +20,12 @@ using namespace zorvik::testing;
 namespace {
 
 struct Colors {
-    QColor background, surface, controlOrange, orangeSurface;
+    QColor background, surface, controlOrange, orangeSurface, primary;
 };
 const Colors lightColors{QColor(245, 241, 232), QColor(231, 237, 228), QColor(217, 79, 28),
-                         QColor(252, 228, 212)};
-const Colors darkColors{QColor(32, 43, 48), QColor(48, 65, 57), QColor(241, 104, 50), QColor(73, 56, 47)};
+                         QColor(252, 228, 212), QColor(53, 67, 75)};
+const Colors darkColors{QColor(32, 43, 48), QColor(48, 65, 57), QColor(241, 104, 50), QColor(73, 56, 47),
+                        QColor(243, 239, 232)};
 
 struct Fixture : ShellFixture {
     PanelModel model{shell};
@@ -63,6 +64,36 @@ struct Fixture : ShellFixture {
     QColor pixel(const QImage& image, QQuickItem* item, QPointF local) const {
         const QPoint at = item->mapToScene(local).toPoint();
         return image.pixelColor(at);
+    }
+
+    // Presses keys given as "Tab", "Backtab" and "Space", one after the other.
+    void press(const QStringList& keys) {
+        for (const QString& key : keys) {
+            if (key == QStringLiteral("Tab"))
+                QTest::keyClick(panel.view(), Qt::Key_Tab);
+            else if (key == QStringLiteral("Backtab"))
+                QTest::keyClick(panel.view(), Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (key == QStringLiteral("Space"))
+                QTest::keyClick(panel.view(), Qt::Key_Space);
+            else
+                QFAIL(qPrintable(QStringLiteral("no key named ") + key));
+        }
+    }
+
+    QString focusedName() const {
+        QQuickItem* focused = panel.view()->activeFocusItem();
+        return focused ? focused->objectName() : QString();
+    }
+
+    // The controls whose focus ring shows.
+    QStringList ringed() const {
+        QStringList names;
+        for (const QString& name : {QStringLiteral("switch-keepScreenOn"),
+                                    QStringLiteral("switch-keepWorking"), QStringLiteral("quitButton")}) {
+            if (QQuickItem* ring = find(item(name), QStringLiteral("focusRing")); ring && ring->isVisible())
+                names << name;
+        }
+        return names;
     }
 };
 
@@ -245,6 +276,101 @@ private Q_SLOTS:
         QCOMPARE(f.platform.events, QStringList{QStringLiteral("terminate")});
     }
 
+    // Tab walks the switches first and 結束 last, each showing where the focus is; Space uses the
+    // focused control, and a switch keeps the focus after it changed.
+    void keyboard_data() {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<bool>("screenOn");
+        QTest::addColumn<bool>("workingOn");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<bool>("quit");
+        const QString screen = QStringLiteral("switch-keepScreenOn");
+        const QString working = QStringLiteral("switch-keepWorking");
+        const QString quitButton = QStringLiteral("quitButton");
+        auto keys = [](const char* text) { return QString::fromLatin1(text).split(u' '); };
+
+        QTest::newRow("first tab: the first switch") << keys("Tab") << false << false << screen << false;
+        QTest::newRow("結束 comes after the switches")
+            << keys("Tab Tab Tab") << false << false << quitButton << false;
+        QTest::newRow("and then the first switch again")
+            << keys("Tab Tab Tab Tab") << false << false << screen << false;
+        QTest::newRow("both switches on") << keys("Tab Space Tab Space") << true << true << working << false;
+        QTest::newRow("on and off again, the focus stays")
+            << keys("Tab Space Space") << false << false << screen << false;
+        QTest::newRow("back to the first switch")
+            << keys("Tab Tab Space Backtab Space") << true << true << screen << false;
+        // The sequence that used to quit while 結束 sat first, unseen: now it reaches 結束 only
+        // after both switches, with its ring showing, and Space there is the user's own quit.
+        QTest::newRow("tab tab space tab space")
+            << keys("Tab Tab Space Tab Space") << false << true << quitButton << true;
+    }
+
+    void keyboard() {
+        QFETCH(QStringList, keys);
+        QFETCH(bool, screenOn);
+        QFETCH(bool, workingOn);
+        QFETCH(QString, focused);
+        QFETCH(bool, quit);
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        QTRY_VERIFY(f.panel.view()->isActive());
+        QVERIFY(f.ringed().isEmpty());
+
+        f.press(keys);
+        QCOMPARE(f.shell.store().isManualPowerEnabled(PowerMode::keepScreenOn), screenOn);
+        QCOMPARE(f.shell.store().isManualPowerEnabled(PowerMode::keepWorking), workingOn);
+        QCOMPARE(f.item(QStringLiteral("switch-keepScreenOn"))->property("checked").toBool(), screenOn);
+        QCOMPARE(f.item(QStringLiteral("switch-keepWorking"))->property("checked").toBool(), workingOn);
+        QCOMPARE(f.focusedName(), focused);
+        QCOMPARE(f.ringed(), QStringList{focused});
+        QCOMPARE(f.platform.events.contains(QStringLiteral("terminate")), quit);
+    }
+
+    // The ring is drawn in the text colour around the focused control, in both schemes.
+    void focusRingsShow_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QPointF>("onRing"); // from the control's top-left (negative: outside it)
+        QTest::newRow("light-switch-on")
+            << false << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Space")}
+            << QStringLiteral("switch-keepWorking") << QPointF(26, 1);
+        QTest::newRow("dark-switch-on")
+            << true << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Space")}
+            << QStringLiteral("switch-keepWorking") << QPointF(26, 1);
+        QTest::newRow("light-switch-off") << false << QStringList{QStringLiteral("Tab")}
+                                          << QStringLiteral("switch-keepScreenOn") << QPointF(26, 1);
+        QTest::newRow("light-quit") << false
+                                    << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"),
+                                                   QStringLiteral("Tab")}
+                                    << QStringLiteral("quitButton") << QPointF(-3, 8);
+        QTest::newRow("dark-quit") << true
+                                   << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"),
+                                                  QStringLiteral("Tab")}
+                                   << QStringLiteral("quitButton") << QPointF(-3, 8);
+    }
+
+    void focusRingsShow() {
+        QFETCH(bool, dark);
+        QFETCH(QStringList, keys);
+        QFETCH(QString, control);
+        QFETCH(QPointF, onRing);
+        Fixture f;
+        QVERIFY(f.openAndShow(dark));
+        QTRY_VERIFY(f.panel.view()->isActive());
+        const QImage before = f.panel.view()->grabWindow();
+        f.press(keys);
+        QCOMPARE(f.focusedName(), control);
+        const QImage image = f.panel.view()->grabWindow();
+        const QString path =
+            QStringLiteral(ZORVIK_ARTIFACTS_DIR "/panel-focus-%1.png").arg(QTest::currentDataTag());
+        QVERIFY2(image.save(path), qPrintable(path));
+        QQuickItem* target = f.item(control);
+        const Colors& colors = dark ? darkColors : lightColors;
+        VERIFY_COLOR(f.pixel(image, target, onRing), colors.primary);
+        QVERIFY(!near(f.pixel(before, target, onRing), colors.primary));
+    }
+
     void opensUnderTheIcon() {
         Fixture f;
         const QRect icon(500, 0, 22, 22);
@@ -301,6 +427,55 @@ private Q_SLOTS:
         elsewhere.requestActivate();
         QTRY_VERIFY(elsewhere.isActive());
         QVERIFY(window.isOpen());
+    }
+
+    // The panel without a tray, as the desktop's window manager frames it.
+    void windowPresentationRenders_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void windowPresentationRenders() {
+        QFETCH(bool, dark);
+        Fixture f;
+        QuickPanel window(&f.model, Panel::Presentation::window);
+        window.setDarkOverride(dark);
+        window.open();
+        QVERIFY(QTest::qWaitForWindowExposed(window.view()));
+        QTRY_COMPARE(window.view()->height(),
+                     int(std::ceil(window.rootItem()->property("naturalHeight").toReal())));
+        const QImage image = window.view()->grabWindow();
+        const QString path =
+            QStringLiteral(ZORVIK_ARTIFACTS_DIR "/panel-window-%1.png").arg(QTest::currentDataTag());
+        QVERIFY2(image.save(path), qPrintable(path));
+        const Colors& colors = dark ? darkColors : lightColors;
+        VERIFY_COLOR(image.pixelColor(3, 3), colors.background);
+        QCOMPARE(window.view()->minimumSize(), window.view()->maximumSize());
+    }
+
+    // Closing the window keeps Zorvik and the user's holds: it minimises; 結束 still quits.
+    void closingTheWindowMinimisesAndKeepsTheHolds() {
+        Fixture f;
+        QuickPanel window(&f.model, Panel::Presentation::window);
+        window.open();
+        QVERIFY(QTest::qWaitForWindowExposed(window.view()));
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        QCOMPARE(f.backend.held.size(), 1);
+
+        QVERIFY(!window.view()->close());
+        QVERIFY(window.view()->windowStates() & Qt::WindowMinimized);
+        QVERIFY(!window.isOpen());
+        QCOMPARE(f.backend.held.size(), 1);
+        QVERIFY(f.platform.events.isEmpty());
+
+        window.open();
+        QVERIFY(window.isOpen());
+        QQuickItem* quit = Fixture::find(window.rootItem(), QStringLiteral("quitButton"));
+        QVERIFY(quit);
+        const QPointF centre = quit->mapToScene(QPointF(quit->width() / 2, quit->height() / 2));
+        QTest::mouseClick(window.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QCOMPARE(f.platform.events, QStringList{QStringLiteral("terminate")});
     }
 };
 

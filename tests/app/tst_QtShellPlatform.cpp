@@ -3,9 +3,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QWindow>
 
@@ -28,6 +31,11 @@ struct AlertDriver {
     QString shownText;
     QString shownInformative;
     QString shownTitle;
+    // The informative text as laid out on screen, and the box as it looked.
+    QString informativeLabelText;
+    QFont informativeFont;
+    int informativeWidth = 0;
+    QImage picture;
     bool answered = false;
 
     void armFor(QObject* context) {
@@ -42,6 +50,12 @@ struct AlertDriver {
             shownText = box->text();
             shownInformative = box->informativeText();
             shownTitle = box->windowTitle();
+            if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+                informativeLabelText = label->text();
+                informativeFont = label->font();
+                informativeWidth = label->contentsRect().width();
+            }
+            picture = box->grab().toImage();
             QAbstractButton* target = nullptr;
             for (QAbstractButton* button : box->buttons()) {
                 shownButtons << plainText(button->text());
@@ -59,6 +73,26 @@ struct AlertDriver {
         timer->start();
     }
 };
+
+// The lines `text` breaks into at `width` in `font`, as a word-wrapping label breaks it.
+QStringList wrappedLines(const QString& text, const QFont& font, int width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QString withoutJoiners(QString text) {
+    return text.remove(QChar(0x2060));
+}
 
 } // namespace
 
@@ -109,6 +143,85 @@ private Q_SLOTS:
         QCOMPARE(driver.shownText, QStringLiteral("無法變更螢幕保持亮著"));
         QCOMPARE(driver.shownInformative, QStringLiteral("請再試一次"));
         QCOMPARE(driver.shownTitle, QStringLiteral("Zorvik Work Modes"));
+    }
+
+    // A service name or an object path in an alert stays on one line, wherever the sentence before it
+    // makes it fall; the alert is wide enough for a sentence and a name.
+    void alertKeepsNamesWhole_data() {
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<QStringList>("names");
+        const QString lead = QStringLiteral(
+            "這部電腦的桌面沒有提供可以保持螢幕亮著或避免閒置睡眠的服務，而且目前也沒有其他替代方式可用");
+        const QStringList names{QStringLiteral("xdg-desktop-portal"),
+                                QStringLiteral("/org/freedesktop/portal/desktop")};
+        QTest::newRow("realistic")
+            << QStringLiteral("Keep Screen On: no idle inhibit service answered: xdg-desktop-portal "
+                              "(/org/freedesktop/portal/desktop) and org.freedesktop.ScreenSaver are not on "
+                              "the session bus")
+            << names;
+        // The names start at every place along the first lines.
+        for (qsizetype n = 0; n <= lead.size(); n += 2) {
+            QTest::addRow("after %d characters", int(n))
+                << lead.left(n) +
+                       QStringLiteral("xdg-desktop-portal 與 /org/freedesktop/portal/desktop 沒有回應")
+                << names;
+        }
+    }
+
+    void alertKeepsNamesWhole() {
+        QFETCH(QString, informative);
+        QFETCH(QStringList, names);
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        AlertDriver driver;
+        driver.press = QStringLiteral("好");
+        QObject context;
+        driver.armFor(&context);
+        platform.runAlert({QStringLiteral("無法變更螢幕保持亮著"), informative, {QStringLiteral("好")}});
+        QVERIFY2(driver.answered, "no alert was shown");
+
+        // What the user reads is the text itself: the joiners have no width.
+        QCOMPARE(withoutJoiners(driver.informativeLabelText), informative);
+        QVERIFY2(driver.informativeWidth >= 400, qPrintable(QString::number(driver.informativeWidth)));
+        const QStringList lines =
+            wrappedLines(driver.informativeLabelText, driver.informativeFont, driver.informativeWidth);
+        for (const QString& name : names) {
+            const bool whole = std::any_of(lines.cbegin(), lines.cend(), [&name](const QString& line) {
+                return withoutJoiners(line).contains(name);
+            });
+            QVERIFY2(whole, qPrintable(name + QStringLiteral(" broken across: ") +
+                                       withoutJoiners(lines.join(u'|'))));
+        }
+        if (QTest::currentDataTag() == QByteArray("realistic")) {
+            const QString path = QStringLiteral(ZORVIK_ARTIFACTS_DIR "/alert-service-names.png");
+            QVERIFY(QDir().mkpath(QStringLiteral(ZORVIK_ARTIFACTS_DIR)));
+            QVERIFY2(driver.picture.save(path), qPrintable(path));
+        }
+    }
+
+    // The panel's window, without a tray, answers a close by minimising; quitting must not depend
+    // on windows agreeing to close.
+    void terminateEndsTheEventLoopThoughAWindowOnlyMinimises() {
+        class MinimisingWindow final : public QWindow {
+        protected:
+            bool event(QEvent* event) override {
+                if (event->type() == QEvent::Close) {
+                    event->ignore();
+                    showMinimized();
+                    return true;
+                }
+                return QWindow::event(event);
+            }
+        };
+        MinimisingWindow window;
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        QTimer::singleShot(0, &window, [&platform] { platform.terminate(); });
+        // Only a bound for the failure: a loop that terminate() did not end returns 1 here.
+        QTimer::singleShot(20000, &window, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
     void activateBringsTheFrontWindowForward() {

@@ -2,7 +2,6 @@
 
 // The entry point the application looks up after loading this library (see Panel.h).
 extern "C" Q_DECL_EXPORT zorvik::Panel* zorvik_create_panel(QObject* model,
-                                                            zorvik::Panel::Presentation presentation,
-                                                            std::function<void()> userClosedWindow) {
-    return new zorvik::QuickPanel(model, presentation, std::move(userClosedWindow));
+                                                            zorvik::Panel::Presentation presentation) {
+    return new zorvik::QuickPanel(model, presentation);
 }

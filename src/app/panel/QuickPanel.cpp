@@ -16,14 +16,14 @@
 namespace zorvik {
 
 namespace {
+// QWindow's own "no maximum size".
+constexpr int unlimitedSize = (1 << 24) - 1;
 // A tray click this soon after the panel closed for losing focus is the click that took the focus.
 constexpr qint64 focusLossClickMs = 300;
 } // namespace
 
-QuickPanel::QuickPanel(QObject* model, Presentation presentation, std::function<void()> userClosedWindow,
-                       QObject* parent)
-    : QObject(parent), model_(model), presentation_(presentation),
-      userClosedWindow_(std::move(userClosedWindow)) {}
+QuickPanel::QuickPanel(QObject* model, Presentation presentation, QObject* parent)
+    : QObject(parent), model_(model), presentation_(presentation) {}
 
 QuickPanel::~QuickPanel() = default;
 
@@ -31,6 +31,22 @@ void QuickPanel::setDarkOverride(std::optional<bool> dark) {
     darkOverride_ = dark;
     if (view_)
         applyAppearance();
+}
+
+void QuickPanel::setPresentation(Presentation presentation) {
+    if (presentation == presentation_)
+        return;
+    presentation_ = presentation;
+    sinceFocusLossClose_.invalidate();
+    placed_ = false;
+    if (!view_)
+        return;
+    view_->hide();
+    // The window's fixed size and a minimised state must not follow the panel into the tray.
+    view_->setWindowStates(Qt::WindowNoState);
+    view_->setMinimumSize(QSize());
+    view_->setMaximumSize(QSize(unlimitedSize, unlimitedSize));
+    applyWindowFlags();
 }
 
 void QuickPanel::toggle(const QRect& anchor, const QPoint& cursor) {
@@ -52,6 +68,8 @@ void QuickPanel::open(const QRect& anchor, const QPoint& cursor) {
     applyAppearance();
     updateGeometry();
     sinceFocusLossClose_.invalidate();
+    // A minimised window comes back (mapping it again is what deiconifies it on X11).
+    view_->setWindowStates(Qt::WindowNoState);
     view_->show();
     view_->raise();
     view_->requestActivate();
@@ -63,7 +81,7 @@ void QuickPanel::close() {
 }
 
 bool QuickPanel::isOpen() const {
-    return view_ && view_->isVisible();
+    return view_ && view_->isVisible() && !(view_->windowStates() & Qt::WindowMinimized);
 }
 
 QWindow* QuickPanel::window() const {
@@ -87,8 +105,7 @@ void QuickPanel::ensureView() {
     view_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view_->setTitle(WorkModesProductIdentity::displayName);
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
-    if (presentation_ == Presentation::popup)
-        view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    applyWindowFlags();
     view_->setInitialProperties({{QStringLiteral("panelModel"), QVariant::fromValue(model_)}});
     view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Zorvik/Panel/Panel.qml")));
     if (view_->status() != QQuickView::Ready || !view_->rootObject()) {
@@ -100,6 +117,12 @@ void QuickPanel::ensureView() {
         .connectNotifySignal(this, SLOT(updateGeometry()));
     connect(view_.get(), &QWindow::activeChanged, this, &QuickPanel::onActiveChanged);
     view_->installEventFilter(this);
+}
+
+void QuickPanel::applyWindowFlags() {
+    view_->setFlags(presentation_ == Presentation::popup
+                        ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                        : Qt::Window);
 }
 
 void QuickPanel::applyAppearance() {
@@ -151,11 +174,15 @@ bool QuickPanel::eventFilter(QObject* watched, QEvent* event) {
         close();
         return true;
     }
-    if (event->type() == QEvent::Close && presentation_ == Presentation::window && userClosedWindow_) {
-        // Without a tray the window is all there is of Zorvik, so closing it quits, through the
-        // shell so the holds are released. Queued: the close may itself come from a quit in
-        // progress, and the window must be allowed to close or Qt cancels that quit.
-        QMetaObject::invokeMethod(this, userClosedWindow_, Qt::QueuedConnection);
+    if (event->type() == QEvent::Close && presentation_ == Presentation::window) {
+        // Without a tray the window is all there is of Zorvik. Closing it must neither end the
+        // holds the user switched on nor leave Zorvik running out of reach: it minimises, as a
+        // window of a program that keeps working does, and 結束 is the way to quit. The shell ends
+        // the event loop without closing windows first (QtShellPlatform::terminate), so this
+        // refusal never stands in the way of quitting.
+        event->ignore();
+        view_->showMinimized();
+        return true;
     }
     return false;
 }

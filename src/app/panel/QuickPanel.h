@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QObject>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,16 +15,16 @@ namespace zorvik {
 
 // The panel on Qt Quick: a QQuickView showing Panel.qml, created on first open. As a popup it is a
 // frameless, stays-on-top window under the tray icon that closes when it loses focus; as a window
-// it is an ordinary top-level window whose close asks the application to quit.
+// it is an ordinary top-level window that minimises when the user closes it.
 class QuickPanel final : public QObject, public Panel {
     Q_OBJECT
 
 public:
-    QuickPanel(QObject* model, Presentation presentation, std::function<void()> userClosedWindow = {},
-               QObject* parent = nullptr);
+    QuickPanel(QObject* model, Presentation presentation, QObject* parent = nullptr);
     ~QuickPanel() override;
 
     Presentation presentation() const { return presentation_; }
+    void setPresentation(Presentation presentation) override;
 
     // Forces light (false) or dark (true) colours; without it each open follows the desktop.
     void setDarkOverride(std::optional<bool> dark);
@@ -48,12 +47,12 @@ private:
     Q_SLOT void updateGeometry();
 
     void ensureView();
+    void applyWindowFlags();
     void applyAppearance();
     void onActiveChanged();
 
     QObject* model_;
     Presentation presentation_;
-    std::function<void()> userClosedWindow_;
     std::optional<bool> darkOverride_;
     std::unique_ptr<QQuickView> view_;
     QRect anchor_;

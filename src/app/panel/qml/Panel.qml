@@ -27,48 +27,15 @@ Rectangle {
                                                          : Qt.rgba(252 / 255, 228 / 255, 212 / 255, 1)
     }
 
+    // Read once per change and shared by the rows.
+    readonly property var quickSwitchRows: panelModel.quickSwitchRows
+
     // The height the panel wants; the window caps it and the content scrolls beyond the cap.
     readonly property real naturalHeight: header.height + separator.height + content.implicitHeight
 
     implicitWidth: 356
     implicitHeight: naturalHeight
     color: colors.background
-
-    Item {
-        id: header
-        objectName: "header"
-        anchors { left: parent.left; right: parent.right; top: parent.top }
-        // 11 above and below a 22-high line, fixed so the rows below sit at known positions.
-        height: 44
-
-        Symbol {
-            id: cup
-            x: 16
-            anchors.verticalCenter: parent.verticalCenter
-            width: 18
-            height: 18
-            name: "cup.and.saucer"
-            color: root.colors.secondary
-        }
-        Text {
-            anchors { left: cup.right; leftMargin: 8; right: quitButton.left; rightMargin: 8 }
-            anchors.verticalCenter: parent.verticalCenter
-            text: "Zorvik Work Modes"
-            color: root.colors.primary
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
-            elide: Text.ElideRight
-        }
-        TextButton {
-            id: quitButton
-            objectName: "quitButton"
-            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-            text: "結束"
-            color: root.colors.secondary
-            Accessible.name: "結束 Zorvik"
-            onClicked: root.panelModel.quit()
-        }
-    }
 
     Rectangle {
         id: separator
@@ -125,12 +92,16 @@ Rectangle {
                         width: parent.width - 10
 
                         Repeater {
-                            model: root.panelModel.quickSwitchRows
+                            // A count rather than the list: every change of state hands over a new
+                            // list, and a Repeater given a new list rebuilds its rows, taking the
+                            // keyboard focus away from the switch that was just used. With a count
+                            // the rows stay and only their bindings read the new values.
+                            model: root.quickSwitchRows.length
 
                             delegate: Column {
                                 id: rowSlot
-                                required property var modelData
                                 required property int index
+                                readonly property var rowData: root.quickSwitchRows[index]
                                 width: rows.width
 
                                 Rectangle {
@@ -143,9 +114,9 @@ Rectangle {
                                 }
                                 SwitchRow {
                                     width: parent.width
-                                    row: rowSlot.modelData
+                                    row: rowSlot.rowData
                                     colors: root.colors
-                                    onActivated: root.panelModel.activate(rowSlot.modelData.id)
+                                    onActivated: root.panelModel.activate(rowSlot.rowData.id)
                                 }
                             }
                         }
@@ -188,5 +159,44 @@ Rectangle {
         radius: 1.5
         color: root.colors.secondary
         opacity: 0.5
+    }
+
+    // Declared after the content although it sits on top: the keyboard's Tab order follows the
+    // order of declaration, and 結束 must come after the switches, not before them.
+    Item {
+        id: header
+        objectName: "header"
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        // 11 above and below a 22-high line, fixed so the rows below sit at known positions.
+        height: 44
+
+        Symbol {
+            id: cup
+            x: 16
+            anchors.verticalCenter: parent.verticalCenter
+            width: 18
+            height: 18
+            name: "cup.and.saucer"
+            color: root.colors.secondary
+        }
+        Text {
+            anchors { left: cup.right; leftMargin: 8; right: quitButton.left; rightMargin: 8 }
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Zorvik Work Modes"
+            color: root.colors.primary
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            elide: Text.ElideRight
+        }
+        TextButton {
+            id: quitButton
+            objectName: "quitButton"
+            anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
+            text: "結束"
+            color: root.colors.secondary
+            focusColor: root.colors.primary
+            Accessible.name: "結束 Zorvik"
+            onClicked: root.panelModel.quit()
+        }
     }
 }

@@ -59,6 +59,7 @@ Item {
         enabled: row.row.enabled
         tint: row.colors.controlOrange
         trackOff: row.colors.secondary
+        focusColor: row.colors.primary
         Accessible.name: row.row.title
         Accessible.description: row.row.subtitle
         onToggled: row.activated()

@@ -1,8 +1,10 @@
 import QtQuick
 
-// A flat text button: the label alone, dimmed while pressed.
+// A flat text button: the label alone, dimmed while pressed, ringed while it has the keyboard focus.
 Text {
     id: button
+
+    property color focusColor: "black"
 
     signal clicked()
 
@@ -14,6 +16,17 @@ Text {
     Accessible.onPressAction: button.clicked()
     Keys.onSpacePressed: button.clicked()
     Keys.onReturnPressed: button.clicked()
+
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: -4
+        radius: 5
+        color: "transparent"
+        border.width: 2
+        border.color: button.focusColor
+        visible: button.activeFocus
+    }
 
     MouseArea {
         id: area

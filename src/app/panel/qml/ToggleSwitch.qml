@@ -8,6 +8,7 @@ Item {
     property bool checked: false
     property color tint: "orange"
     property color trackOff: "gray"
+    property color focusColor: "black"
     // The state as spoken: assistive tools read it with the name.
     readonly property string stateText: checked ? "開啟" : "關閉"
 
@@ -34,8 +35,6 @@ Item {
         x: (parent.width - width) / 2
         radius: height / 2
         color: control.checked ? control.tint : Qt.rgba(control.trackOff.r, control.trackOff.g, control.trackOff.b, 0.35)
-        border.width: control.activeFocus ? 2 : 0
-        border.color: Qt.darker(control.tint, 1.2)
 
         Rectangle {
             width: 18
@@ -47,6 +46,19 @@ Item {
             border.width: 0.5
             border.color: Qt.rgba(0, 0, 0, 0.15)
         }
+    }
+
+    // The keyboard focus: a ring around the track, a gap away so it reads on and off alike.
+    Rectangle {
+        objectName: "focusRing"
+        anchors.centerIn: track
+        width: track.width + 8
+        height: track.height + 8
+        radius: height / 2
+        color: "transparent"
+        border.width: 2
+        border.color: control.focusColor
+        visible: control.activeFocus
     }
 
     MouseArea {

@@ -1,0 +1,39 @@
+#include "PanelHost.h"
+
+#include "TrayController.h"
+#include "core/SystemLog.h"
+
+namespace zorvik {
+
+PanelHost::PanelHost(Panel& panel, SystemLog& log, QObject* parent)
+    : QObject(parent), panel_(panel), log_(log) {}
+
+PanelHost::~PanelHost() = default;
+
+void PanelHost::setTrayAvailable(bool available) {
+    if (tray_)
+        return;
+    if (available) {
+        if (decided_)
+            log_.writeLine(QStringLiteral("Zorvik tray: a system tray appeared; the panel moved into it"));
+        decided_ = true;
+        moveIntoTray();
+        return;
+    }
+    if (decided_)
+        return;
+    decided_ = true;
+    log_.writeLine(QStringLiteral("Zorvik tray: no system tray available; showing the panel as a window"));
+    panel_.setPresentation(Panel::Presentation::window);
+    panel_.open();
+}
+
+void PanelHost::moveIntoTray() {
+    panel_.setPresentation(Panel::Presentation::popup);
+    tray_ = std::make_unique<TrayController>();
+    connect(tray_.get(), &TrayController::panelToggleRequested, this,
+            [this](const QRect& icon, const QPoint& cursor) { panel_.toggle(icon, cursor); });
+    tray_->show();
+}
+
+} // namespace zorvik

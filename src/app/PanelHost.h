@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Panel.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace zorvik {
+
+class SystemLog;
+class TrayController;
+
+// Where the panel lives: under Zorvik's tray icon when the desktop has a tray, else in a window of
+// its own. The first answer of the tray watch decides; a tray that comes later (the usual race at
+// login) takes the panel in at once: the tray icon appears, the window goes away, and the panel
+// opens under the icon from then on. Once in the tray Zorvik stays there; Qt embeds the icon again
+// in a tray that restarts.
+class PanelHost final : public QObject {
+    Q_OBJECT
+
+public:
+    PanelHost(Panel& panel, SystemLog& log, QObject* parent = nullptr);
+    ~PanelHost() override;
+
+    // An answer of the tray watch (SystemTrayWatch::availabilityChanged).
+    void setTrayAvailable(bool available);
+
+    // Null until the panel moved into a tray.
+    TrayController* tray() const { return tray_.get(); }
+
+private:
+    void moveIntoTray();
+
+    Panel& panel_;
+    SystemLog& log_;
+    bool decided_ = false;
+    std::unique_ptr<TrayController> tray_;
+};
+
+} // namespace zorvik
