@@ -13,8 +13,11 @@
 #include "linux/LinuxAssertionBackend.h"
 #include "linux/LinuxDesktop.h"
 #include "linux/LinuxDesktopIconsBackend.h"
+#include "linux/PulseAudioOutputMuteBackend.h"
 #include "linux/SyslogSystemLog.h"
 #include "linux/UPowerLowPowerBackend.h"
+#include "linux/XdgAutostartEligibility.h"
+#include "linux/XdgAutostartLaunchAtLoginService.h"
 #else
 #error "Zorvik has no backends for this operating system yet"
 #endif
@@ -64,6 +67,17 @@ std::unique_ptr<AppearanceStateBackend> makeAppearanceStateBackend() {
 
 std::unique_ptr<LowPowerBackend> makeLowPowerBackend() {
     return std::make_unique<UPowerLowPowerBackend>();
+}
+
+std::unique_ptr<OutputMuteBackend> makeOutputMuteBackend() {
+    return std::make_unique<PulseAudioOutputMuteBackend>();
+}
+std::unique_ptr<LaunchAtLoginService> makeLaunchAtLoginService() {
+    return std::make_unique<XdgAutostartLaunchAtLoginService>();
+}
+
+std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility() {
+    return std::make_unique<XdgAutostartEligibility>();
 }
 
 } // namespace zorvik::platform

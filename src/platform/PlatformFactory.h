@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/AssertionBackend.h"
+#include "core/LaunchAtLoginEligibility.h"
+#include "core/LaunchAtLoginService.h"
 #include "core/LowPowerBackend.h"
+#include "core/OutputMuteBackend.h"
 #include "core/SystemLog.h"
 #include "core/SystemStateBackends.h"
 #include "core/UserDefaults.h"
@@ -30,5 +33,10 @@ std::unique_ptr<DesktopStateBackend> makeDesktopStateBackend();
 std::unique_ptr<AppearanceStateBackend> makeAppearanceStateBackend();
 // Power source and low-power state.
 std::unique_ptr<LowPowerBackend> makeLowPowerBackend();
+// Mute and volume of the default audio output.
+std::unique_ptr<OutputMuteBackend> makeOutputMuteBackend();
+// Starting at login: the user's autostart entry, allowed for an installed copy of the program.
+std::unique_ptr<LaunchAtLoginService> makeLaunchAtLoginService();
+std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility();
 
 } // namespace zorvik::platform

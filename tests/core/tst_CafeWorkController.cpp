@@ -203,8 +203,7 @@ private Q_SLOTS:
         // The kernel's boot-time clock behind /proc/uptime keeps counting while the machine sleeps;
         // the clock that stops (uptime without suspend) or wall-clock time would not agree with it.
         QFile uptime(QStringLiteral("/proc/uptime"));
-        if (!uptime.open(QIODevice::ReadOnly))
-            QSKIP("no /proc/uptime here");
+        QVERIFY2(uptime.open(QIODevice::ReadOnly), "no /proc/uptime to compare with");
         const double before = workModeTime();
         const double boottime = uptime.readAll().split(' ').value(0).toDouble();
         const double after = workModeTime();

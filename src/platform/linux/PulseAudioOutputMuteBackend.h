@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/OutputMuteBackend.h"
+
+#include <chrono>
+#include <memory>
+
+namespace zorvik {
+
+// The default output is the sound server's default sink, reached over libpulse (PulseAudio, or
+// PipeWire's pulse server): its index is the device id, its mute flag `muted`, and its average
+// channel volume as a fraction of the normal volume `volume`. PULSE_SERVER and the client
+// configuration choose the server; Zorvik never starts one.
+//
+// Both calls are synchronous for the caller and bounded: libpulse runs on a loop thread of its own
+// and each call waits at most `bound` for it, connection included, so a hung server delays a call
+// and cannot freeze the application. The connection is made on first use and made again after the
+// server went away or stopped answering.
+//
+// Failures (PrivacyBreakFailure): "找不到目前音訊輸出" when no server answers, it went away or it has
+// no default sink; "音訊輸出已切換" from setMuted for a device that is no longer the default;
+// otherwise "PulseAudio 錯誤 " and libpulse's error code (8 when the server did not answer in time).
+class PulseAudioOutputMuteBackend final : public OutputMuteBackend {
+public:
+    static constexpr std::chrono::milliseconds defaultBound{2500};
+
+    explicit PulseAudioOutputMuteBackend(std::chrono::milliseconds bound = defaultBound);
+    ~PulseAudioOutputMuteBackend() override;
+    PulseAudioOutputMuteBackend(const PulseAudioOutputMuteBackend&) = delete;
+    PulseAudioOutputMuteBackend& operator=(const PulseAudioOutputMuteBackend&) = delete;
+
+    OutputMuteSnapshot read() override;
+    void setMuted(bool on, std::uint32_t deviceID) override;
+
+private:
+    class Connection;
+    std::unique_ptr<Connection> connection_;
+};
+
+} // namespace zorvik
