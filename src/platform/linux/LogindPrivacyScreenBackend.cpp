@@ -8,9 +8,16 @@
 #include <QDeadlineTimer>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zorvik {
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// What the bus gives when a call got no answer in time; the call may still be carried out later.
+const QString noReply = QStringLiteral("org.freedesktop.DBus.Error.NoReply");
 
 // One service that can lock the screen, and the name the user reads for it.
 struct Locker {
@@ -51,7 +58,8 @@ QCoro::Task<> lockScreen(QDBusConnection systemBus, QDBusConnection sessionBus,
     const QDeadlineTimer deadline(limit);
     QStringList reasons;
     for (const Locker& locker : lockers) {
-        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        // Positive, so that the bus never reads the timeout as "use your own default".
+        const auto remaining = std::max(std::chrono::milliseconds(deadline.remainingTime()), 1ms);
         const QDBusMessage call = QDBusMessage::createMethodCall(locker.service, locker.path,
                                                                  locker.interface, QStringLiteral("Lock"));
         const QDBusMessage reply =
@@ -59,8 +67,9 @@ QCoro::Task<> lockScreen(QDBusConnection systemBus, QDBusConnection sessionBus,
         if (reply.type() == QDBusMessage::ReplyMessage)
             co_return;
         // A request that ran out of time may still lock the screen later: no further locker is
-        // asked, and the user is told that nothing is confirmed.
-        if (deadline.hasExpired())
+        // asked, and the user is told that nothing is confirmed. The bus's timer can end the wait a
+        // little before the deadline, so its NoReply counts as running out of time as well.
+        if (deadline.hasExpired() || reply.errorName() == noReply)
             throw PrivacyBreakFailure(timedOut(locker.label));
         reasons << QStringLiteral("%1：%2").arg(locker.label, reply.errorName());
     }
