@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #if defined(Q_OS_LINUX)
+#include "linux/BluezHeadphoneBackend.h"
 #include "linux/BoundedCommandExecutor.h"
 #include "linux/DBusSingleInstance.h"
 #include "linux/LinuxAppearanceBackend.h"
@@ -67,6 +68,10 @@ std::unique_ptr<AppearanceStateBackend> makeAppearanceStateBackend() {
 
 std::unique_ptr<LowPowerBackend> makeLowPowerBackend() {
     return std::make_unique<UPowerLowPowerBackend>();
+}
+
+std::unique_ptr<HeadphoneBackend> makeHeadphoneBackend() {
+    return std::make_unique<BluezHeadphoneBackend>();
 }
 
 std::unique_ptr<OutputMuteBackend> makeOutputMuteBackend() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AssertionBackend.h"
+#include "core/HeadphoneBackend.h"
 #include "core/LaunchAtLoginEligibility.h"
 #include "core/LaunchAtLoginService.h"
 #include "core/LowPowerBackend.h"
@@ -33,6 +34,8 @@ std::unique_ptr<DesktopStateBackend> makeDesktopStateBackend();
 std::unique_ptr<AppearanceStateBackend> makeAppearanceStateBackend();
 // Power source and low-power state.
 std::unique_ptr<LowPowerBackend> makeLowPowerBackend();
+// Paired Bluetooth headphones; its calls block and may be made from any thread.
+std::unique_ptr<HeadphoneBackend> makeHeadphoneBackend();
 // Mute and volume of the default audio output.
 std::unique_ptr<OutputMuteBackend> makeOutputMuteBackend();
 // Starting at login: the user's autostart entry, allowed for an installed copy of the program.

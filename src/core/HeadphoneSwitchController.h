@@ -1,0 +1,63 @@
+#pragma once
+
+#include "HeadphoneBackend.h"
+#include "HeadphoneSelectionStore.h"
+#include "HeadphoneTypes.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zorvik {
+
+// Connects or disconnects the one chosen pair of headphones and trusts a request only once the new
+// state has been read back. Cheap and short-lived: the shell builds one per action, on the main
+// thread for listing, choosing and refreshing, on a background thread for a connect or disconnect.
+// One thread at a time uses an instance. Nothing is retried by itself: a failure leaves its text in
+// error() and the user decides.
+class HeadphoneSwitchController {
+public:
+    static inline const QString notInPairedList =
+        QStringLiteral("Headphones are no longer in the paired list. Pair through macOS first.");
+    static inline const QString selectFirst = QStringLiteral("Select already-paired headphones first.");
+    static inline const QString unavailableBeforeRequest =
+        QStringLiteral("Selected headphones are unavailable. Pair through macOS first.");
+    static inline const QString disappearedAfterRequest =
+        QStringLiteral("Selected headphones disappeared from the paired list.");
+    static inline const QString stateNotObserved =
+        QStringLiteral("Requested state was not observed. Check headphones and retry explicitly.");
+    static inline const QString selectAvailableFirst =
+        QStringLiteral("Select available, already-paired headphones first.");
+    static inline const QString connectInSystemFirst = QStringLiteral("請先在 macOS 連上已選擇的耳機");
+
+    // Starts as noSelection, or unavailable when the store holds a choice (until refresh() reads
+    // it), with the store's warning as error().
+    HeadphoneSwitchController(std::unique_ptr<HeadphoneBackend> backend,
+                              std::shared_ptr<HeadphoneSelectionStore> selection);
+
+    // The backend's list, passed through; throws what the backend throws.
+    QList<PairedHeadphone> pairedHeadphones();
+    // Chooses a device of the paired list and stores the choice.
+    bool select(const QString& id);
+    // Reads the chosen device afresh.
+    HeadphoneStatus refresh();
+    // Connects or disconnects the chosen device and reads the result back. A device already in the
+    // wanted state gets no request, but is still read back.
+    bool setConnected(bool connected);
+    bool toggle();
+    bool disconnectSelected();
+
+    const std::shared_ptr<HeadphoneSelectionStore>& selection() const { return selection_; }
+    HeadphoneStatus status() const { return status_; }
+    const std::optional<QString>& error() const { return error_; }
+
+private:
+    std::unique_ptr<HeadphoneBackend> backend_;
+    std::shared_ptr<HeadphoneSelectionStore> selection_;
+    HeadphoneStatus status_;
+    std::optional<QString> error_;
+};
+
+} // namespace zorvik

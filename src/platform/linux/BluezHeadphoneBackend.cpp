@@ -1,0 +1,173 @@
+#include "BluezHeadphoneBackend.h"
+
+#include "core/HeadphoneFailure.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDeadlineTimer>
+#include <QMap>
+#include <QSet>
+#include <QThread>
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace zorvik {
+
+namespace {
+
+const QString bluezService = QStringLiteral("org.bluez");
+const QString deviceInterface = QStringLiteral("org.bluez.Device1");
+const QString adapterInterface = QStringLiteral("org.bluez.Adapter1");
+
+using ManagedObjects = QMap<QDBusObjectPath, QMap<QString, QVariantMap>>;
+
+// Class of device: major class 4 is audio/video; its minor classes 1, 2 and 6 are a wearable
+// headset, a hands-free device and headphones. BlueZ leaves Class out when it is not known (LE
+// devices, or 0), and then names the kind only in Icon.
+bool isHeadphone(const QVariantMap& properties) {
+    const uint deviceClass = properties.value(QStringLiteral("Class")).toUInt();
+    if (deviceClass != 0) {
+        const uint major = (deviceClass >> 8) & 0x1F;
+        const uint minor = (deviceClass >> 2) & 0x3F;
+        return major == 4 && (minor == 1 || minor == 2 || minor == 6);
+    }
+    const QString icon = properties.value(QStringLiteral("Icon")).toString();
+    return icon == QLatin1String("audio-headphones") || icon == QLatin1String("audio-headset");
+}
+
+// The name the user knows the device by: the alias, which the user may have set and which otherwise
+// repeats the remote name. Without a remote name BlueZ makes the alias from the address
+// ("AA-BB-…"); that is no name.
+QString displayName(const QVariantMap& properties, const QString& address) {
+    const QString alias = properties.value(QStringLiteral("Alias")).toString();
+    QString addressAlias = address;
+    addressAlias.replace(QLatin1Char(':'), QLatin1Char('-'));
+    if (!alias.trimmed().isEmpty() && alias.compare(addressAlias, Qt::CaseInsensitive) != 0)
+        return alias;
+    return properties.value(QStringLiteral("Name")).toString().trimmed();
+}
+
+bool boolProperty(const QVariantMap& properties, const QString& name) {
+    return properties.value(name).toBool();
+}
+
+} // namespace
+
+BluezHeadphoneBackend::BluezHeadphoneBackend() : BluezHeadphoneBackend(QDBusConnection::systemBus()) {}
+
+BluezHeadphoneBackend::BluezHeadphoneBackend(QDBusConnection systemBus) : bus_(std::move(systemBus)) {}
+
+QString BluezHeadphoneBackend::requestFailedText(const QString& errorName) {
+    return QStringLiteral("Bluetooth request failed (%1). Retry explicitly.").arg(errorName);
+}
+
+BluezHeadphoneBackend::Snapshot BluezHeadphoneBackend::read() const {
+    const QDBusMessage message = QDBusMessage::createMethodCall(
+        bluezService, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+        QStringLiteral("GetManagedObjects"));
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, readTimeoutMs);
+    Snapshot snapshot;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{oa{sa{sv}}}"))
+        return snapshot;
+    const auto objects = qdbus_cast<ManagedObjects>(reply.arguments().value(0));
+    for (auto object = objects.cbegin(); object != objects.cend(); ++object) {
+        const QString path = object.key().path();
+        const auto adapter = object->constFind(adapterInterface);
+        if (adapter != object->cend())
+            snapshot.adapterPowered.insert(path, boolProperty(*adapter, QStringLiteral("Powered")));
+        const auto found = object->constFind(deviceInterface);
+        if (found == object->cend())
+            continue;
+        const QVariantMap& properties = *found;
+        const QString address = properties.value(QStringLiteral("Address")).toString();
+        if (address.isEmpty())
+            continue;
+        Device device;
+        device.path = path;
+        device.id = address.toLower();
+        device.name = displayName(properties, address);
+        device.adapter = properties.value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path();
+        device.paired = boolProperty(properties, QStringLiteral("Paired"));
+        device.connected = boolProperty(properties, QStringLiteral("Connected"));
+        device.headphone = isHeadphone(properties);
+        snapshot.devices.append(device);
+    }
+    return snapshot;
+}
+
+QList<BluezHeadphoneBackend::Device> BluezHeadphoneBackend::headphones(const Snapshot& snapshot) {
+    QList<Device> found;
+    QSet<QString> seen;
+    for (const Device& device : snapshot.devices) {
+        // The same headphones known to two adapters are listed once, as the first one found.
+        if (device.paired && device.headphone && !seen.contains(device.id)) {
+            seen.insert(device.id);
+            found.append(device);
+        }
+    }
+    return found;
+}
+
+QList<PairedHeadphone> BluezHeadphoneBackend::pairedHeadphones() {
+    QList<PairedHeadphone> list;
+    for (const Device& device : headphones(read()))
+        list.append({device.id, device.name.isEmpty() ? unnamedHeadphones : device.name, device.connected});
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PairedHeadphone& a, const PairedHeadphone& b) { return a.id < b.id; });
+    return list;
+}
+
+std::optional<PairedHeadphone> BluezHeadphoneBackend::selectedHeadphone(const QString& id) {
+    const Snapshot snapshot = read();
+    for (const Device& device : headphones(snapshot)) {
+        if (device.id == id)
+            return PairedHeadphone{device.id, device.name.isEmpty() ? unnamedHeadphones : device.name,
+                                   device.connected};
+    }
+    for (const Device& device : snapshot.devices) {
+        if (device.id == id && device.paired)
+            return PairedHeadphone{id, device.name.isEmpty() ? unnamedSelection : device.name,
+                                   device.connected};
+    }
+    return std::nullopt;
+}
+
+void BluezHeadphoneBackend::requestConnection(const QString& id, bool connected) {
+    const Snapshot snapshot = read();
+    const QList<Device> candidates = connected ? headphones(snapshot) : snapshot.devices;
+    const auto device = std::find_if(candidates.cbegin(), candidates.cend(), [&](const Device& candidate) {
+        return candidate.id == id && (connected || (candidate.paired && candidate.connected));
+    });
+    if (device == candidates.cend() || !device->paired)
+        throw HeadphoneFailure(noLongerSupported);
+    if (device->connected == connected)
+        return;
+    if (!snapshot.adapterPowered.value(device->adapter, false))
+        throw HeadphoneFailure(bluetoothOff);
+
+    const QDBusMessage message =
+        QDBusMessage::createMethodCall(bluezService, device->path, deviceInterface,
+                                       connected ? QStringLiteral("Connect") : QStringLiteral("Disconnect"));
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, requestTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw HeadphoneFailure(requestFailedText(reply.errorName()));
+}
+
+std::optional<PairedHeadphone> BluezHeadphoneBackend::readBackAfterRequest(const QString& id,
+                                                                           bool connected) {
+    if (connected)
+        return selectedHeadphone(id);
+    // BlueZ may answer Disconnect before the link is down; wait for it to show, but not forever.
+    const QDeadlineTimer deadline(disconnectReadBackMs);
+    std::optional<PairedHeadphone> headphone = selectedHeadphone(id);
+    while (headphone && headphone->connected && !deadline.hasExpired()) {
+        QThread::msleep(disconnectPollMs);
+        headphone = selectedHeadphone(id);
+    }
+    return headphone;
+}
+
+} // namespace zorvik

@@ -1,0 +1,415 @@
+// BluezHeadphoneBackend against dbusmock's bluez5 template on a private dbus-daemon standing in for
+// the system bus. One bus for the whole run (the default-constructed backend's system bus connection
+// lives as long as the process); the mock is reset before every test.
+//
+// The template needs two fix-ups per device: the class given when pairing never reaches the Class
+// property, and its Connect and Disconnect do not change Connected. Both are put right through the
+// org.freedesktop.DBus.Mock interface.
+
+#include "DBusTestBus.h"
+
+#include "platform/linux/BluezHeadphoneBackend.h"
+
+#include "core/HeadphoneFailure.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace zorvik {
+char* toString(const PairedHeadphone& headphone) {
+    return QTest::toString(
+        QStringLiteral("%1 \"%2\" %3")
+            .arg(headphone.id, headphone.name,
+                 headphone.connected ? QStringLiteral("connected") : QStringLiteral("disconnected")));
+}
+} // namespace zorvik
+
+using namespace zorvik;
+using namespace zorvik::testing;
+using OptionalHeadphone = std::optional<PairedHeadphone>;
+using Headphones = QList<PairedHeadphone>;
+
+Q_DECLARE_METATYPE(OptionalHeadphone)
+
+namespace std {
+char* toString(const OptionalHeadphone& headphone) {
+    return headphone ? zorvik::toString(*headphone) : qstrdup("(none)");
+}
+} // namespace std
+
+namespace {
+
+const QString bluez = QStringLiteral("org.bluez");
+const QString deviceInterface = QStringLiteral("org.bluez.Device1");
+const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
+
+// Classes of device: major class 4 (audio/video) with the minor class in bits 2 to 7, and the
+// service bits real devices carry.
+constexpr uint headsetClass = 0x200404;
+constexpr uint handsFreeClass = 0x200408;
+constexpr uint headphonesClass = 0x240418;
+constexpr uint loudspeakerClass = 0x240414;
+constexpr uint phoneClass = 0x5a020c;
+
+// Connect and Disconnect as a real device answers them: Connected follows.
+QString settingConnected(bool connected) {
+    return QStringLiteral("self.UpdateProperties('org.bluez.Device1', {'Connected': dbus.Boolean(%1)})")
+        .arg(connected ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+QString describe(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const HeadphoneFailure& failure) {
+        return failure.description();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+} // namespace
+
+class TestBluezHeadphoneBackend : public QObject {
+    Q_OBJECT
+
+private:
+    DBusTestBus bus_{DBusTestBus::Kind::system};
+    qint64 mockPid_ = 0;
+
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments) {
+        QDBusMessage message = QDBusMessage::createMethodCall(bluez, path, interface, method);
+        message.setArguments(arguments);
+        return bus_.connection().call(message, QDBus::Block, 10000);
+    }
+
+    bool mockCall(const QString& path, const QString& interface, const QString& method,
+                  const QVariantList& arguments) {
+        const QDBusMessage reply = call(path, interface, method, arguments);
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            qWarning("%s failed: %s", qPrintable(method), qPrintable(reply.errorMessage()));
+            return false;
+        }
+        return true;
+    }
+
+    bool addAdapter(const QString& name, bool powered = true) {
+        return mockCall(QStringLiteral("/"), QStringLiteral("org.bluez.Mock"), QStringLiteral("AddAdapter"),
+                        {name, QStringLiteral("zorvik-test")}) &&
+               (powered || update(QStringLiteral("/org/bluez/") + name, QStringLiteral("org.bluez.Adapter1"),
+                                  {{QStringLiteral("Powered"), false}}));
+    }
+
+    bool update(const QString& path, const QString& interface, const QVariantMap& properties) {
+        return mockCall(path, mockInterface, QStringLiteral("UpdateProperties"), {interface, properties});
+    }
+
+    // A device on the adapter, with its properties fixed up as given (Class, Icon, Alias, Name,
+    // Connected) and Connect and Disconnect that change Connected. Returns its object path.
+    QString addDevice(const QString& adapter, const QString& address, const QString& name, uint deviceClass,
+                      bool paired = true, QVariantMap properties = {}) {
+        const QDBusMessage added = call(QStringLiteral("/"), QStringLiteral("org.bluez.Mock"),
+                                        QStringLiteral("AddDevice"), {adapter, address, name});
+        if (added.type() != QDBusMessage::ReplyMessage)
+            return {};
+        const QString path = added.arguments().value(0).toString();
+        if (paired && !mockCall(QStringLiteral("/"), QStringLiteral("org.bluez.Mock"),
+                                QStringLiteral("PairDevice"), {adapter, address, int(deviceClass)}))
+            return {};
+        properties.insert(QStringLiteral("Class"), deviceClass);
+        if (!update(path, deviceInterface, properties) ||
+            !addMethod(path, QStringLiteral("Connect"), settingConnected(true)) ||
+            !addMethod(path, QStringLiteral("Disconnect"), settingConnected(false)))
+            return {};
+        return path;
+    }
+
+    bool addMethod(const QString& path, const QString& method, const QString& code) {
+        return mockCall(path, mockInterface, QStringLiteral("AddMethod"),
+                        {deviceInterface, method, QString(), QString(), code});
+    }
+
+    int calls(const QString& path, const QString& method) { return bus_.methodCalls(bluez, path, method); }
+
+    bool connectedOnBus(const QString& path) {
+        const QDBusMessage reply =
+            call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {deviceInterface, QStringLiteral("Connected")});
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QString error;
+        QVERIFY2(bus_.start(&error), qPrintable(error));
+        // Before anything opens the system bus, so that the default backend finds this one.
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus_.address().toUtf8());
+        mockPid_ = bus_.startMock(QStringLiteral("bluez5"), bluez, &error);
+        QVERIFY2(mockPid_ != 0, qPrintable(error));
+        QVERIFY2(bus_.waitForMocks(&error), qPrintable(error));
+    }
+
+    void init() {
+        if (bus_.hasOwner(bluez))
+            QVERIFY(mockCall(QStringLiteral("/"), mockInterface, QStringLiteral("Reset"), {}));
+    }
+
+    void cleanupTestCase() { bus_.stop(); }
+
+    void whichDevicesCount_data() {
+        QTest::addColumn<uint>("deviceClass");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<bool>("paired");
+        QTest::addColumn<bool>("listed");
+
+        QTest::newRow("headset") << headsetClass << QString() << true << true;
+        QTest::newRow("hands-free") << handsFreeClass << QString() << true << true;
+        QTest::newRow("headphones") << headphonesClass << QString() << true << true;
+        QTest::newRow("headphones without service bits") << 0x000418u << QString() << true << true;
+        QTest::newRow("loudspeaker") << loudspeakerClass << QString() << true << false;
+        QTest::newRow("phone") << phoneClass << QString() << true << false;
+        QTest::newRow("headphones, not paired") << headphonesClass << QString() << false << false;
+        // The class decides where there is one, whatever the icon says.
+        QTest::newRow("loudspeaker with a headset icon")
+            << loudspeakerClass << QStringLiteral("audio-headset") << true << false;
+        // No class (Bluetooth LE): the icon decides.
+        QTest::newRow("no class, headphones icon")
+            << 0u << QStringLiteral("audio-headphones") << true << true;
+        QTest::newRow("no class, headset icon") << 0u << QStringLiteral("audio-headset") << true << true;
+        QTest::newRow("no class, audio card icon") << 0u << QStringLiteral("audio-card") << true << false;
+        QTest::newRow("no class, no icon") << 0u << QString() << true << false;
+    }
+
+    void whichDevicesCount() {
+        QFETCH(uint, deviceClass);
+        QFETCH(QString, icon);
+        QFETCH(bool, paired);
+        QFETCH(bool, listed);
+
+        QVERIFY(addAdapter(QStringLiteral("hci0")));
+        QVERIFY(!addDevice(QStringLiteral("hci0"), QStringLiteral("00:1B:66:0A:0B:0C"),
+                           QStringLiteral("Device"), deviceClass, paired, {{QStringLiteral("Icon"), icon}})
+                     .isEmpty());
+        BluezHeadphoneBackend backend(bus_.connection());
+        const Headphones expected =
+            listed ? Headphones{{QStringLiteral("00:1b:66:0a:0b:0c"), QStringLiteral("Device"), false}}
+                   : Headphones{};
+        QCOMPARE(backend.pairedHeadphones(), expected);
+    }
+
+    void orderNamesAndDuplicates() {
+        QVERIFY(addAdapter(QStringLiteral("hci0")));
+        QVERIFY(addAdapter(QStringLiteral("hci1")));
+        const QString hci0 = QStringLiteral("hci0");
+        // Named by the alias the user gave, over the remote name.
+        QVERIFY(!addDevice(hci0, QStringLiteral("00:1B:66:00:00:CC"), QStringLiteral("WH-1000XM4"),
+                           headphonesClass, true, {{QStringLiteral("Alias"), QStringLiteral("Office")}})
+                     .isEmpty());
+        // No remote name: BlueZ's alias is the address, which is no name.
+        QVERIFY(!addDevice(hci0, QStringLiteral("00:1B:66:00:00:AA"), QStringLiteral("x"), headsetClass, true,
+                           {{QStringLiteral("Alias"), QStringLiteral("00-1B-66-00-00-AA")},
+                            {QStringLiteral("Name"), QString()},
+                            {QStringLiteral("Connected"), true}})
+                     .isEmpty());
+        // The same headphones known to the second adapter: listed once, as the first adapter has them.
+        QVERIFY(!addDevice(QStringLiteral("hci1"), QStringLiteral("00:1B:66:00:00:AA"),
+                           QStringLiteral("Second adapter's copy"), headsetClass)
+                     .isEmpty());
+        QVERIFY(!addDevice(hci0, QStringLiteral("00:1b:66:00:00:bb"), QStringLiteral("Buds"), handsFreeClass)
+                     .isEmpty());
+
+        BluezHeadphoneBackend backend(bus_.connection());
+        const Headphones expected{
+            {QStringLiteral("00:1b:66:00:00:aa"), QStringLiteral("Paired headphones"), true},
+            {QStringLiteral("00:1b:66:00:00:bb"), QStringLiteral("Buds"), false},
+            {QStringLiteral("00:1b:66:00:00:cc"), QStringLiteral("Office"), false},
+        };
+        QCOMPARE(backend.pairedHeadphones(), expected);
+        QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:aa")),
+                 OptionalHeadphone(expected[0]));
+        // Ids are compared exactly, in their lower-case form.
+        QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1B:66:00:00:AA")), OptionalHeadphone());
+    }
+
+    // A chosen device whose class no longer counts is found by address among the paired devices:
+    // it can still be disconnected, but a connect looks at headphones only.
+    void choiceThatNoLongerCounts() {
+        QVERIFY(addAdapter(QStringLiteral("hci0")));
+        const QString id = QStringLiteral("00:1b:66:00:00:dd");
+        const QString path =
+            addDevice(QStringLiteral("hci0"), id.toUpper(), QStringLiteral("x"), loudspeakerClass, true,
+                      {{QStringLiteral("Alias"), QStringLiteral("00-1B-66-00-00-DD")},
+                       {QStringLiteral("Name"), QString()}});
+        QVERIFY(!path.isEmpty());
+        QVERIFY(!addDevice(QStringLiteral("hci0"), QStringLiteral("00:1B:66:00:00:EE"),
+                           QStringLiteral("Not paired"), loudspeakerClass, false)
+                     .isEmpty());
+
+        BluezHeadphoneBackend backend(bus_.connection());
+        QCOMPARE(backend.pairedHeadphones(), Headphones{});
+        QCOMPARE(backend.selectedHeadphone(id),
+                 OptionalHeadphone({id, QStringLiteral("已選擇的耳機"), false}));
+        QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:ee")), OptionalHeadphone());
+
+        QCOMPARE(describe([&] { backend.requestConnection(id, true); }),
+                 BluezHeadphoneBackend::noLongerSupported);
+        QCOMPARE(calls(path, QStringLiteral("Connect")), 0);
+
+        QVERIFY(update(path, deviceInterface, {{QStringLiteral("Connected"), true}}));
+        QCOMPARE(describe([&] { backend.requestConnection(id, false); }), QStringLiteral("(no failure)"));
+        QCOMPARE(backend.readBackAfterRequest(id, false),
+                 OptionalHeadphone({id, QStringLiteral("已選擇的耳機"), false}));
+    }
+
+    void connectAndDisconnect() {
+        QVERIFY(addAdapter(QStringLiteral("hci0")));
+        const QString id = QStringLiteral("00:1b:66:00:00:01");
+        const QString path =
+            addDevice(QStringLiteral("hci0"), id.toUpper(), QStringLiteral("Studio"), headphonesClass);
+        QVERIFY(!path.isEmpty());
+        BluezHeadphoneBackend backend(bus_.connection());
+
+        backend.requestConnection(id, true);
+        QVERIFY(connectedOnBus(path));
+        QCOMPARE(backend.readBackAfterRequest(id, true),
+                 OptionalHeadphone({id, QStringLiteral("Studio"), true}));
+        // Already connected: no second call.
+        backend.requestConnection(id, true);
+        QCOMPARE(calls(path, QStringLiteral("Connect")), 1);
+
+        backend.requestConnection(id, false);
+        QVERIFY(!connectedOnBus(path));
+        QCOMPARE(backend.readBackAfterRequest(id, false),
+                 OptionalHeadphone({id, QStringLiteral("Studio"), false}));
+        QCOMPARE(calls(path, QStringLiteral("Disconnect")), 1);
+        // A disconnect looks only at connected devices.
+        QCOMPARE(describe([&] { backend.requestConnection(id, false); }),
+                 BluezHeadphoneBackend::noLongerSupported);
+        QCOMPARE(calls(path, QStringLiteral("Disconnect")), 1);
+        // Nothing of the kind at all.
+        QCOMPARE(describe([&] { backend.requestConnection(QStringLiteral("00:1b:66:00:00:99"), true); }),
+                 BluezHeadphoneBackend::noLongerSupported);
+    }
+
+    void adapterOff_data() {
+        QTest::addColumn<bool>("connect");
+        QTest::newRow("connect") << true;
+        QTest::newRow("disconnect") << false;
+    }
+
+    void adapterOff() {
+        QFETCH(bool, connect);
+        QVERIFY(addAdapter(QStringLiteral("hci0"), false));
+        const QString id = QStringLiteral("00:1b:66:00:00:02");
+        const QString path = addDevice(QStringLiteral("hci0"), id.toUpper(), QStringLiteral("Studio"),
+                                       headphonesClass, true, {{QStringLiteral("Connected"), !connect}});
+        QVERIFY(!path.isEmpty());
+        BluezHeadphoneBackend backend(bus_.connection());
+        QCOMPARE(describe([&] { backend.requestConnection(id, connect); }),
+                 BluezHeadphoneBackend::bluetoothOff);
+        QCOMPARE(calls(path, QStringLiteral("Connect")) + calls(path, QStringLiteral("Disconnect")), 0);
+    }
+
+    void refusedRequestNamesTheError() {
+        QVERIFY(addAdapter(QStringLiteral("hci0")));
+        const QString id = QStringLiteral("00:1b:66:00:00:03");
+        const QString path =
+            addDevice(QStringLiteral("hci0"), id.toUpper(), QStringLiteral("Studio"), headphonesClass);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(addMethod(path, QStringLiteral("Connect"),
+                          QStringLiteral("raise dbus.exceptions.DBusException('Page Timeout', "
+                                         "name='org.bluez.Error.Failed')")));
+        BluezHeadphoneBackend backend(bus_.connection());
+        QCOMPARE(describe([&] { backend.requestConnection(id, true); }),
+                 QStringLiteral("Bluetooth request failed (org.bluez.Error.Failed). Retry explicitly."));
+        QCOMPARE(backend.readBackAfterRequest(id, true),
+                 OptionalHeadphone({id, QStringLiteral("Studio"), false}));
+    }
+
+    // BlueZ may answer Disconnect before the link is down: the read-back waits for it, but at most
+    // four seconds.
+    void slowDisconnect_data() {
+        QTest::addColumn<QString>("disconnect");
+        QTest::addColumn<bool>("connectedAfter");
+
+        QTest::newRow("lets go after a second")
+            << QStringLiteral("from gi.repository import GLib; GLib.timeout_add(1000, lambda s=self: "
+                              "s.UpdateProperties('org.bluez.Device1', {'Connected': dbus.Boolean(False)}) "
+                              "and False)")
+            << false;
+        QTest::newRow("never lets go") << QStringLiteral("pass") << true;
+    }
+
+    void slowDisconnect() {
+        QFETCH(QString, disconnect);
+        QFETCH(bool, connectedAfter);
+
+        QVERIFY(addAdapter(QStringLiteral("hci0")));
+        const QString id = QStringLiteral("00:1b:66:00:00:04");
+        const QString path = addDevice(QStringLiteral("hci0"), id.toUpper(), QStringLiteral("Studio"),
+                                       headphonesClass, true, {{QStringLiteral("Connected"), true}});
+        QVERIFY(!path.isEmpty());
+        QVERIFY(addMethod(path, QStringLiteral("Disconnect"), disconnect));
+        BluezHeadphoneBackend backend(bus_.connection());
+
+        backend.requestConnection(id, false);
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(backend.readBackAfterRequest(id, false),
+                 OptionalHeadphone({id, QStringLiteral("Studio"), connectedAfter}));
+        if (connectedAfter)
+            QVERIFY2(waited.elapsed() >= BluezHeadphoneBackend::disconnectReadBackMs,
+                     "gave up before the read-back time was over");
+        else
+            QVERIFY(!connectedOnBus(path));
+    }
+
+    // The shell connects and disconnects on a background thread, with a backend on the system bus.
+    void worksOffTheMainThread() {
+        QVERIFY(addAdapter(QStringLiteral("hci0")));
+        const QString id = QStringLiteral("00:1b:66:00:00:05");
+        const QString path =
+            addDevice(QStringLiteral("hci0"), id.toUpper(), QStringLiteral("Studio"), headphonesClass);
+        QVERIFY(!path.isEmpty());
+
+        OptionalHeadphone afterConnect;
+        OptionalHeadphone afterDisconnect;
+        QString failure;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            try {
+                BluezHeadphoneBackend backend;
+                backend.requestConnection(id, true);
+                afterConnect = backend.readBackAfterRequest(id, true);
+                backend.requestConnection(id, false);
+                afterDisconnect = backend.readBackAfterRequest(id, false);
+            } catch (const HeadphoneFailure& caught) {
+                failure = caught.description();
+            }
+        }));
+        thread->start();
+        QVERIFY2(thread->wait(60000), "the background requests did not end");
+        QCOMPARE(failure, QString());
+        QCOMPARE(afterConnect, OptionalHeadphone({id, QStringLiteral("Studio"), true}));
+        QCOMPARE(afterDisconnect, OptionalHeadphone({id, QStringLiteral("Studio"), false}));
+        QCOMPARE(calls(path, QStringLiteral("Connect")), 1);
+        QCOMPARE(calls(path, QStringLiteral("Disconnect")), 1);
+    }
+
+    // Last: stops the mock. Without BlueZ there is nothing to list or switch.
+    void withoutBluez() {
+        QVERIFY(bus_.stopMock(mockPid_));
+        BluezHeadphoneBackend backend(bus_.connection());
+        QCOMPARE(backend.pairedHeadphones(), Headphones{});
+        QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:05")), OptionalHeadphone());
+        QCOMPARE(describe([&] { backend.requestConnection(QStringLiteral("00:1b:66:00:00:05"), true); }),
+                 BluezHeadphoneBackend::noLongerSupported);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBluezHeadphoneBackend)
+#include "tst_BluezHeadphoneBackend.moc"

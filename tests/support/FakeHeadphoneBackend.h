@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/HeadphoneBackend.h"
+#include "core/HeadphoneFailure.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace zorvik::testing {
+
+// A scriptable HeadphoneBackend. The test keeps the state; the controller owns the backend. Reads
+// and the read-back use the interface's default implementations unless a failure or a read-back
+// result is scripted, so those defaults are exercised too.
+class FakeHeadphoneBackend final : public HeadphoneBackend {
+public:
+    struct State {
+        QList<PairedHeadphone> devices;
+        // Set: the operation throws a HeadphoneFailure with this message.
+        std::optional<QString> listFailure;
+        std::optional<QString> requestFailure;
+        std::optional<QString> readBackFailure;
+        // A request changes the device's connected flag (false: the device ignores it).
+        bool requestsTakeEffect = true;
+        // Set: readBackAfterRequest answers this instead of reading the devices.
+        std::optional<std::optional<PairedHeadphone>> readBack;
+        // Every request sent, in order: id and wanted state.
+        QList<std::pair<QString, bool>> requests;
+    };
+
+    explicit FakeHeadphoneBackend(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    QList<PairedHeadphone> pairedHeadphones() override {
+        if (state_->listFailure)
+            throw HeadphoneFailure(*state_->listFailure);
+        return state_->devices;
+    }
+
+    void requestConnection(const QString& id, bool connected) override {
+        state_->requests.append({id, connected});
+        if (state_->requestFailure)
+            throw HeadphoneFailure(*state_->requestFailure);
+        if (!state_->requestsTakeEffect)
+            return;
+        for (PairedHeadphone& device : state_->devices) {
+            if (device.id == id)
+                device.connected = connected;
+        }
+    }
+
+    std::optional<PairedHeadphone> readBackAfterRequest(const QString& id, bool connected) override {
+        if (state_->readBackFailure)
+            throw HeadphoneFailure(*state_->readBackFailure);
+        if (state_->readBack)
+            return *state_->readBack;
+        return HeadphoneBackend::readBackAfterRequest(id, connected);
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace zorvik::testing
