@@ -132,6 +132,8 @@ private Q_SLOTS:
             << QStringLiteral("run|") + identifier.toLower() + QLatin1Char('|');
         QTest::newRow("non-zero status")
             << listing << QStringLiteral("echo partial; exit 3") << 3 << QStringLiteral("partial\n");
+        // A status that a shell would print for a signal is still an exit, not an interruption.
+        QTest::newRow("status 143 is an exit") << listing << QStringLiteral("exit 143") << 143 << QString();
         QTest::newRow("standard error is not output")
             << listing << QStringLiteral("echo out; echo noise >&2") << 0 << QStringLiteral("out\n");
         QTest::newRow("invalid UTF-8 is replaced")
