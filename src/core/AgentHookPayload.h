@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+namespace zorvik::hookpayload {
+
+// Strict reading of an agent's hook payload. A reader gives nothing for a key that is missing or
+// null and throws Malformed for a value of the wrong JSON type; required() also throws when the
+// key is missing or null. The decoders turn Malformed into "no event".
+struct Malformed {};
+
+// The payload as one JSON object; throws Malformed for anything else.
+QJsonObject object(const QByteArray& payload);
+QString requiredString(const QJsonObject& object, const QString& key);
+std::optional<QString> optionalString(const QJsonObject& object, const QString& key);
+// A JSON number without a fractional part that fits 64 bits.
+std::optional<qint64> optionalInteger(const QJsonObject& object, const QString& key);
+// The number of elements of an array; the elements themselves are not looked at.
+std::optional<qint64> optionalArrayLength(const QJsonObject& object, const QString& key);
+
+} // namespace zorvik::hookpayload
