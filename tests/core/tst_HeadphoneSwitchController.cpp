@@ -35,11 +35,10 @@ char* toString(const PairedHeadphone& headphone) {
 }
 } // namespace zorvik
 
-namespace std {
+// Found through QString, in the global namespace.
 char* toString(const OptionalText& text) {
     return QTest::toString(text ? QStringLiteral("\"%1\"").arg(*text) : QStringLiteral("(none)"));
 }
-} // namespace std
 
 namespace {
 

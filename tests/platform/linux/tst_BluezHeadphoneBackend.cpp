@@ -37,11 +37,11 @@ using Headphones = QList<PairedHeadphone>;
 
 Q_DECLARE_METATYPE(OptionalHeadphone)
 
-namespace std {
+namespace zorvik {
 char* toString(const OptionalHeadphone& headphone) {
-    return headphone ? zorvik::toString(*headphone) : qstrdup("(none)");
+    return headphone ? toString(*headphone) : qstrdup("(none)");
 }
-} // namespace std
+} // namespace zorvik
 
 namespace {
 
