@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/AssertionBackend.h"
+#include "core/LaunchAtLoginEligibility.h"
+#include "core/LaunchAtLoginService.h"
 #include "core/HeadphoneBackend.h"
 #include "core/LaunchAtLoginEligibility.h"
 #include "core/LaunchAtLoginService.h"

@@ -1,0 +1,153 @@
+#include "OddlarkClient.h"
+
+#include "OddlarkValidator.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace zorvik {
+
+namespace {
+
+// Neither sends nor keeps a cookie.
+class RefusingCookieJar final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    bool insertCookie(const QNetworkCookie&) override { return false; }
+};
+
+// Errors QNetworkReply derives from an HTTP status it did receive; the response itself arrived.
+bool isStatusError(QNetworkReply::NetworkError error) {
+    return (error >= QNetworkReply::ContentAccessDenied && error < QNetworkReply::ProtocolUnknownError) ||
+           (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+struct Received {
+    QByteArray body;
+    bool exceeded = false;
+    bool abortedForSize = false;
+};
+
+} // namespace
+
+OddlarkNetworkSession::OddlarkNetworkSession() : manager_(std::make_unique<QNetworkAccessManager>()) {
+    manager_->setCookieJar(new RefusingCookieJar(manager_.get()));
+    manager_->setCache(nullptr);
+    manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager_->setAutoDeleteReplies(false);
+}
+
+OddlarkNetworkSession::~OddlarkNetworkSession() = default;
+
+QCoro::Task<OddlarkHTTPResponse> OddlarkNetworkSession::data(OddlarkHTTPRequest request) {
+    QNetworkRequest networkRequest(request.url);
+    for (const auto& [name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+    networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::ManualRedirectPolicy);
+    networkRequest.setTransferTimeout(int(request.timeout.count()));
+
+    const Lifetime::Token alive = lifetime_.token();
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        manager_->get(networkRequest), [](QNetworkReply* r) { r->deleteLater(); });
+    auto received = std::make_shared<Received>();
+    const qint64 limit = request.maximumBodyBytes;
+    QNetworkReply* const raw = reply.get();
+
+    // The limit holds while the body arrives: a body that grows past it is not received further.
+    const auto stop = [raw, received] {
+        received->exceeded = true;
+        received->abortedForSize = true;
+        raw->abort();
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, received, limit, stop] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool mayBeFeed = !status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299);
+        if (!received->exceeded && mayBeFeed && length.isValid() && length.toLongLong() > limit)
+            stop();
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, received, limit, stop] {
+        if (received->exceeded)
+            return;
+        // A body that cannot become the feed is dropped as it arrives.
+        const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+            raw->skip(raw->bytesAvailable());
+            return;
+        }
+        received->body += raw->read(limit + 1 - received->body.size());
+        if (received->body.size() > limit)
+            stop();
+    });
+
+    if (!raw->isFinished())
+        co_await raw;
+    if (!alive)
+        throw OddlarkTransportFailure(QNetworkReply::OperationCanceledError);
+    if (!received->exceeded && raw->isOpen()) {
+        received->body += raw->read(limit + 1 - received->body.size());
+        if (received->body.size() > limit)
+            received->exceeded = true;
+    }
+
+    OddlarkHTTPResponse response;
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        response.statusCode = status.toInt();
+    response.body = received->body;
+    response.bodyExceededLimit = received->exceeded;
+    if (received->exceeded)
+        co_return response;
+
+    const QNetworkReply::NetworkError error = raw->error();
+    if (error == QNetworkReply::NoError || (response.statusCode && isStatusError(error)))
+        co_return response;
+    // This session aborts only for size, so a cancelled transfer is one the transfer timeout ended.
+    if (error == QNetworkReply::OperationCanceledError)
+        throw OddlarkTransportFailure(QNetworkReply::TimeoutError, raw->errorString());
+    throw OddlarkTransportFailure(error, raw->errorString());
+}
+
+OddlarkClient::OddlarkClient(QUrl endpoint, std::shared_ptr<OddlarkHTTPClient> session,
+                             std::chrono::milliseconds timeout)
+    : endpoint_(std::move(endpoint)), session_(std::move(session)), timeout_(timeout) {}
+
+QCoro::Task<OddlarkFeed> OddlarkClient::fetch() const {
+    OddlarkHTTPRequest request;
+    request.url = endpoint_;
+    request.headers << qMakePair(QByteArray("Accept"), QByteArray("application/json"));
+    request.timeout = timeout_;
+    request.maximumBodyBytes = maximumResponseBytes;
+    // The session stays alive with this task, also if the client does not.
+    const std::shared_ptr<OddlarkHTTPClient> session = session_;
+
+    try {
+        const OddlarkHTTPResponse response = co_await session->data(std::move(request));
+        // No Content and Reset Content are successes that by definition carry no document.
+        if (!response.statusCode || *response.statusCode < 200 || *response.statusCode > 299 ||
+            *response.statusCode == 204 || *response.statusCode == 205)
+            throw OddlarkError(OddlarkError::Kind::invalidResponse);
+        if (response.bodyExceededLimit || response.body.size() > maximumResponseBytes)
+            throw OddlarkError(OddlarkError::Kind::responseTooLarge);
+        co_return OddlarkValidator::decode(response.body);
+    } catch (const OddlarkError&) {
+        throw;
+    } catch (const OddlarkTransportFailure& failure) {
+        throw OddlarkError::network(failure.code);
+    } catch (...) {
+        throw OddlarkError(OddlarkError::Kind::requestFailed);
+    }
+}
+
+} // namespace zorvik

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "OddlarkFeed.h"
+#include "UserDefaults.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace zorvik {
+
+// The current wall-clock time.
+using OddlarkClock = std::function<QDateTime()>;
+QDateTime oddlarkSystemNow();
+
+// When the feed was first seen on this account and when each entry was opened, and from that
+// which entries are new: published after the read state was created and not opened since.
+class OddlarkReadStateStore {
+public:
+    struct State {
+        QDateTime installedAt;
+        // Only grows: ids stay after their entry left the feed.
+        QHash<QString, QDateTime> readAt;
+    };
+
+    // Loads the stored state, or starts a fresh one dated now and stores it at once.
+    OddlarkReadStateStore(std::shared_ptr<UserDefaults> defaults, QString key,
+                          OddlarkClock now = oddlarkSystemNow);
+
+    // Ids of the feed's new entries. Entries published at or before installedAt are recorded as
+    // read now the first time they are looked at; the state is then stored once.
+    QSet<QString> unreadIDs(const OddlarkFeed& feed);
+    // Records the entry as read now, whether or not a feed contains it, and stores the state.
+    void markRead(const QString& id);
+
+    const State& state() const { return state_; }
+
+private:
+    void persist();
+
+    std::shared_ptr<UserDefaults> defaults_;
+    QString key_;
+    OddlarkClock now_;
+    State state_;
+};
+
+} // namespace zorvik
