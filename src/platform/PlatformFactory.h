@@ -1,8 +1,6 @@
 #pragma once
 
 #include "core/AssertionBackend.h"
-#include "core/LaunchAtLoginEligibility.h"
-#include "core/LaunchAtLoginService.h"
 #include "core/HeadphoneBackend.h"
 #include "core/LaunchAtLoginEligibility.h"
 #include "core/LaunchAtLoginService.h"
