@@ -4,6 +4,7 @@
 #include "core/WorkModesProductIdentity.h"
 
 #include <QDBusConnection>
+#include <QStandardPaths>
 #include <QtGlobal>
 
 #if defined(Q_OS_LINUX)
@@ -14,8 +15,10 @@
 #include "linux/LinuxAssertionBackend.h"
 #include "linux/LinuxDesktop.h"
 #include "linux/LinuxDesktopIconsBackend.h"
+#include "linux/LinuxScreenshotFolderBookmarks.h"
 #include "linux/PulseAudioOutputMuteBackend.h"
 #include "linux/SyslogSystemLog.h"
+#include "linux/TrashScreenshotRecycler.h"
 #include "linux/UPowerLowPowerBackend.h"
 #include "linux/XdgAutostartEligibility.h"
 #include "linux/XdgAutostartLaunchAtLoginService.h"
@@ -83,6 +86,18 @@ std::unique_ptr<LaunchAtLoginService> makeLaunchAtLoginService() {
 
 std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility() {
     return std::make_unique<XdgAutostartEligibility>();
+}
+
+std::unique_ptr<ScreenshotRecycling> makeScreenshotRecycler() {
+    return std::make_unique<TrashScreenshotRecycler>();
+}
+
+std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks() {
+    return std::make_unique<LinuxScreenshotFolderBookmarks>();
+}
+
+QUrl screenshotDesktopFolder() {
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
 } // namespace zorvik::platform

@@ -6,12 +6,15 @@
 #include "core/LaunchAtLoginService.h"
 #include "core/LowPowerBackend.h"
 #include "core/OutputMuteBackend.h"
+#include "core/ScreenshotFolderBookmarks.h"
+#include "core/ScreenshotRecycling.h"
 #include "core/SystemLog.h"
 #include "core/SystemStateBackends.h"
 #include "core/UserDefaults.h"
 #include "platform/SingleInstance.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 
@@ -41,5 +44,10 @@ std::unique_ptr<OutputMuteBackend> makeOutputMuteBackend();
 // Starting at login: the user's autostart entry, allowed for an installed copy of the program.
 std::unique_ptr<LaunchAtLoginService> makeLaunchAtLoginService();
 std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility();
+// Screenshot clean-up: the freedesktop trash, folders remembered by path, device and inode, and the
+// desktop folder of the XDG user directories as the folder used when none was chosen.
+std::unique_ptr<ScreenshotRecycling> makeScreenshotRecycler();
+std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks();
+QUrl screenshotDesktopFolder();
 
 } // namespace zorvik::platform

@@ -1,6 +1,7 @@
 #include "core/InMemoryUserDefaults.h"
 #include "core/ScreenshotFileFailure.h"
 #include "core/ScreenshotFolderAuthorization.h"
+#include "platform/PlatformFactory.h"
 #include "platform/linux/LinuxScreenshotFolderBookmarks.h"
 
 #include <QDir>
@@ -117,6 +118,36 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY_THROWS_EXCEPTION(ScreenshotFileFailure,
                                  bookmarks.bookmark(QUrl::fromLocalFile(file.fileName())));
+    }
+
+    // The fallback folder is the desktop of the XDG user directories, ~/Desktop when none is named.
+    void desktopFolderFromTheUserDirectories_data() {
+        QTest::addColumn<QByteArray>("userDirs");
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("named") << QByteArray("XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n")
+                               << QStringLiteral("Schreibtisch");
+        QTest::newRow("not named") << QByteArray() << QStringLiteral("Desktop");
+    }
+    void desktopFolderFromTheUserDirectories() {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, desktop);
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(dir_.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(at(QStringLiteral("config"))));
+        QVERIFY(QDir().mkpath(at(QStringLiteral("config"))));
+        if (!userDirs.isEmpty()) {
+            QFile file(at(QStringLiteral("config/user-dirs.dirs")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(userDirs);
+        }
+        const QUrl found = platform::screenshotDesktopFolder();
+        qputenv("HOME", home);
+        if (config.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", config);
+        QCOMPARE(found, QUrl::fromLocalFile(at(desktop)));
     }
 };
 

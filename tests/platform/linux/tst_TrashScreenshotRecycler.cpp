@@ -93,7 +93,11 @@ private Q_SLOTS:
         const QString file = folder_ + QLatin1Char('/') + shot;
         writeFile(file);
 
-        TrashScreenshotRecycler().recycle(QUrl::fromLocalFile(file));
+        try {
+            TrashScreenshotRecycler().recycle(QUrl::fromLocalFile(file));
+        } catch (const ScreenshotFileFailure& failure) {
+            QFAIL(qPrintable(failure.description()));
+        }
 
         QVERIFY(!QFile::exists(file));
         const QString trashFolder = dir_.path() + QLatin1Char('/') + trash;
