@@ -11,6 +11,7 @@
 #include "linux/BluezHeadphoneBackend.h"
 #include "linux/BoundedCommandExecutor.h"
 #include "linux/DBusSingleInstance.h"
+#include "linux/FreedesktopLifecycleNotifier.h"
 #include "linux/LinuxAppearanceBackend.h"
 #include "linux/LinuxAssertionBackend.h"
 #include "linux/LinuxDesktop.h"
@@ -98,6 +99,10 @@ std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks() {
 
 QUrl screenshotDesktopFolder() {
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+std::unique_ptr<LifecycleNotifier> makeLifecycleNotifier() {
+    return std::make_unique<FreedesktopLifecycleNotifier>(QDBusConnection::sessionBus());
 }
 
 } // namespace zorvik::platform

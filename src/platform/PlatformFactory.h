@@ -4,6 +4,7 @@
 #include "core/HeadphoneBackend.h"
 #include "core/LaunchAtLoginEligibility.h"
 #include "core/LaunchAtLoginService.h"
+#include "core/LifecycleNotifier.h"
 #include "core/LowPowerBackend.h"
 #include "core/OutputMuteBackend.h"
 #include "core/ScreenshotFolderBookmarks.h"
@@ -49,5 +50,7 @@ std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility();
 std::unique_ptr<ScreenshotRecycling> makeScreenshotRecycler();
 std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks();
 QUrl screenshotDesktopFolder();
+// Agent lifecycle notifications through the desktop's notification server.
+std::unique_ptr<LifecycleNotifier> makeLifecycleNotifier();
 
 } // namespace zorvik::platform
