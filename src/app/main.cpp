@@ -3,8 +3,12 @@
 #include "QtShellPlatform.h"
 #include "SystemTrayWatch.h"
 #include "TerminationSignals.h"
+#include "core/CafeMuteController.h"
+#include "core/LowPowerModeController.h"
+#include "core/PersistentSettingRecovery.h"
 #include "core/PowerAssertionManager.h"
 #include "core/ProductCapabilities.h"
+#include "core/ReversibleSystemStateManager.h"
 #include "core/StateStore.h"
 #include "core/WorkModesPreferenceMigration.h"
 #include "core/WorkModesProductIdentity.h"
@@ -48,9 +52,19 @@ int main(int argc, char** argv) {
         platform.log().write(QStringLiteral("Zorvik preferences: %@"), *loadError);
     WorkModesPreferenceMigration::migrateLegacyCafePreset(*defaults);
 
+    const std::shared_ptr<PersistentSettingRecovery> recovery =
+        PersistentSettingRecovery::applicationStorage();
+    auto systemState = std::make_shared<ReversibleSystemStateManager>(
+        platform::makeDesktopStateBackend(), platform::makeAppearanceStateBackend(), recovery);
+    auto cafeMute = std::make_shared<CafeMuteController>(platform::makeOutputMuteBackend(), recovery);
     auto power = std::make_shared<PowerAssertionManager>(platform::makeAssertionBackend());
-    AppDelegate delegate(platform,
-                         std::make_unique<StateStore>(power, std::nullopt, ProductCapabilities::free()));
+    auto lowPower = std::make_shared<LowPowerModeController>(platform::makeLowPowerBackend());
+    AppDelegate delegate(platform, std::make_unique<StateStore>(
+                                       power, systemState, std::nullopt, defaults, cafeMute, lowPower,
+                                       platform::makePrivacyScreenBackend(), ProductCapabilities::free(),
+                                       ScreenshotServices{defaults, platform::screenshotDesktopFolder(),
+                                                          platform::makeScreenshotFolderBookmarks(),
+                                                          platform::makeScreenshotRecycler()}));
     PanelModel model(delegate);
 
     // A logout (SIGTERM, or SIGHUP when the session or terminal goes away) or Ctrl-C quits like the

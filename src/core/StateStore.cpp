@@ -1,13 +1,87 @@
 #include "StateStore.h"
 
+#include "ClaudeHook.h"
+#include "CodexHook.h"
 #include "Failure.h"
 #include "MainThread.h"
+#include "PrivacyBreakFailure.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <cmath>
 
 namespace zorvik {
 
-StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power, std::optional<Clock> clock,
-                       ProductCapabilities capabilities)
-    : capabilities_(capabilities), power_(std::move(power)) {
+namespace {
+
+const QString notInThisBuildAgentAway = QStringLiteral("此版本不包含 AI 離席模式");
+const QString notInThisBuildScreenshots = QStringLiteral("此版本不包含截圖整理");
+const QString agentAwayPrefix = QStringLiteral("Agent Away:");
+
+// Stand-ins for a build that did not hand in the platform's screenshot services: every request
+// fails with a reason, so a plan or a move reports why nothing happened.
+class UnavailableScreenshotBookmarks final : public ScreenshotFolderBookmarks {
+public:
+    QByteArray bookmark(const QUrl&) override { throw PrivacyBreakFailure(reason); }
+    Resolution resolve(const QByteArray&) override { throw PrivacyBreakFailure(reason); }
+    bool startAccessing(const QUrl&) override { return false; }
+    void stopAccessing(const QUrl&) override {}
+
+private:
+    const QString reason = QStringLiteral("Folder bookmarks are not available in this build.");
+};
+
+class UnavailableScreenshotRecycler final : public ScreenshotRecycling {
+public:
+    void recycle(const QUrl&) override {
+        throw PrivacyBreakFailure(QStringLiteral("No trash is available in this build."));
+    }
+};
+
+std::optional<QString> joinedLines(const QStringList& lines) {
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
+                       std::shared_ptr<ReversibleSystemStateManager> systemState, std::optional<Clock> clock,
+                       std::shared_ptr<UserDefaults> cafeDefaults,
+                       std::shared_ptr<CafeMuteController> cafeMute,
+                       std::shared_ptr<LowPowerModeController> lowPower,
+                       std::unique_ptr<PrivacyScreenBackend> privacyScreen, ProductCapabilities capabilities,
+                       ScreenshotServices screenshots)
+    : capabilities_(capabilities), power_(std::move(power)), systemState_(std::move(systemState)),
+      lowPower_(std::move(lowPower)) {
+    // Screenshot folder: the standard defaults and the desktop folder unless told otherwise.
+    if (!screenshots.defaults)
+        screenshots.defaults = cafeDefaults;
+    if (screenshots.desktopFolder.isEmpty())
+        screenshots.desktopFolder = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Desktop"));
+    if (!screenshots.bookmarks)
+        screenshots.bookmarks = std::make_unique<UnavailableScreenshotBookmarks>();
+    if (!screenshots.recycler)
+        screenshots.recycler = std::make_unique<UnavailableScreenshotRecycler>();
+    screenshotFolder_ = std::make_unique<ScreenshotFolderAuthorization>(
+        std::move(screenshots.defaults), screenshots.desktopFolder, std::move(screenshots.bookmarks));
+    screenshotRecycler_ = std::move(screenshots.recycler);
+
+    cafePresets_ = std::make_unique<CafePresetStore>(std::move(cafeDefaults));
+
+    // Both modes register their visual wishes with one ownership object, so that hiding the desktop
+    // or forcing an appearance from either mode is arbitrated in one place and the last mode to
+    // leave puts the setting back.
+    visualOwnership_ = std::make_shared<SharedModeVisualOwnership>(systemState_);
+    auto cafeChanges = std::make_unique<PresentationModeController>(power_, systemState_, visualOwnership_,
+                                                                    WorkModeVisualOwner::cafe);
+    cafeChanges->setRespectsExternalChanges(false);
+    cafeWork_ = std::make_unique<CafeWorkController>(power_, std::move(cafeMute), std::move(cafeChanges));
+
+    privacyBreak_ = std::make_unique<PrivacyBreakController>(*power_, std::move(privacyScreen));
+
     if (clock) {
         clock_ = *clock;
         cafeClock_ = *clock;
@@ -21,6 +95,14 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power, std::option
             return continuousTimeSeconds();
         };
     }
+
+    agentAway_ = std::make_unique<AgentAwayController>(*power_, AgentAwayController::defaultGrace,
+                                                       AgentAwayController::defaultMaximum);
+
+    presentation_ = std::make_unique<PresentationModeController>(power_, systemState_, visualOwnership_,
+                                                                 WorkModeVisualOwner::presentation);
+    presentation_->setRespectsExternalChanges(false);
+
     // The manager may outlive this store (it is shared), so the observer checks that the store is
     // still there.
     power_->setHoldObserver(
@@ -28,6 +110,11 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power, std::option
             if (alive)
                 holdChanged(mode, failure);
         });
+}
+
+StateStore::~StateStore() {
+    // A manager that outlives the store must not keep calling into it.
+    power_->setHoldObserver({});
 }
 
 void StateStore::holdChanged(PowerMode mode, const std::optional<QString>& failure) {
@@ -46,13 +133,18 @@ void StateStore::holdChanged(PowerMode mode, const std::optional<QString>& failu
         holdsChanged_();
 }
 
+// MARK: keep-awake
+
 bool StateStore::toggle(PowerMode mode) {
     assertMainThread("StateStore::toggle");
     try {
         if (mode == PowerMode::keepScreenOn) {
             // The user's display switch wins over every mode's display claim.
             power_->manualTakeoverDisplay();
-        } else if (cafeNeedsCleanup()) {
+        } else if (cafeWork_->needsCleanup()) {
+            // Cafe mode's system claim yields to the user's switch, which flips what the user sees:
+            // a claim that is on (the user's or only cafe mode's) goes off, otherwise the user's
+            // goes on.
             const bool manualOn = !power_->isManualActive(PowerMode::keepWorking) &&
                                   !power_->isCafeRequested(PowerMode::keepWorking);
             power_->setCafeClaim(PowerMode::keepWorking, false);
@@ -66,6 +158,316 @@ bool StateStore::toggle(PowerMode mode) {
     }
     lastError_.reset();
     return true;
+}
+
+// MARK: desktop icons and appearance
+
+PresentationModeController& StateStore::visualTarget() const {
+    return cafeWork_->needsCleanup() ? cafeWork_->changes() : *presentation_;
+}
+
+bool StateStore::toggleHideDesktop() {
+    assertMainThread("StateStore::toggleHideDesktop");
+    try {
+        visualTarget().manualToggleHideDesktop();
+    } catch (const Failure& failure) {
+        lastError_ = QStringLiteral("隱藏桌面圖示：") + failure.description();
+        return false;
+    }
+    lastError_.reset();
+    return true;
+}
+
+bool StateStore::requestAppearance(AppearanceChoice choice) {
+    assertMainThread("StateStore::requestAppearance");
+    try {
+        visualTarget().manualSetAppearance(choice);
+    } catch (const Failure& failure) {
+        lastError_ = QStringLiteral("深色／淺色模式：") + failure.description();
+        return false;
+    }
+    lastError_.reset();
+    return true;
+}
+
+bool StateStore::restoreAppearance() {
+    assertMainThread("StateStore::restoreAppearance");
+    try {
+        visualTarget().manualRestoreAppearance();
+    } catch (const Failure& failure) {
+        lastError_ = QStringLiteral("深色／淺色模式：") + failure.description();
+        return false;
+    }
+    lastError_.reset();
+    return true;
+}
+
+// MARK: presentation mode
+
+bool StateStore::enterPresentationMode(PresentationAppearancePreference appearance) {
+    assertMainThread("StateStore::enterPresentationMode");
+    if (cafeWork_->needsRecovery()) {
+        lastError_ = QStringLiteral("請先重試還原咖啡廳模式，再啟動簡報模式");
+        return false;
+    }
+    try {
+        presentation_->enter(appearance, true, true);
+    } catch (const Failure& failure) {
+        lastError_ = QStringLiteral("簡報模式：") + failure.description();
+        return false;
+    }
+    lastError_.reset();
+    return true;
+}
+
+bool StateStore::exitPresentationMode() {
+    assertMainThread("StateStore::exitPresentationMode");
+    lastError_ = joinedLines(presentation_->exit());
+    return !lastError_;
+}
+
+// MARK: privacy break
+
+QCoro::Task<bool> StateStore::beginPrivacyBreak() {
+    assertMainThread("StateStore::beginPrivacyBreak");
+    const Lifetime::Token alive = lifetime_.token();
+    privacySessionReturn_.breakStarting(*privacyBreak_);
+    const bool ok = co_await privacyBreak_->begin();
+    // The store may be gone by now (the application quit while the request ran).
+    if (!alive)
+        co_return false;
+    lastError_ = privacyBreak_->lastError();
+    co_return ok;
+}
+
+bool StateStore::endPrivacyBreak() {
+    assertMainThread("StateStore::endPrivacyBreak");
+    privacySessionReturn_.sawResign = false;
+    // A cafe session whose deadline passed during the break ends now, before the display claims
+    // come back, so it does not get its display claim back.
+    cafeWork_->update(cafeClock_());
+    QStringList lines = privacyBreak_->end(true);
+    if (cafeWork_->needsRecovery() && cafeWork_->lastError())
+        lines.prepend(*cafeWork_->lastError());
+    if (!lines.isEmpty()) {
+        lastError_ = lines.join(QLatin1Char('\n'));
+        return false;
+    }
+    lastError_ = privacyBreak_->lastError();
+    return true;
+}
+
+void StateStore::noteSessionResigned() {
+    assertMainThread("StateStore::noteSessionResigned");
+    privacySessionReturn_.sessionResigned(*privacyBreak_);
+}
+
+bool StateStore::noteSessionBecameActive() {
+    assertMainThread("StateStore::noteSessionBecameActive");
+    if (!privacySessionReturn_.sessionBecameActive(*privacyBreak_))
+        return false;
+    return endPrivacyBreak();
+}
+
+// MARK: cafe mode
+
+bool StateStore::startCafeWork() {
+    assertMainThread("StateStore::startCafeWork");
+    if (presentation_->needsRecovery()) {
+        lastError_ = QStringLiteral("請先重試還原簡報模式，再啟動咖啡廳模式");
+        return false;
+    }
+    if (privacyBreakIsOn()) {
+        lastError_ = QStringLiteral("回來後請先點「我回來了」，再啟動咖啡廳模式");
+        return false;
+    }
+    const bool ok = cafeWork_->start(cafePresets_->preset(), cafeClock_());
+    // A successful start may leave a warning (for example, no automatic mute).
+    lastError_ = cafeWork_->lastError();
+    return ok;
+}
+
+bool StateStore::endCafeWork() {
+    assertMainThread("StateStore::endCafeWork");
+    lastError_ = joinedLines(cafeWork_->end());
+    return !lastError_;
+}
+
+void StateStore::updateCafeWork() {
+    assertMainThread("StateStore::updateCafeWork");
+    cafeWork_->update(cafeClock_());
+}
+
+QString StateStore::cafeStatus() const {
+    if (cafeWork_->needsRecovery())
+        return QStringLiteral("咖啡廳模式 — 需要重試還原");
+    if (!cafeWork_->deadline()) {
+        if (cafeWork_->lastError())
+            return QStringLiteral("咖啡廳模式 — 發生錯誤，請重試還原或結束模式");
+        if (cafePresets_->warning())
+            return *cafePresets_->warning();
+        return QStringLiteral("尚未啟動");
+    }
+    const std::int64_t remaining = cafeWork_->remainingSeconds(cafeClock_());
+    QString status = QStringLiteral("咖啡廳模式 — 剩餘 %1 分 %2 秒").arg(remaining / 60).arg(remaining % 60);
+    if (power_->isDisplaySuspended())
+        status += QStringLiteral(" · 已暫停「螢幕保持亮著」");
+    return status;
+}
+
+// MARK: shutdown
+
+void StateStore::shutdown() {
+    assertMainThread("StateStore::shutdown");
+    privacySessionReturn_.sawResign = false;
+    if (capabilities_.agentAway)
+        setAgentAwayEnabled(false);
+    if (capabilities_.screenshotCleanup)
+        screenshotFolder_->stopAccessing();
+
+    // Modes first, each undoing only its own changes; then the sweeps that put back whatever is
+    // left, the user's own overrides and holds included. The break ends without taking display
+    // claims back: everything is about to be released anyway.
+    QStringList lines = privacyBreak_->end(false);
+    lines << cafeWork_->end();
+    lines << presentation_->exit();
+    lines << systemState_->restoreAll();
+    lines << power_->releaseAll();
+    lastError_ = joinedLines(lines);
+}
+
+// MARK: agent sessions and Agent Away
+
+QString StateStore::agentAwayStatus() const {
+    if (agentAway_->reachedSafetyLimit())
+        return QStringLiteral("Safety limit reached — Agent Away OFF");
+    if (agentAway_->isEnabled()) {
+        const AgentActivitySnapshot snapshot = agentActivitySnapshot();
+        const int attention = snapshot.needsAttentionCount();
+        if (const std::optional<double> grace = agentAway_->graceDeadline()) {
+            const double left = std::ceil(*grace - clock_());
+            const qint64 seconds = left > 0 ? qint64(left) : 0;
+            return QStringLiteral("Releasing hold in %1s · %2 need attention").arg(seconds).arg(attention);
+        }
+        if (snapshot.workingSessionCount == 0)
+            return QStringLiteral("No supported agents are currently working.");
+        return QStringLiteral("%1 agents working · %2 need attention")
+            .arg(snapshot.workingSessionCount)
+            .arg(attention);
+    }
+    if (!agentAway_->hasClaim())
+        return QStringLiteral("Agent Away OFF");
+    return QStringLiteral("Agent Away OFF — release needs retry");
+}
+
+QMap<QString, AgentActivityState> StateStore::claudeSessionActivities() const {
+    return lifecycle_.activities(AgentProvider::claude);
+}
+
+QMap<QString, AgentActivityState> StateStore::codexSessionActivities() const {
+    return lifecycle_.activities(AgentProvider::codex);
+}
+
+int StateStore::claudeWorkingSessionCount() const {
+    return lifecycle_.workingSessionCount(AgentProvider::claude);
+}
+
+int StateStore::codexWorkingSessionCount() const {
+    return lifecycle_.workingSessionCount(AgentProvider::codex);
+}
+
+AgentActivitySnapshot StateStore::agentActivitySnapshot() const {
+    return AgentActivityCoordinator(lifecycle_).snapshot();
+}
+
+std::optional<AgentLifecycleTransition>
+StateStore::applyTransition(std::optional<AgentLifecycleTransition> transition, AgentProvider provider,
+                            const QString& sessionID) {
+    if (!transition)
+        return std::nullopt;
+    const std::optional<AgentLifecycleTransition> applied =
+        lifecycle_.apply(*transition, AgentLifecycleIdentity{provider, sessionID});
+    updateAgentAway();
+    return applied;
+}
+
+std::optional<AgentLifecycleTransition> StateStore::receiveClaudeHookJSON(const QByteArray& payload) {
+    assertMainThread("StateStore::receiveClaudeHookJSON");
+    if (!capabilities_.agentLifecycle)
+        return std::nullopt;
+    const std::optional<ClaudeHookEvent> event = ClaudeHookEvent::decode(payload);
+    if (!event) {
+        lastError_ = QStringLiteral("Claude hook: malformed official hook payload");
+        return std::nullopt;
+    }
+    lastError_.reset();
+    return applyTransition(ClaudeLifecycleReducer::transition(*event), AgentProvider::claude,
+                           event->sessionID);
+}
+
+std::optional<AgentLifecycleTransition> StateStore::receiveCodexHookJSON(const QByteArray& payload) {
+    assertMainThread("StateStore::receiveCodexHookJSON");
+    if (!capabilities_.agentLifecycle)
+        return std::nullopt;
+    const std::optional<CodexHookEvent> event = CodexHookEvent::decode(payload);
+    if (!event) {
+        lastError_ = QStringLiteral("Codex hook: malformed official hook payload");
+        return std::nullopt;
+    }
+    lastError_.reset();
+    return applyTransition(CodexLifecycleReducer::transition(*event), AgentProvider::codex, event->sessionID);
+}
+
+void StateStore::updateAgentAway() {
+    assertMainThread("StateStore::updateAgentAway");
+    if (!capabilities_.agentAway)
+        return;
+    try {
+        agentAway_->update(agentActivitySnapshot(), clock_());
+    } catch (const Failure& failure) {
+        lastError_ = agentAwayPrefix + QLatin1Char(' ') + failure.description();
+        return;
+    }
+    // Only a message of Agent Away itself is settled by its success.
+    if (lastError_ && lastError_->startsWith(agentAwayPrefix))
+        lastError_.reset();
+}
+
+void StateStore::setAgentAwayEnabled(bool enabled) {
+    assertMainThread("StateStore::setAgentAwayEnabled");
+    if (!capabilities_.agentAway) {
+        lastError_ = enabled ? std::optional<QString>(notInThisBuildAgentAway) : std::nullopt;
+        return;
+    }
+    try {
+        agentAway_->setEnabled(enabled, agentActivitySnapshot(), clock_());
+    } catch (const Failure& failure) {
+        lastError_ = agentAwayPrefix + QLatin1Char(' ') + failure.description();
+        return;
+    }
+    lastError_.reset();
+}
+
+// MARK: screenshot clean-up
+
+std::optional<ScreenshotCleanupPlan> StateStore::screenshotPlan(ScreenshotAge olderThan) {
+    assertMainThread("StateStore::screenshotPlan");
+    if (!capabilities_.screenshotCleanup)
+        throw PrivacyBreakFailure(notInThisBuildScreenshots);
+    const std::optional<QUrl> folder = screenshotFolder_->resolvedFolder();
+    if (!folder)
+        return std::nullopt;
+    return screenshotCleaner_.makePlan(*folder, olderThan, QDateTime::currentDateTime());
+}
+
+ScreenshotCleanupResult StateStore::recycleScreenshots(const ScreenshotCleanupPlan& plan) {
+    assertMainThread("StateStore::recycleScreenshots");
+    if (capabilities_.screenshotCleanup)
+        return screenshotCleaner_.recycle(plan, *screenshotRecycler_, QDateTime::currentDateTime());
+    ScreenshotCleanupResult result;
+    for (const ScreenshotCleanupItem& item : plan.items)
+        result.failures.append({item.url, notInThisBuildScreenshots});
+    return result;
 }
 
 } // namespace zorvik

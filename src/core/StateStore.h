@@ -1,12 +1,37 @@
 #pragma once
 
+#include "AgentActivityCoordinator.h"
+#include "AgentAwayController.h"
+#include "AgentLifecycle.h"
+#include "AgentLifecycleRegistry.h"
+#include "AppearanceChoice.h"
+#include "CafeMuteController.h"
+#include "CafePresetStore.h"
+#include "CafeWorkController.h"
 #include "Lifetime.h"
+#include "LowPowerModeController.h"
 #include "PowerAssertionManager.h"
 #include "PowerMode.h"
+#include "PresentationAppearancePreference.h"
+#include "PresentationModeController.h"
+#include "PrivacyBreakController.h"
+#include "PrivacyScreenBackend.h"
+#include "PrivacySessionReturnState.h"
 #include "ProductCapabilities.h"
+#include "ReversibleSystemStateManager.h"
+#include "ScreenshotCleaner.h"
+#include "ScreenshotCleanupTypes.h"
+#include "ScreenshotFolderAuthorization.h"
+#include "ScreenshotFolderBookmarks.h"
+#include "ScreenshotRecycling.h"
+#include "SharedModeVisualOwnership.h"
 #include "SystemClock.h"
+#include "UserDefaults.h"
 
+#include <QByteArray>
+#include <QCoroTask>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -15,25 +40,59 @@
 
 namespace zorvik {
 
-// The one object through which the shell drives every work mode. It routes commands to the
-// controllers it holds, applies the rules between modes and keeps the last failure in lastError().
-// Commands return true on success; false leaves the reason in lastError(). Main thread only.
+// What the screenshot clean-up reaches the system through. The core cannot pick these itself; the
+// application hands in the platform's. Whatever is left empty is filled in by the store: the
+// defaults with the cafe preset's domain, the desktop folder with "Desktop" in the home folder,
+// and the two services with ones that fail every request (the clean-up then reports why it moved
+// nothing instead of guessing at a trash).
+struct ScreenshotServices {
+    std::shared_ptr<UserDefaults> defaults;
+    QUrl desktopFolder;
+    std::unique_ptr<ScreenshotFolderBookmarks> bookmarks;
+    std::unique_ptr<ScreenshotRecycling> recycler;
+};
+
+// The one object through which the shell drives every work mode. It owns the mode controllers,
+// routes the user's switches to the right one, refuses to start a mode while another still has
+// something to undo, and keeps the last failure in lastError(). Commands return true on success;
+// false leaves the reason in lastError(). The store never throws to the shell, with the one
+// exception of screenshotPlan(). Main thread only.
 class StateStore {
 public:
     // Without a clock, clock() reads uptime and cafeClock() continuous time; with one, both call it.
-    StateStore(std::shared_ptr<PowerAssertionManager> power, std::optional<Clock> clock,
-               ProductCapabilities capabilities);
+    StateStore(std::shared_ptr<PowerAssertionManager> power,
+               std::shared_ptr<ReversibleSystemStateManager> systemState, std::optional<Clock> clock,
+               std::shared_ptr<UserDefaults> cafeDefaults, std::shared_ptr<CafeMuteController> cafeMute,
+               std::shared_ptr<LowPowerModeController> lowPower,
+               std::unique_ptr<PrivacyScreenBackend> privacyScreen, ProductCapabilities capabilities,
+               ScreenshotServices screenshots = {});
     StateStore(const StateStore&) = delete;
     StateStore& operator=(const StateStore&) = delete;
+    ~StateStore();
 
     const ProductCapabilities& capabilities() const { return capabilities_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     PowerAssertionManager& power() const { return *power_; }
+    ReversibleSystemStateManager& systemState() const { return *systemState_; }
+    const PresentationModeController& presentation() const { return *presentation_; }
+    const AgentAwayController& agentAway() const { return *agentAway_; }
+    const CafeWorkController& cafeWork() const { return *cafeWork_; }
+    CafePresetStore& cafePresets() const { return *cafePresets_; }
+    LowPowerModeController& lowPower() const { return *lowPower_; }
+    const PrivacyBreakController& privacyBreak() const { return *privacyBreak_; }
+    const AgentLifecycleRegistry& lifecycle() const { return lifecycle_; }
+    const PrivacySessionReturnState& privacySessionReturn() const { return privacySessionReturn_; }
+    ScreenshotFolderAuthorization& screenshotFolder() const { return *screenshotFolder_; }
+    const ScreenshotCleaner& screenshotCleaner() const { return screenshotCleaner_; }
 
+    // The general clock (agent timing) and cafe mode's deadline clock.
+    double clock() const { return clock_(); }
+    double cafeClock() const { return cafeClock_(); }
+
+    // Keep-awake.
     bool isEnabled(PowerMode mode) const { return power_->isActive(mode); }
     bool isManualPowerEnabled(PowerMode mode) const { return power_->isManualActive(mode); }
     bool hasCafePowerClaim(PowerMode mode) const { return power_->hasCafeClaim(mode); }
-
     // The user's manual keep-awake switch.
     bool toggle(PowerMode mode);
 
@@ -41,20 +100,88 @@ public:
     // so, for the shell to redraw the panel.
     void setHoldsChangedHandler(std::function<void()> handler) { holdsChanged_ = std::move(handler); }
 
-    // The general clock (agent timing) and cafe mode's deadline clock.
-    double clock() const { return clock_(); }
-    double cafeClock() const { return cafeClock_(); }
+    // Desktop icons and appearance, by hand.
+    bool isHideDesktopActive() const { return systemState_->isHideDesktopActive(); }
+    const std::optional<AppearanceChoice>& activeAppearanceOverride() const {
+        return systemState_->activeAppearanceOverride();
+    }
+    bool toggleHideDesktop();
+    bool requestAppearance(AppearanceChoice choice);
+    bool restoreAppearance();
+
+    // Presentation mode.
+    bool isPresentationModeActive() const { return presentation_->isActive(); }
+    bool enterPresentationMode(PresentationAppearancePreference appearance);
+    bool exitPresentationMode();
+
+    // Privacy break. beginPrivacyBreak() is the one asynchronous command; other commands may run
+    // while it waits for the lock request.
+    QCoro::Task<bool> beginPrivacyBreak();
+    bool endPrivacyBreak();
+    void noteSessionResigned();
+    // True when the break was ended because the user came back to a locked session.
+    bool noteSessionBecameActive();
+
+    // Cafe mode.
+    bool startCafeWork();
+    bool endCafeWork();
+    // The periodic tick; ends cafe mode at its deadline. Leaves lastError alone.
+    void updateCafeWork();
+    QString cafeStatus() const;
+
+    // Ends every mode, puts back every remaining override and releases every hold; safe to call
+    // again. lastError then lists what could not be undone, one line each.
+    void shutdown();
+
+    // Agent sessions and Agent Away (live only with their capabilities).
+    QString agentAwayStatus() const;
+    QMap<QString, AgentActivityState> claudeSessionActivities() const;
+    QMap<QString, AgentActivityState> codexSessionActivities() const;
+    int claudeWorkingSessionCount() const;
+    int codexWorkingSessionCount() const;
+    AgentActivityMap agentSessionActivities() const { return lifecycle_.sessionActivities(); }
+    AgentOutcomeMap agentSessionOutcomes() const { return lifecycle_.sessionOutcomes(); }
+    AgentActivitySnapshot agentActivitySnapshot() const;
+    std::optional<AgentLifecycleTransition> receiveClaudeHookJSON(const QByteArray& payload);
+    std::optional<AgentLifecycleTransition> receiveCodexHookJSON(const QByteArray& payload);
+    void setAgentAwayEnabled(bool enabled);
+    void updateAgentAway();
+
+    // Screenshot clean-up (live only with its capability). screenshotPlan() throws the folder's or
+    // the cleaner's failure; nothing when there is no folder.
+    std::optional<ScreenshotCleanupPlan> screenshotPlan(ScreenshotAge olderThan);
+    ScreenshotCleanupResult recycleScreenshots(const ScreenshotCleanupPlan& plan);
 
 private:
-    // True while cafe mode still has something to undo; cafe mode's own claims then yield to the
-    // user's keepWorking switch.
-    bool cafeNeedsCleanup() const { return false; }
+    // A privacy break holds the system or has suspended the display claims.
+    bool privacyBreakIsOn() const { return privacyBreak_->needsCleanup(); }
+    // The target of the user's visual switches: cafe mode's own changes while it has something to
+    // undo, so that ending it leaves what the user chose; presentation mode otherwise.
+    PresentationModeController& visualTarget() const;
     void holdChanged(PowerMode mode, const std::optional<QString>& failure);
+    std::optional<AgentLifecycleTransition>
+    applyTransition(std::optional<AgentLifecycleTransition> transition, AgentProvider provider,
+                    const QString& sessionID);
 
+    // Declared in the order they are built, so that everything is destroyed before the power
+    // manager and system state manager it refers to.
     ProductCapabilities capabilities_;
     std::shared_ptr<PowerAssertionManager> power_;
+    std::shared_ptr<ReversibleSystemStateManager> systemState_;
+    std::shared_ptr<SharedModeVisualOwnership> visualOwnership_;
+    std::unique_ptr<PresentationModeController> presentation_;
+    std::unique_ptr<AgentAwayController> agentAway_;
+    std::unique_ptr<CafeWorkController> cafeWork_;
+    std::unique_ptr<CafePresetStore> cafePresets_;
+    std::shared_ptr<LowPowerModeController> lowPower_;
+    std::unique_ptr<PrivacyBreakController> privacyBreak_;
     Clock clock_;
     Clock cafeClock_;
+    AgentLifecycleRegistry lifecycle_;
+    PrivacySessionReturnState privacySessionReturn_;
+    std::unique_ptr<ScreenshotFolderAuthorization> screenshotFolder_;
+    ScreenshotCleaner screenshotCleaner_;
+    std::unique_ptr<ScreenshotRecycling> screenshotRecycler_;
     std::optional<QString> lastError_;
     // The message a lost hold of each mode left in lastError, cleared again when the hold is back.
     std::map<PowerMode, QString> lostHoldErrors_;

@@ -17,6 +17,7 @@
 #include "linux/LinuxDesktop.h"
 #include "linux/LinuxDesktopIconsBackend.h"
 #include "linux/LinuxScreenshotFolderBookmarks.h"
+#include "linux/LogindPrivacyScreenBackend.h"
 #include "linux/PulseAudioOutputMuteBackend.h"
 #include "linux/SyslogSystemLog.h"
 #include "linux/TrashScreenshotRecycler.h"
@@ -81,6 +82,10 @@ std::unique_ptr<HeadphoneBackend> makeHeadphoneBackend() {
 std::unique_ptr<OutputMuteBackend> makeOutputMuteBackend() {
     return std::make_unique<PulseAudioOutputMuteBackend>();
 }
+std::unique_ptr<PrivacyScreenBackend> makePrivacyScreenBackend() {
+    return std::make_unique<LogindPrivacyScreenBackend>();
+}
+
 std::unique_ptr<LaunchAtLoginService> makeLaunchAtLoginService() {
     return std::make_unique<XdgAutostartLaunchAtLoginService>();
 }

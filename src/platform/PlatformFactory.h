@@ -7,6 +7,7 @@
 #include "core/LifecycleNotifier.h"
 #include "core/LowPowerBackend.h"
 #include "core/OutputMuteBackend.h"
+#include "core/PrivacyScreenBackend.h"
 #include "core/ScreenshotFolderBookmarks.h"
 #include "core/ScreenshotRecycling.h"
 #include "core/SystemLog.h"
@@ -42,6 +43,8 @@ std::unique_ptr<LowPowerBackend> makeLowPowerBackend();
 std::unique_ptr<HeadphoneBackend> makeHeadphoneBackend();
 // Mute and volume of the default audio output.
 std::unique_ptr<OutputMuteBackend> makeOutputMuteBackend();
+// Locking the screen for a privacy break.
+std::unique_ptr<PrivacyScreenBackend> makePrivacyScreenBackend();
 // Starting at login: the user's autostart entry, allowed for an installed copy of the program.
 std::unique_ptr<LaunchAtLoginService> makeLaunchAtLoginService();
 std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility();

@@ -1,4 +1,4 @@
-#include "FakeAssertionBackend.h"
+#include "StoreFixture.h"
 #include "core/StateStore.h"
 
 #include <QTest>
@@ -8,10 +8,11 @@ using zorvik::testing::FakeAssertionBackend;
 
 namespace {
 struct Fixture {
-    FakeAssertionBackend::State backend;
-    std::shared_ptr<PowerAssertionManager> power =
-        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
-    StateStore store{power, std::nullopt, ProductCapabilities::free()};
+    zorvik::testing::StoreParts parts;
+    FakeAssertionBackend::State& backend = parts.backend;
+    std::shared_ptr<PowerAssertionManager> power = parts.power;
+    std::unique_ptr<StateStore> owned = parts.makeStore();
+    StateStore& store = *owned;
 };
 } // namespace
 
@@ -153,7 +154,8 @@ private Q_SLOTS:
     void storeGoneIsNotTold() {
         Fixture f;
         {
-            StateStore other(f.power, std::nullopt, ProductCapabilities::free());
+            const std::unique_ptr<StateStore> owned = f.parts.makeStore();
+            StateStore& other = *owned;
             other.setHoldsChangedHandler([] { QFAIL("a destroyed store was told"); });
             QVERIFY(other.toggle(PowerMode::keepWorking));
         }
@@ -171,12 +173,13 @@ private Q_SLOTS:
     void givenClockDrivesBothClocks() {
         Fixture f;
         double now = 12.5;
-        StateStore store(f.power, Clock([&] { return now; }), ProductCapabilities::internalResearch());
-        QCOMPARE(store.clock(), 12.5);
-        QCOMPARE(store.cafeClock(), 12.5);
+        const std::unique_ptr<StateStore> store =
+            f.parts.makeStore(ProductCapabilities::internalResearch(), Clock([&] { return now; }));
+        QCOMPARE(store->clock(), 12.5);
+        QCOMPARE(store->cafeClock(), 12.5);
         now = 40;
-        QCOMPARE(store.cafeClock(), 40.0);
-        QCOMPARE(store.capabilities(), ProductCapabilities::internalResearch());
+        QCOMPARE(store->cafeClock(), 40.0);
+        QCOMPARE(store->capabilities(), ProductCapabilities::internalResearch());
     }
 
     void defaultClocksReadUptimeAndContinuousTime() {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/LowPowerBackend.h"
+
+namespace zorvik::testing {
+
+// Low Power Mode as a plain value shared with the test; switching it always works.
+class FakeLowPowerBackend final : public LowPowerBackend {
+public:
+    explicit FakeLowPowerBackend(LowPowerSnapshot& state) : state_(state) {}
+    LowPowerSnapshot read() override { return state_; }
+    void set(bool enabled, LowPowerSource source) override { state_ = {source, enabled}; }
+
+private:
+    LowPowerSnapshot& state_;
+};
+
+} // namespace zorvik::testing
