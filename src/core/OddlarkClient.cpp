@@ -8,6 +8,8 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace zorvik {
 
@@ -58,11 +60,15 @@ QCoro::Task<OddlarkHTTPResponse> OddlarkNetworkSession::data(OddlarkHTTPRequest 
     networkRequest.setTransferTimeout(int(request.timeout.count()));
 
     const Lifetime::Token alive = lifetime_.token();
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        manager_->get(networkRequest), [](QNetworkReply* r) { r->deleteLater(); });
+    // The manager owns the reply and deletes it with itself, so it is released through a guard.
+    const QPointer<QNetworkReply> guard(manager_->get(networkRequest));
+    const auto release = qScopeGuard([guard] {
+        if (guard)
+            guard->deleteLater();
+    });
     auto received = std::make_shared<Received>();
     const qint64 limit = request.maximumBodyBytes;
-    QNetworkReply* const raw = reply.get();
+    QNetworkReply* const raw = guard.data();
 
     // The limit holds while the body arrives: a body that grows past it is not received further.
     const auto stop = [raw, received] {

@@ -116,42 +116,45 @@ private Q_SLOTS:
     void responsesOfARealServer_data() {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("200") << response(200, validFeed) << QStringLiteral("feed with 1 entries");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("200") << response(200, validFeed) << QStringLiteral("feed with 1 entries") << 3000;
         QTest::newRow("200 as text/plain")
-            << response(200, validFeed, "text/plain") << QStringLiteral("feed with 1 entries");
-        QTest::newRow("204") << response(204, {}) << QStringLiteral("invalid_response");
-        QTest::newRow("304") << response(304, {}) << QStringLiteral("invalid_response");
+            << response(200, validFeed, "text/plain") << QStringLiteral("feed with 1 entries") << 3000;
+        QTest::newRow("204") << response(204, {}) << QStringLiteral("invalid_response") << 3000;
+        QTest::newRow("304") << response(304, {}) << QStringLiteral("invalid_response") << 3000;
         QTest::newRow("404 with a valid feed")
-            << response(404, validFeed) << QStringLiteral("invalid_response");
+            << response(404, validFeed) << QStringLiteral("invalid_response") << 3000;
         QTest::newRow("500 with a valid feed")
-            << response(500, validFeed) << QStringLiteral("invalid_response");
+            << response(500, validFeed) << QStringLiteral("invalid_response") << 3000;
         QTest::newRow("redirect not followed")
             << response(302, {}, "text/html", "Location: /oddlark.json\r\n")
-            << QStringLiteral("invalid_response");
+            << QStringLiteral("invalid_response") << 3000;
         QTest::newRow("16384 bytes") << response(200, paddedFeed(16384))
-                                     << QStringLiteral("feed with 1 entries");
+                                     << QStringLiteral("feed with 1 entries") << 3000;
         QTest::newRow("16385 bytes") << response(200, paddedFeed(16385))
-                                     << QStringLiteral("response_too_large");
+                                     << QStringLiteral("response_too_large") << 3000;
         QTest::newRow("16385 bytes of a 404")
-            << response(404, paddedFeed(16385)) << QStringLiteral("invalid_response");
+            << response(404, paddedFeed(16385)) << QStringLiteral("invalid_response") << 3000;
         QTest::newRow("rule broken") << response(200, QByteArray(validFeed).replace("\"version\":2",
                                                                                     "\"version\":3"))
-                                     << QStringLiteral("invalid_feed");
+                                     << QStringLiteral("invalid_feed") << 3000;
         QTest::newRow("not JSON") << response(200, "<html></html>", "text/html")
-                                  << QStringLiteral("invalid_feed");
-        // Without a length, the body is cut off once it passes the limit; the server never ends
-        // it, so only that cut ends the transfer before the time-out.
+                                  << QStringLiteral("invalid_feed") << 3000;
+        // Without a length, the body is cut off once it passes the limit. The server never ends
+        // it and the time-out is far beyond the test's own, so a client that waited for the end
+        // would hang this test until its watchdog fails it.
         QTest::newRow("endless chunked body")
             << QByteArray(
                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
                    QByteArray::number(16385, 16) + "\r\n" + paddedFeed(16385) + "\r\n")
-            << QStringLiteral("response_too_large");
+            << QStringLiteral("response_too_large") << 3600 * 1000;
     }
     void responsesOfARealServer() {
         QFETCH(QByteArray, reply);
+        QFETCH(int, timeoutMs);
         ScriptedServer server;
         server.reply = reply;
-        QTEST(fetchOnce(server.url()), "outcome");
+        QTEST(fetchOnce(server.url(), std::chrono::milliseconds(timeoutMs)), "outcome");
         QCOMPARE(server.requests.size(), 1);
     }
 

@@ -185,6 +185,8 @@ private Q_SLOTS:
         QTest::newRow("space") << QStringLiteral("a b") << title << url << false;
         QTest::newRow("non-ASCII letter") << QStringLiteral("café") << title << url << false;
         QTest::newRow("blank title") << QStringLiteral("a") << QStringLiteral(" \n\t\r ") << url << false;
+        QTest::newRow("ideographic spaces")
+            << QStringLiteral("a") << QStringLiteral("\u3000\u3000") << url << false;
         QTest::newRow("empty title") << QStringLiteral("a") << QString() << url << false;
         QTest::newRow("96 Chinese characters")
             << QStringLiteral("a") << QString(96, QChar(0x4E2D)) << url << true;
