@@ -1,0 +1,33 @@
+#include "WorkModesPanelState.h"
+
+namespace zorvik {
+
+bool WorkModesPanelState::cafeSwitchEnabled() const {
+    if (cafeNeedsRecovery)
+        return false;
+    return !(privacyNeedsCleanup && !cafeActive);
+}
+
+bool WorkModesPanelState::presentationSwitchEnabled() const {
+    return !(cafeNeedsRecovery && !presentationActive);
+}
+
+QString WorkModesPanelState::privacyButtonTitle() const {
+    return privacyNeedsCleanup ? QStringLiteral("我回來了") : QStringLiteral("鎖定 Mac");
+}
+
+bool WorkModesPanelState::privacyButtonEnabled() const {
+    return !(privacyRequestPending && !privacyNeedsCleanup);
+}
+
+QString WorkModesPanelState::privacyCaption() const {
+    if (privacyRequestPending)
+        return QStringLiteral("正在等待鎖定要求…");
+    if (!privacyNeedsCleanup)
+        return QStringLiteral("鎖定 Mac，避免閒置睡眠");
+    if (privacyRequestCompleted)
+        return QStringLiteral("鎖定要求已完成；離開前請確認鎖定畫面，解鎖後可按「我回來了」");
+    return QStringLiteral("需要還原暫時狀態");
+}
+
+} // namespace zorvik
