@@ -38,6 +38,44 @@ struct Received {
 
 } // namespace
 
+qint64 OddlarkNetworkSession::urlLoadingCode(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::ProxyTimeoutError:
+        return -1001; // timed out
+    case QNetworkReply::ProtocolUnknownError:
+        return -1002; // unsupported URL
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return -1003; // cannot find host
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return -1004; // cannot connect to host
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return -1005; // network connection lost
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return -1007; // too many redirects
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return -1009; // not connected
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return -1011; // bad server response
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::AuthenticationRequiredError:
+        return -1013; // authentication required
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return -1020; // data not allowed
+    case QNetworkReply::SslHandshakeFailedError:
+        return -1200; // secure connection failed
+    default:
+        return -1; // unknown
+    }
+}
+
 OddlarkNetworkSession::OddlarkNetworkSession() : manager_(std::make_unique<QNetworkAccessManager>()) {
     manager_->setCookieJar(new RefusingCookieJar(manager_.get()));
     manager_->setCache(nullptr);
@@ -100,7 +138,7 @@ QCoro::Task<OddlarkHTTPResponse> OddlarkNetworkSession::data(OddlarkHTTPRequest 
     if (!raw->isFinished())
         co_await raw;
     if (!alive)
-        throw OddlarkTransportFailure(QNetworkReply::OperationCanceledError);
+        throw OddlarkTransportFailure(urlLoadingCode(QNetworkReply::OperationCanceledError));
     if (!received->exceeded && raw->isOpen()) {
         received->body += raw->read(limit + 1 - received->body.size());
         if (received->body.size() > limit)
@@ -121,8 +159,17 @@ QCoro::Task<OddlarkHTTPResponse> OddlarkNetworkSession::data(OddlarkHTTPRequest 
         co_return response;
     // This session aborts only for size, so a cancelled transfer is one the transfer timeout ended.
     if (error == QNetworkReply::OperationCanceledError)
-        throw OddlarkTransportFailure(QNetworkReply::TimeoutError, raw->errorString());
-    throw OddlarkTransportFailure(error, raw->errorString());
+        throw OddlarkTransportFailure(urlLoadingCode(QNetworkReply::TimeoutError), raw->errorString());
+    throw OddlarkTransportFailure(urlLoadingCode(error), raw->errorString());
+}
+
+QUrl OddlarkClient::configuredEndpoint() {
+    const QUrl endpoint(QStringLiteral(ZORVIK_ODDLARK_ENDPOINT), QUrl::StrictMode);
+    if (!endpoint.isValid() || endpoint.scheme() != QLatin1String("https") || endpoint.host().isEmpty() ||
+        endpoint.path() != QLatin1String("/oddlark.json"))
+        qFatal("ZORVIK_ODDLARK_ENDPOINT is not an HTTPS URL ending in /oddlark.json: %s",
+               ZORVIK_ODDLARK_ENDPOINT);
+    return endpoint;
 }
 
 OddlarkClient::OddlarkClient(QUrl endpoint, std::shared_ptr<OddlarkHTTPClient> session,

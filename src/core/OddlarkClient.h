@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QNetworkReply>
 #include <QPair>
 #include <QUrl>
 
@@ -35,7 +36,9 @@ struct OddlarkHTTPResponse {
     bool bodyExceededLimit = false;
 };
 
-// A network failure of the transport, with the network layer's own error code.
+// A network failure of the transport, with its URL-loading error code (-1001 timed out, -1003 host
+// not found, -1004 cannot connect, -1005 connection lost, -1009 not connected, -1200 TLS failed...),
+// the codes the feed's diagnostics name on every platform.
 class OddlarkTransportFailure final : public Failure {
 public:
     explicit OddlarkTransportFailure(qint64 code, QString text = {}) : code(code), text(std::move(text)) {}
@@ -54,9 +57,12 @@ public:
 };
 
 // The transport over QNetworkAccessManager: always from the network, nothing cached, no cookie
-// sent or kept, redirects returned instead of followed. Error codes are QNetworkReply's.
+// sent or kept, redirects returned instead of followed. Network errors are thrown with the
+// URL-loading code that matches QNetworkReply's error.
 class OddlarkNetworkSession final : public OddlarkHTTPClient {
 public:
+    static qint64 urlLoadingCode(QNetworkReply::NetworkError error);
+
     OddlarkNetworkSession();
     ~OddlarkNetworkSession() override;
     QCoro::Task<OddlarkHTTPResponse> data(OddlarkHTTPRequest request) override;
@@ -72,6 +78,10 @@ class OddlarkClient {
 public:
     static constexpr qint64 maximumResponseBytes = 16384;
     static constexpr std::chrono::milliseconds defaultTimeout{3000};
+
+    // The feed endpoint this build was configured with (ZORVIK_ODDLARK_ENDPOINT); an endpoint that
+    // is not an HTTPS URL with the path "/oddlark.json" stops the program at start-up.
+    static QUrl configuredEndpoint();
 
     OddlarkClient(QUrl endpoint, std::shared_ptr<OddlarkHTTPClient> session,
                   std::chrono::milliseconds timeout = defaultTimeout);

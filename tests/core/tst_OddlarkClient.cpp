@@ -173,11 +173,16 @@ private Q_SLOTS:
         }
     }
 
+    void theConfiguredEndpointIsTheFeedDocument() {
+        const QUrl endpoint = OddlarkClient::configuredEndpoint();
+        QCOMPARE(endpoint.scheme(), QStringLiteral("https"));
+        QCOMPARE(endpoint.path(), QStringLiteral("/oddlark.json"));
+    }
+
     void transportFailures() {
         ScriptedServer stalled;
         stalled.stall = true;
-        QCOMPARE(fetchOnce(stalled.url(), 200ms),
-                 QStringLiteral("network_%1").arg(QNetworkReply::TimeoutError));
+        QCOMPARE(fetchOnce(stalled.url(), 200ms), QStringLiteral("network_-1001"));
         QCOMPARE(stalled.requests.size(), 1);
 
         quint16 closedPort = 0;
@@ -187,7 +192,7 @@ private Q_SLOTS:
             closedPort = probe.serverPort();
         }
         QCOMPARE(fetchOnce(QUrl(QStringLiteral("http://127.0.0.1:%1/oddlark.json").arg(closedPort))),
-                 QStringLiteral("network_%1").arg(QNetworkReply::ConnectionRefusedError));
+                 QStringLiteral("network_-1004"));
     }
 
     void aResponseThatIsNotHttpIsInvalid() {
