@@ -31,9 +31,22 @@ void PanelHost::setTrayAvailable(bool available) {
 void PanelHost::moveIntoTray() {
     panel_.setPresentation(Panel::Presentation::popup);
     tray_ = std::make_unique<TrayController>();
+    if (!toolTip_.isEmpty())
+        tray_->setToolTip(toolTip_);
     connect(tray_.get(), &TrayController::panelToggleRequested, this,
-            [this](const QRect& icon, const QPoint& cursor) { panel_.toggle(icon, cursor); });
+            [this](const QRect& icon, const QPoint& cursor) {
+                if (clickHandler_)
+                    clickHandler_(icon, cursor);
+                else
+                    panel_.toggle(icon, cursor);
+            });
     tray_->show();
+}
+
+void PanelHost::setToolTip(const QString& toolTip) {
+    toolTip_ = toolTip;
+    if (tray_)
+        tray_->setToolTip(toolTip);
 }
 
 } // namespace zorvik

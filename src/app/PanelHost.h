@@ -3,7 +3,11 @@
 #include "Panel.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace zorvik {
@@ -29,6 +33,13 @@ public:
     // Null until the panel moved into a tray.
     TrayController* tray() const { return tray_.get(); }
 
+    // A tray click goes to `handler` (with the icon's geometry, empty when the tray gives none, and
+    // the pointer) instead of toggling the panel directly; the shell decides what a click does.
+    using ClickHandler = std::function<void(const QRect& iconGeometry, const QPoint& cursor)>;
+    void setClickHandler(ClickHandler handler) { clickHandler_ = std::move(handler); }
+    // The tray icon's tooltip, now or once the icon exists.
+    void setToolTip(const QString& toolTip);
+
 private:
     void moveIntoTray();
 
@@ -36,6 +47,8 @@ private:
     SystemLog& log_;
     bool decided_ = false;
     std::unique_ptr<TrayController> tray_;
+    ClickHandler clickHandler_;
+    QString toolTip_;
 };
 
 } // namespace zorvik

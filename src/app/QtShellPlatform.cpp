@@ -1,14 +1,25 @@
 #include "QtShellPlatform.h"
 
+#include "Panel.h"
+#include "PanelHost.h"
+#include "TrayController.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSessionManager>
 #include <QSpacerItem>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace zorvik {
 
@@ -33,7 +44,159 @@ QString QtShellPlatform::unbrokenNames(const QString& text) {
     return shown;
 }
 
-QtShellPlatform::QtShellPlatform(std::unique_ptr<SystemLog> log) : log_(std::move(log)) {}
+namespace {
+
+class QtRepeatingTimer final : public RepeatingTimer {
+public:
+    QtRepeatingTimer(std::chrono::milliseconds interval, std::function<void()> tick) {
+        // Precise: a cafe mode ends within the second its deadline falls in. A QTimer also fires
+        // while a message box runs its own event loop.
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(interval);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, std::move(tick));
+        timer_.start();
+    }
+    void invalidate() override { timer_.stop(); }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+QtShellPlatform::QtShellPlatform(std::unique_ptr<SystemLog> log, QObject* parent)
+    : QObject(parent), log_(std::move(log)),
+      // exit(), not quit(): quit() first asks every window to close and gives up when one refuses,
+      // and the panel's window (on a desktop without a tray) answers a close by minimising.
+      termination_([] { QCoreApplication::exit(0); }) {
+    // The event loop ended without asking (nothing here does that, but a library might): the
+    // final pass still runs.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { termination_.finish(); });
+}
+
+QtShellPlatform::~QtShellPlatform() = default;
+
+void QtShellPlatform::attachPanel(Panel& panel, PanelHost& host) {
+    panel_ = &panel;
+    host_ = &host;
+    host.setClickHandler([this](const QRect& icon, const QPoint& cursor) {
+        anchor_ = icon;
+        cursor_ = cursor;
+        if (statusClick_)
+            statusClick_();
+        else
+            panel_->toggle(icon, cursor);
+    });
+}
+
+void QtShellPlatform::createStatusItem(const StatusButton& button, std::function<void()> onClick) {
+    // The tray icon itself comes when the tray watch has seen a tray; it shows the cup, which is
+    // what the symbol names.
+    statusItemCreated_ = true;
+    statusClick_ = std::move(onClick);
+    if (host_)
+        host_->setToolTip(button.toolTip);
+}
+
+bool QtShellPlatform::hasStatusButton() const {
+    return statusItemCreated_ && host_ && host_->tray();
+}
+
+void QtShellPlatform::setStatusToolTip(const QString& toolTip) {
+    if (host_)
+        host_->setToolTip(toolTip);
+}
+
+void QtShellPlatform::createPanel(QSize contentSize) {
+    // The panel library loads on the first open; until then only the size is kept.
+    panelCreated_ = true;
+    panelContentSize_ = contentSize;
+}
+
+bool QtShellPlatform::isPanelShown() const {
+    return panel_ && panel_->isOpen();
+}
+
+void QtShellPlatform::showPanel() {
+    if (!panel_)
+        return;
+    // The panel fits its content within the same bounds the shell works out from the screen.
+    panel_->open(anchor_, cursor_);
+    if (QWindow* window = panel_->window())
+        window->requestActivate();
+}
+
+void QtShellPlatform::closePanel() {
+    if (panel_)
+        panel_->close();
+}
+
+std::optional<QRect> QtShellPlatform::statusScreenVisibleFrame() const {
+    QScreen* screen = nullptr;
+    if (anchor_.isValid())
+        screen = QGuiApplication::screenAt(anchor_.center());
+    else if (!cursor_.isNull())
+        screen = QGuiApplication::screenAt(cursor_);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry();
+}
+
+void QtShellPlatform::observeSession(std::function<void()> resigned, std::function<void()> becameActive) {
+    sessionResigned_ = std::move(resigned);
+    sessionBecameActive_ = std::move(becameActive);
+}
+
+void QtShellPlatform::removeSessionObservers() {
+    sessionResigned_ = {};
+    sessionBecameActive_ = {};
+}
+
+void QtShellPlatform::sessionResigned() {
+    if (sessionResigned_)
+        sessionResigned_();
+}
+
+void QtShellPlatform::sessionBecameActive() {
+    if (sessionBecameActive_)
+        sessionBecameActive_();
+}
+
+std::unique_ptr<RepeatingTimer> QtShellPlatform::startRepeatingTimer(std::chrono::milliseconds interval,
+                                                                     std::function<void()> tick) {
+    return std::make_unique<QtRepeatingTimer>(interval, std::move(tick));
+}
+
+QCoro::Task<> QtShellPlatform::sleep(std::chrono::milliseconds duration) {
+    // QTimer measures on the monotonic clock.
+    co_await QCoro::sleepFor(duration);
+}
+
+void QtShellPlatform::replyToApplicationShouldTerminate(bool shouldTerminate) {
+    termination_.reply(shouldTerminate);
+}
+
+void QtShellPlatform::logoutRequested(QSessionManager& manager) {
+    if (termination_.request() == TerminateReply::cancel && manager.allowsInteraction())
+        manager.cancel();
+    // A `later` cannot hold a logout here: the event loop keeps running until the delegate's
+    // reply, or until the session ends the process with a signal, which asks again.
+}
+
+void QtShellPlatform::openUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+void QtShellPlatform::openLoginItemSettings() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/autostart");
+    QDir().mkpath(folder);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
 
 int QtShellPlatform::runAlert(const Alert& alert) {
     QMessageBox box;
@@ -83,9 +246,7 @@ void QtShellPlatform::activate() {
 }
 
 void QtShellPlatform::terminate() {
-    // exit(), not quit(): quit() first asks every window to close and gives up when one refuses,
-    // and the panel's window (on a desktop without a tray) answers a close by minimising.
-    QCoreApplication::exit(0);
+    termination_.request();
 }
 
 } // namespace zorvik

@@ -23,6 +23,14 @@ void TrayController::show() {
     icon_->show();
 }
 
+void TrayController::setToolTip(const QString& toolTip) {
+    icon_->setToolTip(toolTip);
+}
+
+QString TrayController::toolTip() const {
+    return icon_->toolTip();
+}
+
 QIcon TrayController::cupIcon() {
     static const char* const themeNames[] = {"zorvik-cup", "coffee", "cup"};
     for (const char* name : themeNames) {

@@ -19,6 +19,8 @@ public:
     ~TrayController() override;
 
     void show();
+    void setToolTip(const QString& toolTip);
+    QString toolTip() const;
 
     // The icon theme's cup when it has one, else the cup bundled with Zorvik.
     static QIcon cupIcon();

@@ -21,10 +21,25 @@
 #include <QCursor>
 
 #include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace zorvik;
+
+namespace {
+
+QtShellPlatform* finalPassBeforeAbort = nullptr;
+
+[[noreturn]] void runFinalPassThenAbort() {
+    if (QtShellPlatform* platform = std::exchange(finalPassBeforeAbort, nullptr))
+        platform->runFinalPass();
+    std::abort();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication::setApplicationName(WorkModesProductIdentity::displayName);
@@ -59,18 +74,36 @@ int main(int argc, char** argv) {
     auto cafeMute = std::make_shared<CafeMuteController>(platform::makeOutputMuteBackend(), recovery);
     auto power = std::make_shared<PowerAssertionManager>(platform::makeAssertionBackend());
     auto lowPower = std::make_shared<LowPowerModeController>(platform::makeLowPowerBackend());
-    AppDelegate delegate(platform, std::make_unique<StateStore>(
-                                       power, systemState, std::nullopt, defaults, cafeMute, lowPower,
-                                       platform::makePrivacyScreenBackend(), ProductCapabilities::free(),
-                                       ScreenshotServices{defaults, platform::screenshotDesktopFolder(),
-                                                          platform::makeScreenshotFolderBookmarks(),
-                                                          platform::makeScreenshotRecycler()}));
+    // The journal's leftovers are put back through backends of their own, not the store's.
+    const auto recoveryBackends = [] {
+        return RecoveryBackends{platform::makeDesktopStateBackend(), platform::makeAppearanceStateBackend(),
+                                platform::makeOutputMuteBackend()};
+    };
+    AppDelegate delegate(
+        platform, recovery,
+        std::make_unique<StateStore>(power, systemState, std::nullopt, defaults, cafeMute, lowPower,
+                                     platform::makePrivacyScreenBackend(), ProductCapabilities::free(),
+                                     ScreenshotServices{defaults, platform::screenshotDesktopFolder(),
+                                                        platform::makeScreenshotFolderBookmarks(),
+                                                        platform::makeScreenshotRecycler()}),
+        recoveryBackends);
     PanelModel model(delegate);
 
-    // A logout (SIGTERM, or SIGHUP when the session or terminal goes away) or Ctrl-C quits like the
-    // quit button, so nothing stays held.
+    // Every way out asks the shell first: the 結束 button, a logout (the session manager's question,
+    // SIGTERM, or SIGHUP when the session or terminal goes away) and Ctrl-C. The shell may answer
+    // that Zorvik stays, or that it ends once a lock request has answered.
+    platform.setTerminationDelegate(&delegate);
     TerminationSignals terminationSignals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::quitApp);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &platform, &QtShellPlatform::logoutRequested,
+                     Qt::DirectConnection);
+    // A failure nobody caught ends the process; what Zorvik changed is put back first.
+    finalPassBeforeAbort = &platform;
+    std::set_terminate(runFinalPassThenAbort);
+
+    // The session's comings and goings (screen locked, user switched) reach the shell.
+    const std::unique_ptr<QObject> sessionObserver = platform::startSessionObserver(
+        [&platform] { platform.sessionResigned(); }, [&platform] { platform.sessionBecameActive(); });
 
     // Where the panel goes is decided by the first answer of the tray watch, once the event loop runs.
     LazyPanel panel(&model, Panel::Presentation::popup, platform.log());
@@ -85,12 +118,15 @@ int main(int argc, char** argv) {
 
     // The tray icon, or the window where there is no tray; a tray that comes later takes the panel in.
     PanelHost panelHost(panel, platform.log());
+    platform.attachPanel(panel, panelHost);
     SystemTrayWatch trayWatch;
     QObject::connect(&trayWatch, &SystemTrayWatch::availabilityChanged, &panelHost,
                      &PanelHost::setTrayAvailable);
 
     delegate.applicationDidFinishLaunching();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
     trayWatch.start();
-    return app.exec();
+    const int status = app.exec();
+    // The final pass has run (the platform sees to it); nothing is left to undo.
+    finalPassBeforeAbort = nullptr;
+    return status;
 }

@@ -17,6 +17,7 @@
 #include "linux/LinuxDesktop.h"
 #include "linux/LinuxDesktopIconsBackend.h"
 #include "linux/LinuxScreenshotFolderBookmarks.h"
+#include "linux/LinuxSessionObserver.h"
 #include "linux/LogindPrivacyScreenBackend.h"
 #include "linux/PulseAudioOutputMuteBackend.h"
 #include "linux/SyslogSystemLog.h"
@@ -108,6 +109,19 @@ QUrl screenshotDesktopFolder() {
 
 std::unique_ptr<LifecycleNotifier> makeLifecycleNotifier() {
     return std::make_unique<FreedesktopLifecycleNotifier>(QDBusConnection::sessionBus());
+}
+
+std::unique_ptr<QObject> startSessionObserver(std::function<void()> resigned,
+                                              std::function<void()> becameActive) {
+    auto observer =
+        std::make_unique<LinuxSessionObserver>(QDBusConnection::systemBus(), QDBusConnection::sessionBus());
+    QObject::connect(observer.get(), &LinuxSessionObserver::sessionResigned, observer.get(),
+                     std::move(resigned));
+    QObject::connect(observer.get(), &LinuxSessionObserver::sessionBecameActive, observer.get(),
+                     std::move(becameActive));
+    // Its reads are bounded; it reports changes from the state it found.
+    observer->start();
+    return observer;
 }
 
 } // namespace zorvik::platform

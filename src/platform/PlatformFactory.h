@@ -15,9 +15,11 @@
 #include "core/UserDefaults.h"
 #include "platform/SingleInstance.h"
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 // The one place that chooses the operating system's backends.
@@ -55,5 +57,9 @@ std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks();
 QUrl screenshotDesktopFolder();
 // Agent lifecycle notifications through the desktop's notification server.
 std::unique_ptr<LifecycleNotifier> makeLifecycleNotifier();
+// Calls `resigned` when the login session stops being the one in use (screen locked, another user
+// switched in) and `becameActive` when it is back, for as long as the returned object lives.
+std::unique_ptr<QObject> startSessionObserver(std::function<void()> resigned,
+                                              std::function<void()> becameActive);
 
 } // namespace zorvik::platform

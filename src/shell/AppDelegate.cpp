@@ -1,14 +1,50 @@
 #include "AppDelegate.h"
 
+#include "core/Failure.h"
 #include "core/MainThread.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
 
 namespace zorvik {
 
-AppDelegate::AppDelegate(ShellPlatform& platform, std::unique_ptr<StateStore> store, QObject* parent)
-    : QObject(parent), platform_(platform), store_(std::move(store)) {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString okButton = QStringLiteral("好");
+const QString later = QStringLiteral("稍後處理");
+
+QString joinedLines(const QStringList& lines) {
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The text of the exception being handled, for a log line.
+QString currentExceptionText() {
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        return failure.description();
+    } catch (const std::exception& exception) {
+        return QString::fromLocal8Bit(exception.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
+                         std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
+                         QObject* parent)
+    : QObject(parent), platform_(platform), recovery_(std::move(recovery)), store_(std::move(store)),
+      recoveryBackends_(std::move(recoveryBackends)) {
     // A keep-awake hold that was lost or came back changes what the panel shows (its switch and
-    // the banner with lastError): redraw it, without an alert, since the user did nothing.
-    store_->setHoldsChangedHandler([this] { refresh(); });
+    // the banner with lastError): redraw it, without an alert, since the user did nothing. The
+    // store is in the middle of its own bookkeeping here, so it is not called back.
+    store_->setHoldsChangedHandler([this] { bumpRevision(); });
 }
 
 AppDelegate::~AppDelegate() {
@@ -19,20 +55,81 @@ void AppDelegate::applicationDidFinishLaunching() {
     assertMainThread("AppDelegate::applicationDidFinishLaunching");
     if (!(store_->capabilities() == ProductCapabilities::free()))
         qFatal("Zorvik was built with a capability set other than the free preset");
+
+    platform_.createStatusItem({QStringLiteral("cup.and.saucer"), title, title}, [this] { togglePanel(); });
+    platform_.createPanel(panelSize);
+    platform_.observeSession([this] { sessionResigned(); }, [this] { sessionBecameActive(); });
+    // Owned here, so a tick never outlives the shell.
+    modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
+    refresh();
+    // From the event loop, once launching has returned.
+    QMetaObject::invokeMethod(this, &AppDelegate::runRecoveryPrompt, Qt::QueuedConnection);
+}
+
+void AppDelegate::modeTimerFired() {
+    assertMainThread("AppDelegate::modeTimerFired");
+    // Ends a cafe mode whose deadline has passed; the panel shows it when it next redraws.
+    store_->updateCafeWork();
+}
+
+void AppDelegate::sessionResigned() {
+    assertMainThread("AppDelegate::sessionResigned");
+    if (waitingToTerminate_)
+        return;
+    store_->noteSessionResigned();
+}
+
+void AppDelegate::sessionBecameActive() {
+    assertMainThread("AppDelegate::sessionBecameActive");
+    if (waitingToTerminate_)
+        return;
+    store_->noteSessionBecameActive();
     refresh();
 }
 
-void AppDelegate::applicationWillTerminate() {
-    assertMainThread("AppDelegate::applicationWillTerminate");
-    const QStringList lines = store_->power().releaseAll();
-    if (!lines.isEmpty())
-        platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), lines.join(QLatin1Char('\n')));
+void AppDelegate::togglePanel() {
+    assertMainThread("AppDelegate::togglePanel");
+    if (!platform_.hasStatusButton() || !platform_.hasPanel())
+        return;
+    if (platform_.isPanelShown()) {
+        platform_.closePanel();
+        return;
+    }
+    if (const std::optional<QRect> frame = platform_.statusScreenVisibleFrame()) {
+        const int height = std::min(std::max(frame->height() - 24, 320), panelSize.height());
+        platform_.setPanelContentSize({panelSize.width(), height});
+    }
+    platform_.showPanel();
+}
+
+void AppDelegate::bumpRevision() {
+    ++panelRevision_;
+    Q_EMIT panelRevisionChanged();
 }
 
 void AppDelegate::refresh() {
     assertMainThread("AppDelegate::refresh");
-    ++panelRevision_;
-    Q_EMIT panelRevisionChanged();
+    store_->updateCafeWork();
+    bumpRevision();
+}
+
+void AppDelegate::toggleCafeWork() {
+    assertMainThread("AppDelegate::toggleCafeWork");
+    // Ending also retries a restoration that failed: both need clean-up.
+    const bool ok = store_->cafeWork().needsCleanup() ? store_->endCafeWork() : store_->startCafeWork();
+    refresh();
+    if (!ok)
+        presentError(QStringLiteral("無法啟動或結束咖啡廳模式"));
+}
+
+void AppDelegate::toggleQuickPresent() {
+    assertMainThread("AppDelegate::toggleQuickPresent");
+    const bool ok = store_->isPresentationModeActive()
+                        ? store_->exitPresentationMode()
+                        : store_->enterPresentationMode(presentationAppearancePreference_);
+    refresh();
+    if (!ok)
+        presentError(QStringLiteral("無法變更簡報模式"));
 }
 
 void AppDelegate::togglePower(PowerMode mode) {
@@ -42,9 +139,225 @@ void AppDelegate::togglePower(PowerMode mode) {
     refresh();
 }
 
+void AppDelegate::toggleHideDesktop() {
+    assertMainThread("AppDelegate::toggleHideDesktop");
+    if (!store_->toggleHideDesktop())
+        presentError(QStringLiteral("無法變更桌面顯示"));
+    refresh();
+}
+
+void AppDelegate::requestAppearance(AppearanceChoice choice) {
+    assertMainThread("AppDelegate::requestAppearance");
+    if (!store_->requestAppearance(choice))
+        presentError(QStringLiteral("無法變更深色／淺色模式"));
+    refresh();
+}
+
+void AppDelegate::restoreAppearance() {
+    assertMainThread("AppDelegate::restoreAppearance");
+    if (!store_->restoreAppearance())
+        presentError(QStringLiteral("無法還原深色／淺色模式"));
+    refresh();
+}
+
+void AppDelegate::setPresentationAppearance(PresentationAppearancePreference preference) {
+    assertMainThread("AppDelegate::setPresentationAppearance");
+    presentationAppearancePreference_ = preference;
+    refresh();
+}
+
+void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
+    assertMainThread("AppDelegate::saveCafeSetting");
+    // The running (or not yet restored) mode was started from the preset it shows.
+    if (store_->cafeWork().needsCleanup())
+        return;
+    CafePreset preset = store_->cafePresets().preset();
+    switch (change.kind) {
+    case CafeSettingChange::Kind::keepScreenOn:
+        preset.keepScreenOn = !preset.keepScreenOn;
+        break;
+    case CafeSettingChange::Kind::keepWorking:
+        preset.keepWorking = !preset.keepWorking;
+        break;
+    case CafeSettingChange::Kind::hideDesktop:
+        preset.hideDesktop = !preset.hideDesktop;
+        break;
+    case CafeSettingChange::Kind::automaticMute:
+        preset.automaticMute = !preset.automaticMute;
+        break;
+    case CafeSettingChange::Kind::appearance:
+        preset.appearance = change.appearance;
+        break;
+    case CafeSettingChange::Kind::minutes:
+        // Not checked here: the preset store refuses a duration it does not offer.
+        preset.minutes = change.minutes;
+        break;
+    }
+    try {
+        store_->cafePresets().save(preset);
+    } catch (const Failure&) {
+        presentError(QStringLiteral("無法儲存咖啡廳設定"));
+    }
+    refresh();
+}
+
+void AppDelegate::togglePrivacyBreak() {
+    assertMainThread("AppDelegate::togglePrivacyBreak");
+    const PrivacyBreakController& privacyBreak = store_->privacyBreak();
+    if (!privacyBreak.needsCleanup() && !privacyBreak.isRequestInProgress()) {
+        privacyCancellationRequested_ = false;
+        runPrivacyRequest();
+        // Once the request is on its way, the panel shows it pending.
+        QMetaObject::invokeMethod(this, &AppDelegate::refresh, Qt::QueuedConnection);
+        return;
+    }
+    // A second press while the start still runs cancels it, and its failure is then no news.
+    privacyCancellationRequested_ = privacyBreak.isRequestInProgress();
+    // A failure reaches the user through lastError, which the panel shows.
+    store_->endPrivacyBreak();
+    refresh();
+}
+
+QCoro::Task<> AppDelegate::runPrivacyRequest() {
+    const Lifetime::Token alive = lifetime_.token();
+    privacyRequestRunning_ = true;
+    privacyRequestAbandoned_ = false;
+    bool ok = false;
+    try {
+        ok = co_await store_->beginPrivacyBreak();
+    } catch (...) {
+        const QString what = currentExceptionText();
+        if (!alive)
+            co_return;
+        privacyRequestRunning_ = false;
+        taskFailed(what);
+        co_return;
+    }
+    if (!alive || privacyRequestAbandoned_)
+        co_return;
+    refresh();
+    if (!ok && !privacyCancellationRequested_ && !waitingToTerminate_) {
+        const QString detail = store_->lastError().value_or(QString());
+        platform_.activate();
+        platform_.runAlert(
+            {QStringLiteral("無法確認「暫時離開」已鎖定 Mac"),
+             detail.isEmpty()
+                 ? QStringLiteral("Zorvik 已還原自己暫時變更的電源狀態，請改用 Apple 選單的「鎖定螢幕」")
+                 : detail,
+             {okButton}});
+    }
+    if (alive)
+        privacyRequestRunning_ = false;
+}
+
+void AppDelegate::runRecoveryPrompt() {
+    assertMainThread("AppDelegate::runRecoveryPrompt");
+    if (!recovery_->hasPending())
+        return;
+    const bool corrupt = recovery_->isCorrupt();
+    const Alert alert =
+        corrupt
+            ? Alert{QStringLiteral("無法讀取上次的設定復原紀錄"),
+                    QStringLiteral(
+                        "Zorvik 不會根據損壞的紀錄變更系統設定。請先自行檢查桌面圖示、深色／淺色模式"
+                        "與輸出靜音，確認後可清除這份紀錄"),
+                    {QStringLiteral("清除紀錄"), later}}
+            : Alert{QStringLiteral("上次的設定可能尚未還原"),
+                    QStringLiteral("Zorvik 只會還原仍維持在 Zorvik 所設狀態的項目；如果設定已被你或其他 App "
+                                   "改變，就不會覆蓋"),
+                    {QStringLiteral("安全還原"), later}};
+    const Lifetime::Token alive = lifetime_.token();
+    platform_.activate();
+    const int pressed = platform_.runAlert(alert);
+    // The event loop ran while the alert was up.
+    if (!alive || pressed != 0)
+        return;
+
+    if (corrupt) {
+        try {
+            recovery_->discardCorruptRecord();
+        } catch (const Failure&) {
+            presentError(QStringLiteral("無法清除設定復原紀錄"));
+        }
+        refresh();
+        return;
+    }
+    RecoveryBackends backends = recoveryBackends_();
+    const QStringList lines = recovery_->recover(*backends.desktop, *backends.appearance, *backends.mute);
+    if (!lines.isEmpty())
+        platform_.runAlert({QStringLiteral("部分設定仍需確認"), joinedLines(lines), {}});
+    if (alive)
+        refresh();
+}
+
 void AppDelegate::quitApp() {
     assertMainThread("AppDelegate::quitApp");
     platform_.terminate();
+}
+
+TerminateReply AppDelegate::applicationShouldTerminate() {
+    assertMainThread("AppDelegate::applicationShouldTerminate");
+    if (store_->privacyBreak().isRequestInProgress()) {
+        // A second quit while held starts no second wait.
+        if (waitingToTerminate_)
+            return TerminateReply::later;
+        waitingToTerminate_ = true;
+        privacyCancellationRequested_ = true;
+        // Everything, the break's own power changes included, is undone before the wait.
+        store_->shutdown();
+        refresh();
+        if (platform_.hasStatusButton())
+            platform_.setStatusToolTip(waitingToolTip);
+        waitForLockRequestThenTerminate();
+        return TerminateReply::later;
+    }
+    store_->shutdown();
+    if (const std::optional<QString> detail = store_->lastError()) {
+        presentRestorationError(*detail);
+        refresh();
+        return TerminateReply::cancel;
+    }
+    return TerminateReply::now;
+}
+
+QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
+    const Lifetime::Token alive = lifetime_.token();
+    while (store_->privacyBreak().isRequestInProgress()) {
+        try {
+            co_await platform_.sleep(50ms);
+        } catch (...) {
+            // A sleep cut short only polls sooner.
+        }
+        if (!alive)
+            co_return;
+    }
+    // The request may have taken a hold back meanwhile.
+    store_->shutdown();
+    waitingToTerminate_ = false;
+    if (const std::optional<QString> detail = store_->lastError()) {
+        platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);
+        // Zorvik stays: the tooltip no longer promises to quit.
+        if (platform_.hasStatusButton())
+            platform_.setStatusToolTip(title);
+        presentRestorationError(*detail);
+        if (!alive)
+            co_return;
+        platform_.replyToApplicationShouldTerminate(false);
+        co_return;
+    }
+    platform_.replyToApplicationShouldTerminate(true);
+}
+
+void AppDelegate::applicationWillTerminate() {
+    assertMainThread("AppDelegate::applicationWillTerminate");
+    platform_.removeSessionObservers();
+    if (modeTimer_)
+        modeTimer_->invalidate();
+    // A privacy-break start that comes back now must not redraw or alert.
+    privacyRequestAbandoned_ = true;
+    store_->shutdown();
+    if (const std::optional<QString> detail = store_->lastError())
+        platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);
 }
 
 void AppDelegate::presentError(const QString& message) {
@@ -54,7 +367,22 @@ void AppDelegate::presentError(const QString& message) {
         platform_.log().write(QStringLiteral("Zorvik operation error: %@"), detail);
     const QString informative = detail.isEmpty() ? QStringLiteral("請確認目前狀態後再試一次") : detail;
     platform_.activate();
-    platform_.runAlert({message, informative, {QStringLiteral("好")}});
+    platform_.runAlert({message, informative, {okButton}});
+}
+
+void AppDelegate::presentRestorationError(const QString& detail) {
+    assertMainThread("AppDelegate::presentRestorationError");
+    platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), detail);
+    // The detail itself is in the panel's banner.
+    platform_.activate();
+    platform_.runAlert({QStringLiteral("需要重試還原"),
+                        QStringLiteral("Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
+                        {QStringLiteral("讓 Zorvik 保持開啟")}});
+}
+
+void AppDelegate::taskFailed(const QString& what) {
+    platform_.log().write(QStringLiteral("Zorvik operation error: %@"), what);
+    quitApp();
 }
 
 } // namespace zorvik

@@ -2,8 +2,17 @@
 
 #include "core/SystemLog.h"
 
+#include <QCoroTask>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace zorvik {
 
@@ -15,17 +24,88 @@ struct Alert {
     bool operator==(const Alert&) const = default;
 };
 
-// What the shell needs from the desktop: alerts, focus, termination and the system log.
+// The status item's button: an icon named after a system symbol, what a screen reader says for it
+// and its tooltip.
+struct StatusButton {
+    QString symbolName;
+    QString accessibilityDescription;
+    QString toolTip;
+    bool operator==(const StatusButton&) const = default;
+};
+
+// The answer to "may the application terminate now?".
+enum class TerminateReply {
+    now,    // end at once: applicationWillTerminate follows, then the event loop ends
+    cancel, // keep running
+    later,  // the answer comes later through replyToApplicationShouldTerminate
+};
+
+// Who the platform asks before the application ends, and tells just before it does.
+class TerminationDelegate {
+public:
+    virtual ~TerminationDelegate() = default;
+    virtual TerminateReply applicationShouldTerminate() = 0;
+    virtual void applicationWillTerminate() = 0;
+};
+
+// A repeating timer; it stops when invalidated or destroyed.
+class RepeatingTimer {
+public:
+    virtual ~RepeatingTimer() = default;
+    virtual void invalidate() = 0;
+};
+
+// What the shell needs from the desktop. Everything is called on the main thread.
 class ShellPlatform {
 public:
     virtual ~ShellPlatform() = default;
-    // Runs the alert modally and returns the index of the pressed button (0 = first).
+
+    // Status item: one button that only reports clicks; there is no menu.
+    virtual void createStatusItem(const StatusButton& button, std::function<void()> onClick) = 0;
+    // False until the status item is there and has a button the panel can hang from.
+    virtual bool hasStatusButton() const = 0;
+    virtual void setStatusToolTip(const QString& toolTip) = 0;
+
+    // The panel host: a transient window (it closes when the user clicks elsewhere) holding the
+    // work modes panel.
+    virtual void createPanel(QSize contentSize) = 0;
+    virtual bool hasPanel() const = 0;
+    virtual bool isPanelShown() const = 0;
+    virtual void setPanelContentSize(QSize contentSize) = 0;
+    // Shows the panel under the status button and gives it the keyboard focus.
+    virtual void showPanel() = 0;
+    virtual void closePanel() = 0;
+
+    // The visible frame of the screen that shows the status button, else of the main screen; none
+    // without a screen.
+    virtual std::optional<QRect> statusScreenVisibleFrame() const = 0;
+
+    // Runs the alert modally and returns the index of the pressed button (0 = first). Timers and
+    // main-thread tasks keep running while it is up.
     virtual int runAlert(const Alert& alert) = 0;
     // Brings the application to the front, taking focus from others.
     virtual void activate() = 0;
-    // Asks the application to quit; the event loop ends and applicationWillTerminate() follows.
+
+    // The login session stopped being the active one (screen locked, another user switched in), and
+    // became active again. Replaces earlier observers; removeSessionObservers drops them.
+    virtual void observeSession(std::function<void()> resigned, std::function<void()> becameActive) = 0;
+    virtual void removeSessionObservers() = 0;
+
+    // A timer that keeps firing while an alert is up.
+    virtual std::unique_ptr<RepeatingTimer> startRepeatingTimer(std::chrono::milliseconds interval,
+                                                                std::function<void()> tick) = 0;
+    // Completes after `duration` on the monotonic clock, without blocking the main thread.
+    virtual QCoro::Task<> sleep(std::chrono::milliseconds duration) = 0;
+
+    // Asks the application to end: the termination delegate decides (applicationShouldTerminate).
     virtual void terminate() = 0;
+    // The delayed answer to a termination request answered with TerminateReply::later.
+    virtual void replyToApplicationShouldTerminate(bool shouldTerminate) = 0;
+
     virtual SystemLog& log() = 0;
+    virtual void openUrl(const QUrl& url) = 0;
+    // Where the user manages the programs that start at login.
+    virtual void openLoginItemSettings() = 0;
 };
 
 } // namespace zorvik

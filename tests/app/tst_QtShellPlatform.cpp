@@ -1,5 +1,8 @@
 #include "CapturingSystemLog.h"
+#include "Panel.h"
+#include "PanelHost.h"
 #include "QtShellPlatform.h"
+#include "TrayController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -94,7 +97,47 @@ QString withoutJoiners(QString text) {
     return text.remove(QChar(0x2060));
 }
 
+// Answers termination requests as told and counts the final passes.
+struct ScriptedDelegate final : TerminationDelegate {
+    TerminateReply answer = TerminateReply::now;
+    int asked = 0;
+    int finalPasses = 0;
+    TerminateReply applicationShouldTerminate() override {
+        ++asked;
+        return answer;
+    }
+    void applicationWillTerminate() override { ++finalPasses; }
+};
+
+// Runs the event loop until something ends it or `bound` passes; returns the exit status, or -1
+// when the loop was still running at the bound (only a bound for the failure, not a timing).
+int runEventLoop(int boundMs = 20000) {
+    QObject guard;
+    QTimer::singleShot(boundMs, &guard, [] { QCoreApplication::exit(-1); });
+    return QCoreApplication::exec();
+}
+
+class RecordingPanel final : public Panel {
+public:
+    void setPresentation(Presentation) override {}
+    void toggle(const QRect&, const QPoint&) override { calls << QStringLiteral("toggle"); }
+    void open(const QRect& anchor, const QPoint&) override {
+        calls << QStringLiteral("open %1,%2").arg(anchor.x()).arg(anchor.y());
+        shown = true;
+    }
+    void close() override {
+        calls << QStringLiteral("close");
+        shown = false;
+    }
+    bool isOpen() const override { return shown; }
+    QWindow* window() const override { return nullptr; }
+    QStringList calls;
+    bool shown = false;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(zorvik::TerminateReply)
 
 class TestQtShellPlatform : public QObject {
     Q_OBJECT
@@ -222,6 +265,135 @@ private Q_SLOTS:
         // Only a bound for the failure: a loop that terminate() did not end returns 1 here.
         QTimer::singleShot(20000, &window, [] { QCoreApplication::exit(1); });
         QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // Every request asks the delegate before the event loop is asked to end; the final pass runs
+    // exactly once, also when the loop ends some other way.
+    void terminationAsksTheDelegateFirst_data() {
+        QTest::addColumn<TerminateReply>("answer");
+        QTest::addColumn<int>("reply"); // -1 none, 0 no, 1 yes
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("now") << TerminateReply::now << -1 << true;
+        QTest::newRow("cancel") << TerminateReply::cancel << -1 << false;
+        QTest::newRow("later, then yes") << TerminateReply::later << 1 << true;
+        QTest::newRow("later, then no") << TerminateReply::later << 0 << false;
+    }
+
+    void terminationAsksTheDelegateFirst() {
+        QFETCH(TerminateReply, answer);
+        QFETCH(int, reply);
+        QFETCH(bool, ends);
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        ScriptedDelegate delegate;
+        delegate.answer = answer;
+        platform.setTerminationDelegate(&delegate);
+        QObject context;
+        const auto request = [&] {
+            platform.terminate();
+            QCOMPARE(delegate.asked, 1);
+            QCOMPARE(delegate.finalPasses, answer == TerminateReply::now ? 1 : 0);
+            // While the answer is owed the event loop keeps running.
+            QCOMPARE(platform.termination().isReplyPending(), answer == TerminateReply::later);
+            if (answer == TerminateReply::later)
+                QTimer::singleShot(10, &context,
+                                   [&] { platform.replyToApplicationShouldTerminate(reply == 1); });
+        };
+        if (ends) {
+            QTimer::singleShot(0, &context, request);
+            QCOMPARE(runEventLoop(), 0);
+            QCOMPARE(delegate.finalPasses, 1);
+            return;
+        }
+        // Not QCoreApplication::exec(): its end would count as the application ending.
+        request();
+        QTest::qWait(50);
+        QCOMPARE(delegate.finalPasses, 0);
+        QVERIFY(!platform.termination().isReplyPending());
+        QVERIFY(!platform.termination().hasEnded());
+        // Still usable: quitting again asks again.
+        delegate.answer = TerminateReply::now;
+        QTimer::singleShot(0, &context, [&] { platform.terminate(); });
+        QCOMPARE(runEventLoop(), 0);
+        QCOMPARE(delegate.asked, 2);
+        QCOMPARE(delegate.finalPasses, 1);
+    }
+
+    void eventLoopEndedElsewhereStillRunsTheFinalPass() {
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        ScriptedDelegate delegate;
+        platform.setTerminationDelegate(&delegate);
+        QObject context;
+        QTimer::singleShot(0, &context, [] { QCoreApplication::quit(); });
+        QCOMPARE(runEventLoop(), 0);
+        QCOMPARE(delegate.finalPasses, 1);
+        QCOMPARE(delegate.asked, 0);
+    }
+
+    // The mode timer keeps firing while an alert runs its own event loop.
+    void repeatingTimerFiresWhileAnAlertIsUp() {
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        int ticks = 0;
+        const auto timer = platform.startRepeatingTimer(std::chrono::milliseconds(5), [&ticks] {
+            if (++ticks == 3) {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->done(0);
+            }
+        });
+        QObject context;
+        // Only a bound for the failure: an alert nobody closed.
+        QTimer::singleShot(20000, &context, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(0);
+        });
+        platform.runAlert(
+            {QStringLiteral("無法變更桌面顯示"), QStringLiteral("請再試一次"), {QStringLiteral("好")}});
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        timer->invalidate();
+        const int stopped = ticks;
+        QTest::qWait(30);
+        QCOMPARE(ticks, stopped);
+    }
+
+    void sessionNewsReachesTheObserver() {
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        QStringList seen;
+        platform.observeSession([&seen] { seen << QStringLiteral("resigned"); },
+                                [&seen] { seen << QStringLiteral("active"); });
+        platform.sessionResigned();
+        platform.sessionBecameActive();
+        platform.removeSessionObservers();
+        platform.sessionResigned();
+        QCOMPARE(seen, (QStringList{QStringLiteral("resigned"), QStringLiteral("active")}));
+    }
+
+    // The status item is the tray icon: its clicks go to the shell's click action, its tooltip
+    // reaches the icon also when the tray comes later, and the panel opens at the icon.
+    void statusItemIsTheTrayIcon() {
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        RecordingPanel panel;
+        CapturingSystemLog log;
+        PanelHost host(panel, log);
+        platform.attachPanel(panel, host);
+        int clicks = 0;
+        platform.createStatusItem({QStringLiteral("cup.and.saucer"), QStringLiteral("Zorvik Work Modes"),
+                                   QStringLiteral("Zorvik Work Modes")},
+                                  [&clicks] { ++clicks; });
+        platform.createPanel(QSize(356, 600));
+        QVERIFY(!platform.hasStatusButton()); // no tray yet
+        platform.setStatusToolTip(QStringLiteral("正在等待鎖定要求完成，完成後結束 Zorvik"));
+
+        host.setTrayAvailable(true);
+        QVERIFY(platform.hasStatusButton());
+        QCOMPARE(host.tray()->toolTip(), QStringLiteral("正在等待鎖定要求完成，完成後結束 Zorvik"));
+        Q_EMIT host.tray()->panelToggleRequested(QRect(500, 0, 22, 22), QPoint(511, 11));
+        QCOMPARE(clicks, 1);
+        QVERIFY(panel.calls.isEmpty()); // the shell decides
+
+        platform.showPanel();
+        QVERIFY(platform.isPanelShown());
+        platform.closePanel();
+        QCOMPARE(panel.calls, (QStringList{QStringLiteral("open 500,0"), QStringLiteral("close")}));
+        QVERIFY(platform.statusScreenVisibleFrame().has_value());
     }
 
     void activateBringsTheFrontWindowForward() {

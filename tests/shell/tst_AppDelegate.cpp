@@ -1,63 +1,163 @@
 #include "ShellFixture.h"
 #include "shell/PanelModel.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <functional>
 
 using namespace zorvik;
 using namespace zorvik::testing;
 
 namespace {
+
+const QString refreshEvent = QStringLiteral("refresh");
+const QString waitingToolTip = QStringLiteral("正在等待鎖定要求完成，完成後結束 Zorvik");
+const QString retryMessage = QStringLiteral("需要重試還原");
+const QString desktopJournal = QStringLiteral(
+    R"({"version":1,"desktop":{"original":true,"applied":false,"owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"}})");
+
 // Records each panel redraw among the platform's events, so tests see the order.
 struct Fixture : ShellFixture {
-    Fixture() {
+    explicit Fixture(const QByteArray& journal = {}) : ShellFixture(journal) {
         QObject::connect(&shell, &AppDelegate::panelRevisionChanged,
-                         [this] { platform.events << QStringLiteral("refresh"); });
+                         [this] { platform.events << refreshEvent; });
     }
+
+    // Launches and lets the event loop run what launching left for it (the recovery prompt).
+    void launch() {
+        shell.applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+    }
+
+    bool cafeRunning() const { return shell.store().cafeWork().isActive(); }
+    double cafeDeadline() const { return *shell.store().cafeWork().deadline(); }
+    bool journalOnDisk() const { return QFile::exists(recovery->path()); }
 };
+
+using Action = std::function<void(AppDelegate&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(std::optional<QRect>)
 
 class TestAppDelegate : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void launchRefreshesOnce() {
-        Fixture f;
+    // Launching puts up the status item and the panel host, listens to the session, starts the
+    // one-second timer, redraws, and only then (from the event loop) asks about the journal.
+    void launchOrder() {
+        Fixture f(desktopJournal.toUtf8());
+        f.platform.answer = 1; // 稍後處理
         f.shell.applicationDidFinishLaunching();
-        QCOMPARE(f.shell.panelRevision(), 1);
-        QCOMPARE(f.platform.events, QStringList{QStringLiteral("refresh")});
+        QCOMPARE(f.platform.events,
+                 (QStringList{QStringLiteral("statusItem"), QStringLiteral("panel"),
+                              QStringLiteral("observeSession"), QStringLiteral("timer"), refreshEvent}));
+        QCOMPARE(*f.platform.statusButton,
+                 (StatusButton{QStringLiteral("cup.and.saucer"), QStringLiteral("Zorvik Work Modes"),
+                               QStringLiteral("Zorvik Work Modes")}));
+        QCOMPARE(f.platform.panelSize, QSize(356, 600));
+        QCOMPARE(f.platform.timerInterval, std::chrono::milliseconds(1000));
+
+        QCoreApplication::processEvents();
+        QCOMPARE(f.platform.events.mid(5),
+                 (QStringList{QStringLiteral("activate"), QStringLiteral("alert:上次的設定可能尚未還原")}));
     }
 
-    void togglePowerSuccessOnlyRefreshes() {
+    // The tick ends cafe mode once its deadline is reached, also while an alert is up, and never
+    // redraws the panel by itself.
+    void timerEndsCafeOnTime_data() {
+        QTest::addColumn<double>("afterDeadline");
+        QTest::addColumn<bool>("duringAlert");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("just before") << -0.001 << false << false;
+        QTest::newRow("at the deadline") << 0.0 << false << true;
+        QTest::newRow("at the deadline, alert open") << 0.0 << true << true;
+        QTest::newRow("later, alert open") << 125.0 << true << true;
+    }
+
+    void timerEndsCafeOnTime() {
+        QFETCH(double, afterDeadline);
+        QFETCH(bool, duringAlert);
+        QFETCH(bool, ended);
         Fixture f;
-        f.shell.togglePower(PowerMode::keepScreenOn);
-        QCOMPARE(f.platform.events, QStringList{QStringLiteral("refresh")});
-        QVERIFY(f.shell.store().isManualPowerEnabled(PowerMode::keepScreenOn));
-        QVERIFY(f.platform.systemLog.lines.isEmpty());
+        f.launch();
+        f.shell.toggleCafeWork();
+        QVERIFY2(f.cafeRunning(), qPrintable(f.shell.store().lastError().value_or(QString())));
+        QVERIFY(f.parts.backend.live() > 0);
+        const int revision = f.shell.panelRevision();
+
+        const auto tick = [&f, afterDeadline] {
+            f.now = f.cafeDeadline() + afterDeadline;
+            f.platform.fireTimer();
+        };
+        if (duringAlert) {
+            bool runningWhenAlertClosed = true;
+            f.platform.whileAlertIsUp = [&](const Alert&) {
+                tick();
+                runningWhenAlertClosed = f.cafeRunning();
+                return 0;
+            };
+            f.shell.presentError(QStringLiteral("無法變更桌面顯示"));
+            QCOMPARE(runningWhenAlertClosed, !ended);
+        } else {
+            tick();
+        }
+        QCOMPARE(f.cafeRunning(), !ended);
+        QCOMPARE(f.shell.store().cafeWork().needsCleanup(), !ended);
+        QCOMPARE(f.parts.backend.live() == 0, ended);
+        QCOMPARE(f.shell.panelRevision(), revision);
     }
 
-    void togglePowerFailureAlertsThenRefreshes_data() {
-        QTest::addColumn<PowerMode>("mode");
+    void actionsAlertAndRedrawInTheirOrder_data() {
+        QTest::addColumn<Action>("action");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("detail");
-        QTest::newRow("keepWorking") << PowerMode::keepWorking << QStringLiteral("無法變更背景工作不中斷")
-                                     << QStringLiteral("Keep Working: 啟用電源狀態失敗（IOKit 5）");
-        QTest::newRow("keepScreenOn") << PowerMode::keepScreenOn << QStringLiteral("無法變更螢幕保持亮著")
-                                      << QStringLiteral("Keep Screen On: 啟用電源狀態失敗（IOKit 5）");
+        QTest::addColumn<bool>("refreshFirst");
+        QTest::newRow("cafe") << Action([](AppDelegate& s) { s.toggleCafeWork(); })
+                              << QStringLiteral("無法啟動或結束咖啡廳模式") << true;
+        QTest::newRow("presentation") << Action([](AppDelegate& s) { s.toggleQuickPresent(); })
+                                      << QStringLiteral("無法變更簡報模式") << true;
+        QTest::newRow("keep working") << Action([](AppDelegate& s) { s.togglePower(PowerMode::keepWorking); })
+                                      << QStringLiteral("無法變更背景工作不中斷") << false;
+        QTest::newRow("keep screen on")
+            << Action([](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); })
+            << QStringLiteral("無法變更螢幕保持亮著") << false;
+        QTest::newRow("hide desktop") << Action([](AppDelegate& s) { s.toggleHideDesktop(); })
+                                      << QStringLiteral("無法變更桌面顯示") << false;
+        QTest::newRow("dark") << Action([](AppDelegate& s) { s.requestAppearance(AppearanceChoice::dark); })
+                              << QStringLiteral("無法變更深色／淺色模式") << false;
     }
 
-    void togglePowerFailureAlertsThenRefreshes() {
-        QFETCH(PowerMode, mode);
+    // A failing action alerts with the store's reason (and logs it); the panel redraws before the
+    // alert where the new state is worth seeing behind it, after it otherwise.
+    void actionsAlertAndRedrawInTheirOrder() {
+        QFETCH(Action, action);
         QFETCH(QString, message);
-        QFETCH(QString, detail);
+        QFETCH(bool, refreshFirst);
         Fixture f;
         f.backend.failAcquire = 5;
-        f.shell.togglePower(mode);
+        f.parts.system.failDesktopRead = f.parts.system.failDesktopWrite = true;
+        f.parts.system.failAppearanceRead = f.parts.system.failAppearanceWrite = true;
+        action(f.shell);
+
+        const QStringList alerted{QStringLiteral("activate"), QStringLiteral("alert:") + message};
         QCOMPARE(f.platform.events,
-                 (QStringList{QStringLiteral("activate"), QStringLiteral("alert:") + message,
-                              QStringLiteral("refresh")}));
+                 refreshFirst ? QStringList{refreshEvent} + alerted : alerted + QStringList{refreshEvent});
+        const QString detail = f.shell.store().lastError().value_or(QString());
+        QVERIFY(!detail.isEmpty());
         QCOMPARE(f.platform.alerts.first(), (Alert{message, detail, {QStringLiteral("好")}}));
         QCOMPARE(f.platform.systemLog.lines,
                  QStringList{QStringLiteral("Zorvik operation error: ") + detail});
+    }
+
+    void succeedingActionOnlyRedraws() {
+        Fixture f;
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        QCOMPARE(f.platform.events, QStringList{refreshEvent});
+        QVERIFY(f.shell.store().isManualPowerEnabled(PowerMode::keepScreenOn));
+        QVERIFY(f.platform.systemLog.lines.isEmpty());
     }
 
     void presentErrorWithoutDetail() {
@@ -65,6 +165,327 @@ private Q_SLOTS:
         f.shell.presentError(QStringLiteral("無法變更桌面顯示"));
         QCOMPARE(f.platform.alerts.first().informativeText, QStringLiteral("請確認目前狀態後再試一次"));
         QVERIFY(f.platform.systemLog.lines.isEmpty());
+    }
+
+    void saveCafeSetting_data() {
+        QTest::addColumn<bool>("cafeRunning");
+        QTest::addColumn<std::int64_t>("minutes");
+        QTest::addColumn<std::int64_t>("saved");
+        QTest::addColumn<QStringList>("events");
+        const QString failed = QStringLiteral("alert:無法儲存咖啡廳設定");
+        QTest::newRow("offered duration")
+            << false << std::int64_t(120) << std::int64_t(120) << QStringList{refreshEvent};
+        QTest::newRow("duration not offered")
+            << false << std::int64_t(45) << std::int64_t(60)
+            << QStringList{QStringLiteral("activate"), failed, refreshEvent};
+        QTest::newRow("while cafe runs") << true << std::int64_t(120) << std::int64_t(60) << QStringList{};
+    }
+
+    void saveCafeSetting() {
+        QFETCH(bool, cafeRunning);
+        QFETCH(std::int64_t, minutes);
+        QFETCH(std::int64_t, saved);
+        QFETCH(QStringList, events);
+        Fixture f;
+        if (cafeRunning) {
+            f.shell.toggleCafeWork();
+            QVERIFY(f.cafeRunning());
+        }
+        f.platform.events.clear();
+        f.shell.saveCafeSetting(CafeSettingChange::setMinutes(minutes));
+        f.shell.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::hideDesktop));
+        QCOMPARE(f.shell.store().cafePresets().preset().minutes, saved);
+        QCOMPARE(f.shell.store().cafePresets().preset().hideDesktop, cafeRunning);
+        QCOMPARE(f.platform.events.mid(0, events.size()), events);
+    }
+
+    // The panel's height follows the status button's screen; a second click closes it.
+    void togglePanel_data() {
+        QTest::addColumn<std::optional<QRect>>("screen");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("short screen") << std::optional(QRect(0, 0, 800, 300)) << QSize(356, 320);
+        QTest::newRow("tall screen") << std::optional(QRect(0, 0, 3000, 2000)) << QSize(356, 600);
+        QTest::newRow("in between") << std::optional(QRect(0, 25, 1280, 500)) << QSize(356, 476);
+        QTest::newRow("no screen") << std::optional<QRect>() << QSize(356, 600);
+    }
+
+    void togglePanel() {
+        QFETCH(std::optional<QRect>, screen);
+        QFETCH(QSize, size);
+        Fixture f;
+        f.shell.togglePanel(); // before launch: no status item, nothing happens
+        QVERIFY(!f.platform.panelShown);
+        f.launch();
+        f.platform.screenFrame = screen;
+        f.platform.clickStatusButton();
+        QVERIFY(f.platform.panelShown);
+        QCOMPARE(f.platform.panelSize, size);
+        f.platform.clickStatusButton();
+        QVERIFY(!f.platform.panelShown);
+    }
+
+    // The start's failure is shown unless the user (or quitting) cancelled it meanwhile.
+    void privacyBreakStart_data() {
+        QTest::addColumn<bool>("cancelFirst");
+        QTest::addColumn<bool>("lockFails");
+        QTest::addColumn<int>("failureAlerts");
+        QTest::newRow("lock refused") << false << true << 1;
+        QTest::newRow("cancelled, then refused") << true << true << 0;
+        QTest::newRow("cancelled, then locked") << true << false << 0;
+    }
+
+    void privacyBreakStart() {
+        QFETCH(bool, cancelFirst);
+        QFETCH(bool, lockFails);
+        QFETCH(int, failureAlerts);
+        Fixture f;
+        f.shell.togglePrivacyBreak();
+        QVERIFY(f.shell.store().privacyBreak().isRequestInProgress());
+        QVERIFY(f.shell.isPrivacyRequestRunning());
+        const int revision = f.shell.panelRevision();
+        QCoreApplication::processEvents(); // the second task shows the pending request
+        QCOMPARE(f.shell.panelRevision(), revision + 1);
+        if (cancelFirst) {
+            f.shell.togglePrivacyBreak();
+            QVERIFY(!f.shell.store().privacyBreak().needsCleanup());
+        }
+        if (lockFails)
+            f.parts.screen->fail(QStringLiteral("logind refused"));
+        else
+            f.parts.screen->succeed();
+        QTRY_VERIFY(!f.shell.isPrivacyRequestRunning());
+        QCOMPARE(f.platform.alerts.count(), failureAlerts);
+        if (failureAlerts) {
+            QCOMPARE(f.platform.alerts.first().message, QStringLiteral("無法確認「暫時離開」已鎖定 Mac"));
+            QCOMPARE(f.platform.alerts.first().informativeText, *f.shell.store().lastError());
+        }
+        QVERIFY(!f.shell.store().privacyBreak().needsCleanup());
+        QCOMPARE(f.parts.backend.live(), 0);
+    }
+
+    // The session's comings and goings reach the store: coming back to a session that was locked
+    // during a break ends the break.
+    void sessionNotificationsReachTheStore_data() {
+        QTest::addColumn<bool>("resignFirst");
+        QTest::addColumn<bool>("breakEnded");
+        QTest::newRow("locked, then back") << true << true;
+        QTest::newRow("back without a lock") << false << false;
+    }
+
+    void sessionNotificationsReachTheStore() {
+        QFETCH(bool, resignFirst);
+        QFETCH(bool, breakEnded);
+        Fixture f;
+        f.launch();
+        f.shell.togglePrivacyBreak();
+        f.parts.screen->succeed();
+        QTRY_VERIFY(!f.shell.isPrivacyRequestRunning());
+        QVERIFY(f.shell.store().privacyBreak().needsCleanup());
+        const int revision = f.shell.panelRevision();
+        if (resignFirst)
+            f.platform.resignSession();
+        f.platform.activateSession();
+        QCOMPARE(!f.shell.store().privacyBreak().needsCleanup(), breakEnded);
+        QCOMPARE(f.shell.panelRevision(), revision + 1);
+    }
+
+    // The prompt about an earlier run's journal: later changes nothing (it asks again next time);
+    // the first button restores only through fresh backends, or discards an unreadable journal.
+    void recoveryPrompt_data() {
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<bool>("desktopWriteFails");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("alerts");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<bool>("journalStays");
+        const QString pending = QStringLiteral("上次的設定可能尚未還原");
+        const QString unreadable = QStringLiteral("無法讀取上次的設定復原紀錄");
+        QTest::newRow("pending, later")
+            << desktopJournal << false << 1 << QStringList{pending} << QStringList{} << true;
+        QTest::newRow("pending, restored") << desktopJournal << false << 0 << QStringList{pending}
+                                           << QStringList{QStringLiteral("desktop=1")} << false;
+        QTest::newRow("pending, restoration left an item")
+            << desktopJournal << true << 0 << QStringList{pending, QStringLiteral("部分設定仍需確認")}
+            << QStringList{} << true;
+        QTest::newRow("unreadable, later")
+            << QStringLiteral("{ not json") << false << 1 << QStringList{unreadable} << QStringList{} << true;
+        QTest::newRow("unreadable, cleared") << QStringLiteral("{ not json") << false << 0
+                                             << QStringList{unreadable} << QStringList{} << false;
+    }
+
+    void recoveryPrompt() {
+        QFETCH(QString, journal);
+        QFETCH(bool, desktopWriteFails);
+        QFETCH(int, answer);
+        QFETCH(QStringList, alerts);
+        QFETCH(QStringList, writes);
+        QFETCH(bool, journalStays);
+        Fixture f(journal.toUtf8());
+        f.parts.system.iconsVisible = false; // as the earlier run left it
+        f.parts.system.failDesktopWrite = desktopWriteFails;
+        f.platform.answer = answer;
+        f.launch();
+
+        QStringList shown;
+        for (const Alert& alert : f.platform.alerts)
+            shown << alert.message;
+        QCOMPARE(shown, alerts);
+        const Alert& prompt = f.platform.alerts.first();
+        QCOMPARE(prompt.buttons.last(), QStringLiteral("稍後處理"));
+        QCOMPARE(prompt.buttons.first(),
+                 journal == desktopJournal ? QStringLiteral("安全還原") : QStringLiteral("清除紀錄"));
+        if (alerts.size() > 1) {
+            QVERIFY(f.platform.alerts.last().informativeText.startsWith(QStringLiteral("桌面圖示：")));
+            QVERIFY(f.platform.alerts.last().buttons.isEmpty());
+        }
+        QCOMPARE(f.parts.system.writes, writes);
+        QCOMPARE(f.journalOnDisk(), journalStays);
+        QCOMPARE(f.recovery->hasPending(), journalStays);
+        // An unreadable journal is never restored from; nothing is when the user said later.
+        QCOMPARE(f.recoveryBackendsMade, journal == desktopJournal && answer == 0 ? 1 : 0);
+        QCOMPARE(f.platform.events.last() == refreshEvent, answer == 0);
+    }
+
+    void noJournalNoPrompt() {
+        Fixture f;
+        f.launch();
+        QVERIFY(f.platform.alerts.isEmpty());
+    }
+
+    // Nothing to undo, or everything undone: the application may end at once; the final pass
+    // releases what is left.
+    void quitEndsAtOnce() {
+        Fixture f;
+        f.launch();
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        f.shell.toggleHideDesktop();
+        QCOMPARE(f.parts.system.iconsVisible, false);
+        f.platform.events.clear();
+        f.shell.quitApp();
+        QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::now});
+        QCOMPARE(f.platform.eventLoopEnds, 1);
+        QCOMPARE(f.parts.backend.live(), 0);
+        QCOMPARE(f.parts.system.iconsVisible, true);
+        QVERIFY(f.platform.alerts.isEmpty());
+        QVERIFY(f.platform.systemLog.lines.isEmpty());
+        QVERIFY(!f.platform.timerTick);
+        QVERIFY(!f.platform.sessionResigned);
+    }
+
+    // A restoration that fails keeps Zorvik open with the retry message; quitting again retries.
+    void quitCancelledWhenRestorationFails() {
+        Fixture f;
+        f.launch();
+        f.shell.togglePower(PowerMode::keepWorking);
+        f.backend.failRelease = {1};
+        f.shell.quitApp();
+        QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::cancel});
+        QCOMPARE(f.platform.eventLoopEnds, 0);
+        const QString detail = *f.shell.store().lastError();
+        QCOMPARE(f.platform.alerts,
+                 (QList<Alert>{{retryMessage,
+                                QStringLiteral("Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
+                                {QStringLiteral("讓 Zorvik 保持開啟")}}}));
+        QCOMPARE(f.platform.systemLog.lines,
+                 QStringList{QStringLiteral("Zorvik restoration error: ") + detail});
+        QCOMPARE(f.platform.events.last(), refreshEvent);
+        QVERIFY(f.platform.timerTick); // still running
+
+        f.backend.failRelease.clear();
+        f.shell.quitApp();
+        QCOMPARE(f.platform.replies.last(), TerminateReply::now);
+        QCOMPARE(f.platform.eventLoopEnds, 1);
+        QCOMPARE(f.parts.backend.live(), 0);
+    }
+
+    // Quitting while a lock request runs: everything is undone at once, the answer waits for the
+    // request, and then the application ends, or stays when something still could not be undone.
+    void quitWaitsForTheLockRequest_data() {
+        QTest::addColumn<bool>("restoreFails");
+        QTest::addColumn<bool>("lockFails");
+        QTest::newRow("request completes, clean") << false << false;
+        QTest::newRow("request fails, clean") << false << true;
+        QTest::newRow("request completes, desktop cannot be restored") << true << false;
+    }
+
+    void quitWaitsForTheLockRequest() {
+        QFETCH(bool, restoreFails);
+        QFETCH(bool, lockFails);
+        Fixture f;
+        f.launch();
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        f.shell.toggleHideDesktop();
+        f.parts.system.failDesktopWrite = restoreFails;
+        f.shell.togglePrivacyBreak();
+        QVERIFY(f.shell.store().privacyBreak().isRequestInProgress());
+
+        f.shell.quitApp();
+        QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::later});
+        QVERIFY(f.shell.isWaitingToTerminate());
+        QCOMPARE(f.platform.toolTip, waitingToolTip);
+        // Undone before the wait, except what cannot be.
+        QCOMPARE(f.parts.backend.live(), 0);
+        QCOMPARE(f.parts.system.iconsVisible, !restoreFails);
+        QVERIFY(!f.shell.store().privacyBreak().needsCleanup());
+
+        // Held: a second quit starts no second wait; the session's news does not reach the store.
+        f.shell.quitApp();
+        QCOMPARE(f.platform.replies.last(), TerminateReply::later);
+        QCOMPARE(f.platform.events.count(QStringLiteral("toolTip:") + waitingToolTip), 1);
+        QCoreApplication::processEvents();
+        const int revision = f.shell.panelRevision();
+        f.platform.resignSession();
+        f.platform.activateSession();
+        QCOMPARE(f.shell.panelRevision(), revision);
+        QCOMPARE(f.platform.eventLoopEnds, 0);
+        QCOMPARE(f.platform.termination.isReplyPending(), true);
+
+        if (lockFails)
+            f.parts.screen->fail(QStringLiteral("logind refused"));
+        else
+            f.parts.screen->succeed();
+        QTRY_VERIFY(!f.shell.isWaitingToTerminate());
+        QVERIFY(!f.platform.termination.isReplyPending());
+        // The start ends without its failure alert.
+        for (const Alert& alert : f.platform.alerts)
+            QVERIFY(alert.message != QStringLiteral("無法確認「暫時離開」已鎖定 Mac"));
+
+        if (!restoreFails) {
+            QVERIFY(f.platform.events.contains(QStringLiteral("reply:yes")));
+            QCOMPARE(f.platform.eventLoopEnds, 1);
+            QVERIFY(f.platform.alerts.isEmpty());
+            QVERIFY(f.platform.systemLog.lines.isEmpty());
+            QCOMPARE(f.parts.backend.live(), 0);
+            return;
+        }
+        QVERIFY(f.platform.events.contains(QStringLiteral("reply:no")));
+        QCOMPARE(f.platform.eventLoopEnds, 0);
+        const QString detail = *f.shell.store().lastError();
+        QCOMPARE(f.platform.systemLog.lines,
+                 (QStringList{QStringLiteral("Zorvik shutdown: ") + detail,
+                              QStringLiteral("Zorvik restoration error: ") + detail}));
+        QCOMPARE(f.platform.alerts.last().message, retryMessage);
+        QCOMPARE(f.platform.toolTip, QStringLiteral("Zorvik Work Modes"));
+        // Back to running; quitting again retries.
+        f.parts.system.failDesktopWrite = false;
+        f.shell.quitApp();
+        QCOMPARE(f.platform.replies.last(), TerminateReply::now);
+        QCOMPARE(f.platform.eventLoopEnds, 1);
+        QVERIFY(f.parts.system.iconsVisible);
+    }
+
+    // The final pass logs what it could not undo; nothing is shown.
+    void finalPassLogsWhatFailed() {
+        Fixture f;
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        f.shell.togglePower(PowerMode::keepWorking);
+        f.backend.failRelease = {1, 2};
+        f.shell.applicationWillTerminate();
+        QCOMPARE(
+            f.platform.systemLog.lines,
+            QStringList{QStringLiteral("Zorvik shutdown: 螢幕保持亮著：釋放電源狀態失敗（IOKit -536870199）\n"
+                                       "背景工作不中斷：釋放電源狀態失敗（IOKit -536870199）")});
+        QVERIFY(f.platform.alerts.isEmpty());
     }
 
     // A hold lost without the user doing anything: no alert, but the panel redraws with the switch
@@ -78,7 +499,7 @@ private Q_SLOTS:
 
         f.backend.lose(1, QStringLiteral("啟用電源狀態失敗（org.gnome.SessionManager "
                                          "org.freedesktop.DBus.Error.NoReply）"));
-        QCOMPARE(f.platform.events, QStringList{QStringLiteral("refresh")});
+        QCOMPARE(f.platform.events, QStringList{refreshEvent});
         QCOMPARE(f.shell.panelRevision(), revision + 1);
         QVERIFY(!panel.quickSwitchRows()[1].on);
         QCOMPARE(panel.errorText(), QStringLiteral("Keep Working: 啟用電源狀態失敗（org.gnome.SessionManager "
@@ -89,35 +510,6 @@ private Q_SLOTS:
         QVERIFY(panel.quickSwitchRows()[1].on);
         QVERIFY(!panel.errorVisible());
         QVERIFY(f.platform.alerts.isEmpty());
-    }
-
-    void quitAsksThePlatform() {
-        Fixture f;
-        f.shell.quitApp();
-        QCOMPARE(f.platform.events, QStringList{QStringLiteral("terminate")});
-    }
-
-    void terminationReleasesEveryHold() {
-        Fixture f;
-        f.shell.togglePower(PowerMode::keepScreenOn);
-        f.shell.togglePower(PowerMode::keepWorking);
-        f.power->setPresentationClaim(true);
-        QCOMPARE(f.backend.held.size(), 3);
-        f.shell.applicationWillTerminate();
-        QVERIFY(f.backend.held.isEmpty());
-        QVERIFY(f.platform.systemLog.lines.isEmpty());
-    }
-
-    void terminationLogsReleasesThatFailed() {
-        Fixture f;
-        f.shell.togglePower(PowerMode::keepScreenOn);
-        f.shell.togglePower(PowerMode::keepWorking);
-        f.backend.failRelease = {1, 2};
-        f.shell.applicationWillTerminate();
-        QCOMPARE(
-            f.platform.systemLog.lines,
-            QStringList{QStringLiteral("Zorvik shutdown: 螢幕保持亮著：釋放電源狀態失敗（IOKit -536870199）\n"
-                                       "背景工作不中斷：釋放電源狀態失敗（IOKit -536870199）")});
     }
 };
 

@@ -16,6 +16,10 @@ QDBusMessage callOrFail(const QDBusConnection& bus, const QDBusMessage& message,
 
 QCoro::Task<QDBusMessage> callBounded(QDBusConnection bus, QDBusMessage message,
                                       std::chrono::milliseconds timeout) {
+    // A connection that never connected (no such bus) hands out calls that never finish.
+    if (!bus.isConnected())
+        co_return QDBusMessage::createError(QDBusError::Disconnected,
+                                            QStringLiteral("not connected to the bus"));
     QDBusPendingCall pending = bus.asyncCall(message, static_cast<int>(timeout.count()));
     co_return co_await qCoro(pending).waitForFinished();
 }
