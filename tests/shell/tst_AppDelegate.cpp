@@ -22,6 +22,7 @@ struct Fixture : ShellFixture {
     explicit Fixture(const QByteArray& journal = {}) : ShellFixture(journal) {
         QObject::connect(&shell, &AppDelegate::panelRevisionChanged,
                          [this] { platform.events << refreshEvent; });
+        answerTerminationRequests();
     }
 
     // Launches and lets the event loop run what launching left for it (the recovery prompt).

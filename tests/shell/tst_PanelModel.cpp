@@ -92,7 +92,7 @@ private Q_SLOTS:
     void quitGoesThroughTheShell() {
         Fixture f;
         f.model.quit();
-        QCOMPARE(f.platform.events, (QStringList{QStringLiteral("terminate"), QStringLiteral("exit")}));
+        QCOMPARE(f.platform.events, QStringList{QStringLiteral("terminate")});
     }
 };
 

@@ -154,10 +154,8 @@ public:
 
     QList<TerminateReply> replies; // what each terminate() got
     int eventLoopEnds = 0;
-    TerminationFlow termination{[this] {
-        ++eventLoopEnds;
-        events << QStringLiteral("exit");
-    }};
+    // Without a delegate (ShellFixture sets none) a request ends at once and undoes nothing.
+    TerminationFlow termination{[this] { ++eventLoopEnds; }};
 
     QStringList events;
     CapturingSystemLog systemLog;

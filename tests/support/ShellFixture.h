@@ -25,9 +25,10 @@ struct ShellFixture {
                     return RecoveryBackends{std::make_unique<FakeDesktopBackend>(parts.system),
                                             std::make_unique<FakeAppearanceBackend>(parts.system),
                                             std::make_unique<FakeOutputMuteBackend>(parts.system)};
-                }) {
-        platform.termination.setDelegate(&shell);
-    }
+                }) {}
+
+    // Termination requests then go through the shell, as on a real platform.
+    void answerTerminationRequests() { platform.termination.setDelegate(&shell); }
 
     static std::shared_ptr<PersistentSettingRecovery> makeRecovery(const QTemporaryDir& folder,
                                                                    const QByteArray& journal) {
