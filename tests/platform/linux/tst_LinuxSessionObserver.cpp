@@ -3,6 +3,7 @@
 // test.
 
 #include "DBusTestBus.h"
+#include "SessionLockServices.h"
 
 #include "platform/linux/LinuxSessionObserver.h"
 
@@ -18,14 +19,6 @@ using namespace zorvik::testing;
 
 namespace {
 
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
-const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
-const QString gnomePath = QStringLiteral("/org/gnome/ScreenSaver");
-const QString freedesktop = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString freedesktopPath = QStringLiteral("/org/freedesktop/ScreenSaver");
-const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // The reasons for a session to be away, as the table columns name them.

@@ -3,6 +3,7 @@
 // every case.
 
 #include "DBusTestBus.h"
+#include "SessionLockServices.h"
 #include "TaskFailure.h"
 
 #include "platform/linux/LogindPrivacyScreenBackend.h"
@@ -19,15 +20,6 @@ using namespace zorvik::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
-const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString gnome = QStringLiteral("org.gnome.ScreenSaver");
-const QString gnomePath = QStringLiteral("/org/gnome/ScreenSaver");
-const QString freedesktop = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString freedesktopPath = QStringLiteral("/org/freedesktop/ScreenSaver");
-const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 
 // How each service answers Lock.
 const QString works = QStringLiteral("works");
