@@ -31,8 +31,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_NAME zorvik)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Zorvik Work Modes switches the computer into and out of work modes from a cup
+# The first line of the control file's Description is the summary above.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Zorvik Work Modes switches the computer into and out of work modes from a cup
 icon in the system tray: keep the screen on, keep the system from idle sleep.
 It asks the desktop's own services for these holds and releases them when it
 quits.")
