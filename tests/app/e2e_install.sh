@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# An installed Zorvik finds its panel library: installs the build into a throwaway prefix, starts
-# the installed executable without a tray (so it opens the panel at once, as a window, on the
-# offscreen platform) and checks that the library it mapped is the installed one, from
-# <prefix>/<libdir>/zorvik/, and that it logged no loading failure. SIGTERM ends it.
+# An installed Zorvik on a desktop: installs the build into a throwaway prefix, starts the installed
+# executable under Xvfb with an XEmbed tray, clicks its tray icon and checks that the panel opens,
+# drawn by the library it mapped from <prefix>/<libdir>/zorvik/ without a loading failure logged,
+# and that the window's class is the StartupWMClass of the installed desktop entry. SIGTERM ends it.
 # Usage: e2e_install.sh BUILD_DIR
 set -euo pipefail
 
@@ -10,15 +10,11 @@ build=$1
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=desktop-session.sh
 source "$here/desktop-session.sh"
-session_require_tools cmake
+session_require_tools cmake Xvfb trayer xdotool xwininfo xprop import dbus-daemon
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-install.XXXXXX")
-zorvik_pid=""
-cleanup() {
-  [ -n "$zorvik_pid" ] && kill "$zorvik_pid" 2>/dev/null && wait "$zorvik_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap session_stop EXIT
+session_start
+work="$session_dir"
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || session_fail "cmake --install failed: $(cat "$work/install.log")"
@@ -27,26 +23,34 @@ zorvik="$prefix/bin/zorvik"
 library=$(find "$prefix" -path '*/zorvik/libzorvik-panel.so' -print -quit)
 [ -n "$library" ] || session_fail "no libzorvik-panel.so under $prefix/*/zorvik/: $(cd "$prefix" && find . -type f)"
 [ ! -e "$prefix/bin/libzorvik-panel.so" ] || session_fail "the library was installed beside the executable"
-echo "installed: $zorvik, $library"
+desktop="$prefix/share/applications/com.zorvik.workmodes.desktop"
+[ -f "$desktop" ] || session_fail "no desktop entry at $desktop"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+echo "installed: $zorvik, $library, $desktop"
 
-mkdir -p "$work/home" "$work/config" "$work/data"
-mkdir -m 700 "$work/runtime"
-# No session bus and no display: no tray, so the panel opens as a window right away.
-HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus" \
-  QT_QPA_PLATFORM=offscreen "$zorvik" >"$work/zorvik.log" 2>&1 &
+# Full stacks for the suppressions of Qt's own leaks, as in e2e_tray.sh (sanitizer builds).
+ASAN_OPTIONS="fast_unwind_on_malloc=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+  LSAN_OPTIONS="suppressions=$here/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" "$zorvik" >"$work/zorvik.log" 2>&1 &
 zorvik_pid=$!
+session_track_pid "$zorvik_pid"
 
-maps_installed_library() { grep -qF "$library" "/proc/$zorvik_pid/maps" 2>/dev/null; }
-session_wait 30 maps_installed_library || {
-  cat "$work/zorvik.log" >&2
-  session_fail "the installed zorvik did not load $library"
-}
+session_wait 30 tray_icon_window >/dev/null || { cat "$work/zorvik.log" >&2; session_fail "the tray icon was never embedded"; }
+read -r icon_x icon_y < <(window_centre "$(tray_icon_window)")
+xdotool mousemove "$icon_x" "$icon_y" click 1
+session_wait 30 panel_window >/dev/null || { cat "$work/zorvik.log" >&2; session_fail "a click on the tray icon opened no panel"; }
+read -r panel_id _ < <(panel_window)
+panel_drawn() { [ "$(window_pixel "$panel_id" 3 3)" = 245,241,232 ]; }
+session_wait 15 panel_drawn || session_fail "the panel was never drawn (pixel: $(window_pixel "$panel_id" 3 3))"
+echo "panel window $panel_id open"
+
+grep -qF "$library" "/proc/$zorvik_pid/maps" || session_fail "the installed zorvik did not load $library"
 ! grep -q "cannot load the panel" "$work/zorvik.log" || session_fail "loading failure logged: $(cat "$work/zorvik.log")"
+# WM_CLASS = "instance", "class": the desktop matches StartupWMClass against either.
+xprop -id "$panel_id" WM_CLASS | grep -qF "\"$wm_class\"" ||
+  session_fail "StartupWMClass=$wm_class does not match the panel's $(xprop -id "$panel_id" WM_CLASS)"
 
 kill -TERM "$zorvik_pid"
 status=0
 wait "$zorvik_pid" || status=$?
-zorvik_pid=""
 [ "$status" -eq 0 ] || { cat "$work/zorvik.log" >&2; session_fail "the installed zorvik exited with status $status"; }
-echo "PASS: the installed zorvik loads its panel from $library"
+echo "PASS: the installed zorvik opens its panel from the tray with $library"
