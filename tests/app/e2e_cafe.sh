@@ -9,11 +9,15 @@
 #     recovery prompt with "later" leaves everything as it is, one that accepts it puts it back;
 #  3. as 2, with one setting changed by hand before the restart (the color scheme, or the volume of
 #     the muted output): that one is left alone, the others are put back.
-# Usage: e2e_cafe.sh ZORVIK_SCRIPTED GNOME_SCHEMA_SOURCES
+#  With the scenario "put-off" instead: the recovery prompt is put off, cafe mode is then refused
+#  (the leftovers are the killed run's) without changing anything, and quitting still works.
+# Usage: e2e_cafe.sh ZORVIK_SCRIPTED GNOME_SCHEMA_SOURCES [all|put-off]
 set -euo pipefail
 
 driver=$1
 schema_sources=$2
+scenario=${3:-all}
+case $scenario in all | put-off) ;; *) echo "FAIL: unknown scenario $scenario" >&2; exit 1 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 mocks="$here/../mocks"
 
@@ -181,22 +185,6 @@ start_cafe() {
 }
 recovery_prompt="alert 上次的設定可能尚未還原 |"
 
-echo "== 1. cafe mode on, then quit"
-expect_desktop "$untouched" "before anything"
-start_driver later
-expect "ready "
-[ "$reply" = "ready pending=0" ] || fail "a first start found leftovers: $reply"
-[[ $transcript != *alert* ]] || fail "a first start showed an alert: $transcript"
-command_driver "preset-appearance dark"
-expect "preset "
-[ "$reply" = "preset appearance=dark" ] || fail "the cafe preset kept another appearance: $reply"
-start_cafe
-expect_desktop "$cafe_on" "cafe mode on"
-expect_journal present "cafe mode on"
-quit_driver
-expect_desktop "$untouched" "after quitting"
-expect_journal absent "after quitting"
-
 # crash_during_cafe: cafe mode on, then SIGKILL; the process's holds leave with it, nothing else.
 crash_during_cafe() {
   start_driver later
@@ -221,32 +209,73 @@ restart_and_restore() {
   expect_desktop "$1" "after quitting the recovering run"
 }
 
-echo "== 2. killed during cafe mode, recovered at the next start"
-crash_during_cafe
-# "Later" changes nothing and keeps the journal for the next start.
-start_driver later
-expect "ready "
-[[ $transcript == *"$recovery_prompt"*"-> 1"* ]] || fail "no recovery prompt at the restart: $transcript"
-[ "$reply" = "ready pending=1" ] || fail "answering later dropped the journal: $reply"
-expect_desktop "${cafe_on% holds=*} holds=" "recovery put off"
-quit_driver
-expect_desktop "${cafe_on% holds=*} holds=" "recovery put off, quit"
-expect_journal present "recovery put off, quit"
-restart_and_restore "$untouched"
+scenarios_all() {
+  echo "== 1. cafe mode on, then quit"
+  expect_desktop "$untouched" "before anything"
+  start_driver later
+  expect "ready "
+  [ "$reply" = "ready pending=0" ] || fail "a first start found leftovers: $reply"
+  [[ $transcript != *alert* ]] || fail "a first start showed an alert: $transcript"
+  command_driver "preset-appearance dark"
+  expect "preset "
+  [ "$reply" = "preset appearance=dark" ] || fail "the cafe preset kept another appearance: $reply"
+  start_cafe
+  expect_desktop "$cafe_on" "cafe mode on"
+  expect_journal present "cafe mode on"
+  quit_driver
+  expect_desktop "$untouched" "after quitting"
+  expect_journal absent "after quitting"
 
-echo "== 3a. killed during cafe mode, light chosen by hand before the restart"
-crash_during_cafe
-gsettings set org.gnome.desktop.interface color-scheme prefer-light
-restart_and_restore "icons=1.0 scheme='prefer-light' Mute:no holds="
-gsettings reset org.gnome.desktop.interface color-scheme
+  echo "== 2. killed during cafe mode, recovered at the next start"
+  crash_during_cafe
+  # "Later" changes nothing and keeps the journal for the next start.
+  start_driver later
+  expect "ready "
+  [[ $transcript == *"$recovery_prompt"*"-> 1"* ]] || fail "no recovery prompt at the restart: $transcript"
+  [ "$reply" = "ready pending=1" ] || fail "answering later dropped the journal: $reply"
+  expect_desktop "${cafe_on% holds=*} holds=" "recovery put off"
+  quit_driver
+  expect_desktop "${cafe_on% holds=*} holds=" "recovery put off, quit"
+  expect_journal present "recovery put off, quit"
+  restart_and_restore "$untouched"
 
-echo "== 3b. killed during cafe mode, the muted output's volume changed by hand before the restart"
-crash_during_cafe
-pactl set-sink-volume speakers 50%
-restart_and_restore "icons=1.0 scheme='default' Mute:yes holds="
-pactl set-sink-mute speakers 0
-pactl set-sink-volume speakers 100%
-expect_desktop "$untouched" "back to the start"
+  echo "== 3a. killed during cafe mode, light chosen by hand before the restart"
+  crash_during_cafe
+  gsettings set org.gnome.desktop.interface color-scheme prefer-light
+  restart_and_restore "icons=1.0 scheme='prefer-light' Mute:no holds="
+  gsettings reset org.gnome.desktop.interface color-scheme
+
+  echo "== 3b. killed during cafe mode, the muted output's volume changed by hand before the restart"
+  crash_during_cafe
+  pactl set-sink-volume speakers 50%
+  restart_and_restore "icons=1.0 scheme='default' Mute:yes holds="
+  pactl set-sink-mute speakers 0
+  pactl set-sink-volume speakers 100%
+  expect_desktop "$untouched" "back to the start"
+}
+
+scenario_put_off() {
+  echo "== killed during cafe mode, the recovery put off, cafe mode tried again"
+  expect_desktop "$untouched" "before anything"
+  start_driver later
+  expect "ready "
+  command_driver "preset-appearance dark"
+  expect "preset appearance=dark"
+  quit_driver
+  crash_during_cafe
+  start_driver later
+  expect "ready pending=1"
+  # The leftovers are the killed run's until the recovery prompt is accepted.
+  command_driver cafe
+  expect "cafe "
+  [[ $reply == "cafe active=0 cleanup=0 error=上次設定尚未完成復原"* ]] || fail "cafe mode was not refused cleanly: $reply"
+  expect_desktop "${cafe_on% holds=*} holds=" "cafe mode refused"
+  quit_driver
+  expect_desktop "${cafe_on% holds=*} holds=" "cafe mode refused, quit"
+  restart_and_restore "$untouched"
+}
+
+if [ "$scenario" = all ]; then scenarios_all; else scenario_put_off; fi
 
 # Sanitizer reports do not always change an exit status (UndefinedBehaviorSanitizer carries on).
 ! grep -E "runtime error:|ERROR: [A-Za-z]*Sanitizer" "$dir/driver.log" >/dev/null ||
