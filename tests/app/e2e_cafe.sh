@@ -61,7 +61,7 @@ wait_for() {
 
 # A session of its own: nothing of the machine's configuration, buses or sound server takes part.
 mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/cache" "$dir/schemas"
-mkdir -m 700 -p "$dir/runtime"
+mkdir -m 700 "$dir/runtime"
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data"
 export XDG_CACHE_HOME="$dir/cache" XDG_RUNTIME_DIR="$dir/runtime"
 export XDG_CURRENT_DESKTOP=GNOME
