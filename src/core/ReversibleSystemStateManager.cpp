@@ -96,7 +96,10 @@ void ReversibleSystemStateManager::abandonAppearanceIfExternallyChanged() {
 // The setting is back as it was, or the user's own again: nothing is left to put back, after a crash
 // either.
 void ReversibleSystemStateManager::endDesktopOverride() {
-    if (recovery_)
+    // Only an override that hid visible icons wrote a journal entry. Icons that were already hidden
+    // may be an earlier run's leftovers whose entry is still waiting for the recovery prompt: that
+    // entry is not ours to clear (and clearing it would fail for as long as it waits).
+    if (recovery_ && desktopVisibilityBeforeOverride_.value_or(false))
         recovery_->clearDesktop();
     desktopVisibilityBeforeOverride_.reset();
 }

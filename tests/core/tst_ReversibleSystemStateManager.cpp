@@ -46,6 +46,21 @@ private Q_SLOTS:
         QCOMPARE(f.system.writes, QStringList{QStringLiteral("desktop=0")});
     }
 
+    // An earlier run hid the icons and was killed; its entry waits for the recovery prompt. Hiding
+    // (nothing to do) and showing again must neither fail nor take that entry away.
+    void alreadyHiddenByAnEarlierRunLeavesItsEntry() {
+        Fixture f;
+        f.journal->recordDesktop(true, false);
+        f.system.iconsVisible = false;
+        auto later = std::make_shared<PersistentSettingRecovery>(f.journal->path());
+        ReversibleSystemStateManager manager(std::make_unique<FakeDesktopBackend>(f.system),
+                                             std::make_unique<FakeAppearanceBackend>(f.system), later);
+        manager.setHideDesktop(true);
+        manager.setHideDesktop(false);
+        QVERIFY(!manager.isHideDesktopActive());
+        QVERIFY(later->hasPending());
+    }
+
     void hidingAgainRepairsAnExternalChange() {
         Fixture f;
         f.manager.setHideDesktop(true);
