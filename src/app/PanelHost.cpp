@@ -33,6 +33,7 @@ void PanelHost::moveIntoTray() {
     tray_ = std::make_unique<TrayController>();
     if (!toolTip_.isEmpty())
         tray_->setToolTip(toolTip_);
+    tray_->setActive(active_);
     connect(tray_.get(), &TrayController::panelToggleRequested, this,
             [this](const QRect& icon, const QPoint& cursor) {
                 if (clickHandler_)
@@ -41,6 +42,12 @@ void PanelHost::moveIntoTray() {
                     panel_.toggle(icon, cursor);
             });
     tray_->show();
+}
+
+void PanelHost::setActive(bool active) {
+    active_ = active;
+    if (tray_)
+        tray_->setActive(active);
 }
 
 void PanelHost::setToolTip(const QString& toolTip) {

@@ -39,6 +39,9 @@ public:
     void setClickHandler(ClickHandler handler) { clickHandler_ = std::move(handler); }
     // The tray icon's tooltip, now or once the icon exists.
     void setToolTip(const QString& toolTip);
+    // The tray icon's cup, filled (a mode keeps the machine awake) or in outline, now or once the
+    // icon exists.
+    void setActive(bool active);
 
 private:
     void moveIntoTray();
@@ -49,6 +52,7 @@ private:
     std::unique_ptr<TrayController> tray_;
     ClickHandler clickHandler_;
     QString toolTip_;
+    bool active_ = false;
 };
 
 } // namespace zorvik

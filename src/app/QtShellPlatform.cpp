@@ -96,8 +96,15 @@ void QtShellPlatform::createStatusItem(const StatusButton& button, std::function
     // what the symbol names.
     statusItemCreated_ = true;
     statusClick_ = std::move(onClick);
-    if (host_)
+    if (host_) {
         host_->setToolTip(button.toolTip);
+        setStatusSymbol(button.symbolName);
+    }
+}
+
+void QtShellPlatform::setStatusSymbol(const QString& symbolName) {
+    if (host_)
+        host_->setActive(symbolName == QStringLiteral("cup.and.saucer.fill"));
 }
 
 bool QtShellPlatform::hasStatusButton() const {

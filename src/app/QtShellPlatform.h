@@ -44,6 +44,8 @@ public:
     void createStatusItem(const StatusButton& button, std::function<void()> onClick) override;
     bool hasStatusButton() const override;
     void setStatusToolTip(const QString& toolTip) override;
+    // "cup.and.saucer.fill" shows the filled cup, any other name the cup in outline.
+    void setStatusSymbol(const QString& symbolName) override;
     void createPanel(QSize contentSize) override;
     bool hasPanel() const override { return panel_ != nullptr && panelCreated_; }
     bool isPanelShown() const override;

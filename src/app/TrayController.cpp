@@ -8,7 +8,7 @@
 namespace zorvik {
 
 TrayController::TrayController(QObject* parent) : QObject(parent), icon_(new QSystemTrayIcon(this)) {
-    icon_->setIcon(cupIcon());
+    icon_->setIcon(cupIcon(active_));
     icon_->setToolTip(WorkModesProductIdentity::displayName);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A double click arrives as a click first; toggling again would close what it opened.
@@ -31,16 +31,22 @@ QString TrayController::toolTip() const {
     return icon_->toolTip();
 }
 
-QIcon TrayController::cupIcon() {
-    static const char* const themeNames[] = {"zorvik-cup", "coffee", "cup"};
-    for (const char* name : themeNames) {
-        const QString themeName = QString::fromLatin1(name);
-        if (QIcon::hasThemeIcon(themeName))
-            return QIcon::fromTheme(themeName);
-    }
+void TrayController::setActive(bool active) {
+    if (active == active_)
+        return;
+    active_ = active;
+    icon_->setIcon(cupIcon(active));
+}
+
+QIcon TrayController::icon() const {
+    return icon_->icon();
+}
+
+QIcon TrayController::cupIcon(bool active) {
+    const QString name = active ? QStringLiteral("zorvik-cup") : QStringLiteral("zorvik-cup-idle");
     QIcon bundled;
     for (int size : {22, 44, 64})
-        bundled.addFile(QStringLiteral(":/zorvik/icons/zorvik-cup-%1.png").arg(size), QSize(size, size));
+        bundled.addFile(QStringLiteral(":/zorvik/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
     return bundled;
 }
 

@@ -21,9 +21,14 @@ public:
     void show();
     void setToolTip(const QString& toolTip);
     QString toolTip() const;
+    // The filled cup while a mode keeps the machine awake, the cup in outline otherwise (the start).
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+    QIcon icon() const;
 
-    // The icon theme's cup when it has one, else the cup bundled with Zorvik.
-    static QIcon cupIcon();
+    // The cup bundled with Zorvik, filled or in outline. Both come from Zorvik, never from the icon
+    // theme, so that the two look alike apart from the filling.
+    static QIcon cupIcon(bool active = true);
 
 Q_SIGNALS:
     // `iconGeometry` is empty when the tray does not tell where the icon is (StatusNotifierItem);
@@ -32,6 +37,7 @@ Q_SIGNALS:
 
 private:
     QSystemTrayIcon* icon_ = nullptr;
+    bool active_ = false;
 };
 
 } // namespace zorvik

@@ -4,7 +4,9 @@
 #include "SystemTrayWatch.h"
 #include "TerminationSignals.h"
 #include "core/CafeMuteController.h"
+#include "core/LaunchAtLoginController.h"
 #include "core/LowPowerModeController.h"
+#include "core/OddlarkController.h"
 #include "core/PersistentSettingRecovery.h"
 #include "core/PowerAssertionManager.h"
 #include "core/ProductCapabilities.h"
@@ -79,6 +81,19 @@ int main(int argc, char** argv) {
         return RecoveryBackends{platform::makeDesktopStateBackend(), platform::makeAppearanceStateBackend(),
                                 platform::makeOutputMuteBackend()};
     };
+    // Beside the work modes: the feed, the login item, and a new headphone backend for each
+    // headphone operation over the choice kept in the defaults.
+    ShellFeatures features{
+        std::make_unique<OddlarkController>(
+            OddlarkClient(OddlarkClient::configuredEndpoint(), std::make_shared<OddlarkNetworkSession>()),
+            std::make_unique<OddlarkCacheStore>(defaults, QStringLiteral("zorvik.oddlark.cache")),
+            std::make_unique<OddlarkReadStateStore>(defaults, QStringLiteral("zorvik.oddlark.readState")),
+            std::shared_ptr<SystemLog>(platform::makeSystemLog())),
+        std::make_unique<LaunchAtLoginController>(defaults, platform::makeLaunchAtLoginService(),
+                                                  platform::makeLaunchAtLoginEligibility(),
+                                                  QStringLiteral("zorvik.launchAtLogin.enabled"),
+                                                  QStringLiteral("zorvik.launchAtLogin.hasLaunched")),
+        [] { return platform::makeHeadphoneBackend(); }, defaults};
     AppDelegate delegate(
         platform, recovery,
         std::make_unique<StateStore>(power, systemState, std::nullopt, defaults, cafeMute, lowPower,
@@ -86,7 +101,7 @@ int main(int argc, char** argv) {
                                      ScreenshotServices{defaults, platform::screenshotDesktopFolder(),
                                                         platform::makeScreenshotFolderBookmarks(),
                                                         platform::makeScreenshotRecycler()}),
-        recoveryBackends);
+        recoveryBackends, std::move(features));
     PanelModel model(delegate);
 
     // Every way out asks the shell first: the 結束 button, a logout (the session manager's question,

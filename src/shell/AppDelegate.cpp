@@ -3,10 +3,14 @@
 #include "core/Failure.h"
 #include "core/MainThread.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QMetaObject>
+#include <QPromise>
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 namespace zorvik {
 
@@ -34,17 +38,64 @@ QString currentExceptionText() {
     }
 }
 
+struct HeadphoneRequestResult {
+    bool ok = false;
+    std::optional<QString> error;
+};
+
+// A connect or disconnect waits for the device (seconds, at worst the backend's bound), so it runs
+// on a thread of its own. The controller goes with it and touches nothing of the shell.
+QFuture<HeadphoneRequestResult>
+setConnectedInBackground(std::unique_ptr<HeadphoneSwitchController> controller, bool connected) {
+    QPromise<HeadphoneRequestResult> promise;
+    QFuture<HeadphoneRequestResult> future = promise.future();
+    std::thread([promise = std::move(promise), controller = std::move(controller), connected]() mutable {
+        promise.start();
+        HeadphoneRequestResult result;
+        try {
+            result.ok = controller->setConnected(connected);
+            result.error = controller->error();
+        } catch (...) {
+            result = {false, currentExceptionText()};
+        }
+        controller.reset();
+        promise.addResult(result);
+        promise.finish();
+    }).detach();
+    return future;
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
                          std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
                          QObject* parent)
+    : AppDelegate(platform, std::move(recovery), std::move(store), std::move(recoveryBackends),
+                  ShellFeatures{}, parent) {}
+
+AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
+                         std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
+                         ShellFeatures features, QObject* parent)
     : QObject(parent), platform_(platform), recovery_(std::move(recovery)), store_(std::move(store)),
-      recoveryBackends_(std::move(recoveryBackends)) {
+      recoveryBackends_(std::move(recoveryBackends)), oddlark_(std::move(features.oddlark)),
+      launchAtLogin_(std::move(features.launchAtLogin)),
+      headphoneBackend_(std::move(features.headphoneBackend)),
+      headphoneDefaults_(std::move(features.headphoneDefaults)) {
     // A keep-awake hold that was lost or came back changes what the panel shows (its switch and
     // the banner with lastError): redraw it, without an alert, since the user did nothing. The
-    // store is in the middle of its own bookkeeping here, so it is not called back.
-    store_->setHoldsChangedHandler([this] { bumpRevision(); });
+    // store is in the middle of its own bookkeeping here, so it is not called back, and the status
+    // item follows from the event loop, once the store is done.
+    store_->setHoldsChangedHandler([this] {
+        ++panelRevision_;
+        Q_EMIT panelRevisionChanged();
+        QMetaObject::invokeMethod(this, &AppDelegate::updateStatusItem, Qt::QueuedConnection);
+    });
+}
+
+QString AppDelegate::headphoneRequestError(bool connected) {
+    return QStringLiteral("無法確認耳機已") +
+           (connected ? QStringLiteral("連線") : QStringLiteral("中斷連線")) +
+           QStringLiteral("，請到 macOS 藍牙設定檢查");
 }
 
 AppDelegate::~AppDelegate() {
@@ -56,13 +107,23 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (!(store_->capabilities() == ProductCapabilities::free()))
         qFatal("Zorvik was built with a capability set other than the free preset");
 
-    platform_.createStatusItem({QStringLiteral("cup.and.saucer"), title, title}, [this] { togglePanel(); });
+    platform_.createStatusItem({idleSymbol, title, title}, [this] { togglePanel(); });
+    statusItemCreated_ = true;
+    statusSymbol_ = idleSymbol;
+    statusToolTip_ = title;
     platform_.createPanel(panelSize);
     platform_.observeSession([this] { sessionResigned(); }, [this] { sessionBecameActive(); });
     // Owned here, so a tick never outlives the shell.
     modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
+    if (oddlark_)
+        oddlark_->loadCache();
+    if (launchAtLogin_)
+        launchAtLogin_->start();
     refresh();
-    // From the event loop, once launching has returned.
+    // From the event loop, once launching has returned: the feed fetch first, which suspends at
+    // once, so the recovery prompt does not wait for the network.
+    QMetaObject::invokeMethod(
+        this, [this] { refreshFeed(); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, &AppDelegate::runRecoveryPrompt, Qt::QueuedConnection);
 }
 
@@ -95,16 +156,58 @@ void AppDelegate::togglePanel() {
         platform_.closePanel();
         return;
     }
+    refreshExternal();
     if (const std::optional<QRect> frame = platform_.statusScreenVisibleFrame()) {
         const int height = std::min(std::max(frame->height() - 24, 320), panelSize.height());
         platform_.setPanelContentSize({panelSize.width(), height});
     }
     platform_.showPanel();
+    // The feed controller decides by itself whether a fetch is due.
+    refreshFeed();
 }
 
 void AppDelegate::bumpRevision() {
     ++panelRevision_;
     Q_EMIT panelRevisionChanged();
+    updateStatusItem();
+}
+
+QStringList AppDelegate::modesKeepingAwake() const {
+    const PowerAssertionManager& power = store_->power();
+    QStringList modes;
+    for (const PowerMode mode : {PowerMode::keepScreenOn, PowerMode::keepWorking}) {
+        if (power.isManualActive(mode))
+            modes << label(mode);
+    }
+    if (power.hasCafeClaim(PowerMode::keepScreenOn) || power.hasCafeClaim(PowerMode::keepWorking))
+        modes << QStringLiteral("咖啡廳模式");
+    if (store_->isPresentationModeActive() && power.isPresentationRequested())
+        modes << QStringLiteral("簡報模式");
+    if (power.hasPrivacyBreakClaim())
+        modes << QStringLiteral("暫時離開");
+    if (power.hasAgentAwayClaim())
+        modes << QStringLiteral("Agent Away");
+    return modes;
+}
+
+void AppDelegate::updateStatusItem() {
+    if (!statusItemCreated_)
+        return;
+    const QStringList modes = modesKeepingAwake();
+    const QString symbol = modes.isEmpty() ? idleSymbol : activeSymbol;
+    if (symbol != statusSymbol_) {
+        statusSymbol_ = symbol;
+        platform_.setStatusSymbol(symbol);
+    }
+    // While termination waits, the tooltip says so instead.
+    if (waitingToTerminate_)
+        return;
+    const QString toolTip =
+        modes.isEmpty() ? title : title + QLatin1Char('\n') + modes.join(QStringLiteral("、"));
+    if (toolTip != statusToolTip_) {
+        statusToolTip_ = toolTip;
+        platform_.setStatusToolTip(toolTip);
+    }
 }
 
 void AppDelegate::refresh() {
@@ -199,6 +302,163 @@ void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
         presentError(QStringLiteral("無法儲存咖啡廳設定"));
     }
     refresh();
+}
+
+std::unique_ptr<HeadphoneSwitchController> AppDelegate::makeHeadphoneController() const {
+    return std::make_unique<HeadphoneSwitchController>(
+        headphoneBackend_(), std::make_shared<HeadphoneSelectionStore>(headphoneDefaults_));
+}
+
+std::optional<QString> AppDelegate::selectedHeadphoneId() const {
+    if (!headphoneDefaults_)
+        return std::nullopt;
+    return HeadphoneSelectionStore(headphoneDefaults_).id();
+}
+
+QList<OddlarkDisplayItem> AppDelegate::feedItems() const {
+    return oddlark_ ? oddlark_->items() : QList<OddlarkDisplayItem>{};
+}
+
+void AppDelegate::refreshExternal() {
+    assertMainThread("AppDelegate::refreshExternal");
+    if (launchAtLogin_)
+        launchAtLogin_->refresh();
+    // No headphone access while a request runs.
+    if (headphoneBusy_ || !headphoneBackend_) {
+        bumpRevision();
+        return;
+    }
+    const std::unique_ptr<HeadphoneSwitchController> controller = makeHeadphoneController();
+    try {
+        headphones_ = controller->pairedHeadphones();
+    } catch (const Failure& failure) {
+        headphones_.clear();
+        headphoneError_ = headphoneReadError;
+        platform_.log().write(QStringLiteral("Zorvik Bluetooth read: %@"), failure.description());
+    }
+    headphoneStatus_ = controller->refresh();
+    // A read that works leaves an earlier failure shown: only a new choice or request clears it.
+    if (const std::optional<QString>& error = controller->error()) {
+        headphoneError_ = headphoneStatusError;
+        platform_.log().write(QStringLiteral("Zorvik Bluetooth status: %@"), *error);
+    }
+    bumpRevision();
+}
+
+void AppDelegate::uiSelectHeadphone(const QString& id) {
+    assertMainThread("AppDelegate::uiSelectHeadphone");
+    if (headphoneBusy_ || !headphoneBackend_)
+        return;
+    const std::unique_ptr<HeadphoneSwitchController> controller = makeHeadphoneController();
+    if (controller->select(id)) {
+        headphoneError_.reset();
+        headphoneStatus_ = controller->status();
+    } else {
+        headphoneError_ = headphoneSelectionError;
+        if (const std::optional<QString>& error = controller->error())
+            platform_.log().write(QStringLiteral("Zorvik Bluetooth selection: %@"), *error);
+    }
+    refreshExternal();
+}
+
+void AppDelegate::uiSetHeadphoneConnected(bool connected) {
+    assertMainThread("AppDelegate::uiSetHeadphoneConnected");
+    if (headphoneBusy_ || !headphoneBackend_)
+        return;
+    if (headphoneStatus_ != HeadphoneStatus::connected && headphoneStatus_ != HeadphoneStatus::disconnected)
+        return;
+    headphoneBusy_ = true;
+    headphoneError_.reset();
+    // The panel shows the request running, with the headphone controls disabled.
+    bumpRevision();
+    runHeadphoneRequest(connected);
+}
+
+QCoro::Task<> AppDelegate::runHeadphoneRequest(bool connected) {
+    const Lifetime::Token alive = lifetime_.token();
+    // Built here, where the selection is read from the user defaults; used only on the worker.
+    const HeadphoneRequestResult result =
+        co_await setConnectedInBackground(makeHeadphoneController(), connected);
+    if (!alive)
+        co_return;
+    headphoneBusy_ = false;
+    if (result.ok)
+        headphoneError_.reset();
+    else
+        headphoneError_ = headphoneRequestError(connected);
+    if (result.error)
+        platform_.log().write(QStringLiteral("Zorvik Bluetooth ") +
+                                  (connected ? QStringLiteral("connect") : QStringLiteral("disconnect")) +
+                                  QStringLiteral(": %@"),
+                              *result.error);
+    refreshExternal();
+}
+
+void AppDelegate::uiRequestLaunchAtLogin() {
+    assertMainThread("AppDelegate::uiRequestLaunchAtLogin");
+    if (launchAtLogin_)
+        runLaunchAtLoginRequest();
+}
+
+QCoro::Task<> AppDelegate::runLaunchAtLoginRequest() {
+    const Lifetime::Token alive = lifetime_.token();
+    try {
+        // The panel shows the registration running once it has begun.
+        co_await launchAtLogin_->requestRegistration([this, alive] {
+            if (alive)
+                bumpRevision();
+        });
+    } catch (...) {
+        const QString what = currentExceptionText();
+        if (alive)
+            taskFailed(what);
+        co_return;
+    }
+    if (alive)
+        bumpRevision();
+}
+
+void AppDelegate::disableLaunchAtLogin() {
+    assertMainThread("AppDelegate::disableLaunchAtLogin");
+    if (!launchAtLogin_)
+        return;
+    launchAtLogin_->disable();
+    bumpRevision();
+}
+
+void AppDelegate::openLoginItemSettings() {
+    assertMainThread("AppDelegate::openLoginItemSettings");
+    platform_.openLoginItemSettings();
+}
+
+void AppDelegate::uiOpenOddlarkItem(const OddlarkDisplayItem& item) {
+    assertMainThread("AppDelegate::uiOpenOddlarkItem");
+    if (oddlark_) {
+        try {
+            oddlark_->markOpened(item.entry.id);
+        } catch (const Failure& failure) {
+            // The entry opens all the same; it may show as new again.
+            platform_.log().write(QStringLiteral("Zorvik Oddlark read state: %@"), failure.description());
+        }
+    }
+    bumpRevision();
+    platform_.openUrl(item.entry.url);
+}
+
+QCoro::Task<> AppDelegate::refreshFeed() {
+    if (!oddlark_)
+        co_return;
+    const Lifetime::Token alive = lifetime_.token();
+    try {
+        co_await oddlark_->refresh();
+    } catch (...) {
+        const QString what = currentExceptionText();
+        if (alive)
+            taskFailed(what);
+        co_return;
+    }
+    if (alive)
+        bumpRevision();
 }
 
 void AppDelegate::togglePrivacyBreak() {
@@ -306,8 +566,10 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         // Everything, the break's own power changes included, is undone before the wait.
         store_->shutdown();
         refresh();
-        if (platform_.hasStatusButton())
+        if (platform_.hasStatusButton()) {
             platform_.setStatusToolTip(waitingToolTip);
+            statusToolTip_ = waitingToolTip;
+        }
         waitForLockRequestThenTerminate();
         return TerminateReply::later;
     }
@@ -337,8 +599,7 @@ QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
     if (const std::optional<QString> detail = store_->lastError()) {
         platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);
         // Zorvik stays: the tooltip no longer promises to quit.
-        if (platform_.hasStatusButton())
-            platform_.setStatusToolTip(title);
+        updateStatusItem();
         presentRestorationError(*detail);
         if (!alive)
             co_return;

@@ -2,13 +2,19 @@
 
 #include "ShellPlatform.h"
 #include "core/AppearanceChoice.h"
+#include "core/HeadphoneBackend.h"
+#include "core/HeadphoneSwitchController.h"
+#include "core/HeadphoneTypes.h"
+#include "core/LaunchAtLoginController.h"
 #include "core/Lifetime.h"
+#include "core/OddlarkController.h"
 #include "core/OutputMuteBackend.h"
 #include "core/PersistentSettingRecovery.h"
 #include "core/PowerMode.h"
 #include "core/PresentationAppearancePreference.h"
 #include "core/StateStore.h"
 #include "core/SystemStateBackends.h"
+#include "core/UserDefaults.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -16,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zorvik {
 
@@ -45,6 +52,17 @@ struct RecoveryBackends {
 };
 using RecoveryBackendFactory = std::function<RecoveryBackends()>;
 
+// The features beside the work modes: the feed, the login item and the headphones. A shell built
+// without one of them leaves its operations doing nothing.
+struct ShellFeatures {
+    std::unique_ptr<OddlarkController> oddlark;
+    std::unique_ptr<LaunchAtLoginController> launchAtLogin;
+    // A new backend for every headphone operation; the shell keeps no headphone controller.
+    std::function<std::unique_ptr<HeadphoneBackend>()> headphoneBackend;
+    // Where the chosen headphones are kept.
+    std::shared_ptr<UserDefaults> headphoneDefaults;
+};
+
 // The shell: owns the store and the recovery journal, offers the operations the panel calls, shows
 // failures as alerts, tells the panel when to re-read its state (panelRevision) and decides whether
 // the application may end. Everything is written against ShellPlatform, never a GUI toolkit.
@@ -57,10 +75,24 @@ public:
     static inline const QString title = QStringLiteral("Zorvik Work Modes");
     static inline const QString waitingToolTip = QStringLiteral("正在等待鎖定要求完成，完成後結束 Zorvik");
     static constexpr QSize panelSize{356, 600};
+    // The status item's cup: filled while a mode keeps the machine awake, in outline otherwise.
+    static inline const QString idleSymbol = QStringLiteral("cup.and.saucer");
+    static inline const QString activeSymbol = QStringLiteral("cup.and.saucer.fill");
+
+    static inline const QString headphoneReadError =
+        QStringLiteral("無法讀取已配對耳機，請到 macOS 藍牙設定確認");
+    static inline const QString headphoneStatusError = QStringLiteral("無法確認所選耳機的連線狀態");
+    static inline const QString headphoneSelectionError =
+        QStringLiteral("所選耳機目前不可用，請到 macOS 藍牙設定確認");
+    // "無法確認耳機已連線…" or "無法確認耳機已中斷連線…".
+    static QString headphoneRequestError(bool connected);
 
     AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
                 std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
                 QObject* parent = nullptr);
+    AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
+                std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
+                ShellFeatures features, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     StateStore& store() const { return *store_; }
@@ -71,6 +103,18 @@ public:
     }
     bool isWaitingToTerminate() const { return waitingToTerminate_; }
     bool isPrivacyRequestRunning() const { return privacyRequestRunning_; }
+
+    // Null when the shell was built without them.
+    OddlarkController* oddlark() const { return oddlark_.get(); }
+    LaunchAtLoginController* launchAtLogin() const { return launchAtLogin_.get(); }
+    QList<PairedHeadphone> headphones() const { return headphones_; }
+    HeadphoneStatus headphoneStatus() const { return headphoneStatus_; }
+    std::optional<QString> headphoneError() const { return headphoneError_; }
+    // A connect or disconnect request is running: no other headphone access until it ends.
+    bool headphoneBusy() const { return headphoneBusy_; }
+    // The stored choice, read afresh.
+    std::optional<QString> selectedHeadphoneId() const;
+    QList<OddlarkDisplayItem> feedItems() const;
 
     // Checks the build's capability preset (a mismatch stops the process), puts up the status item
     // and the panel host, listens to the session, starts the mode timer, redraws, and then, from the
@@ -93,6 +137,18 @@ public:
     void restoreAppearance();
     void setPresentationAppearance(PresentationAppearancePreference preference);
     void saveCafeSetting(const CafeSettingChange& change);
+
+    // Re-reads the login item and, unless a request runs, the headphones; then redraws.
+    void refreshExternal();
+    void uiSelectHeadphone(const QString& id);
+    // Asks for a connection (true) or a disconnection of the chosen headphones, on a worker thread.
+    void uiSetHeadphoneConnected(bool connected);
+    void uiRequestLaunchAtLogin();
+    void disableLaunchAtLogin();
+    void openLoginItemSettings();
+    // Marks the entry read and opens it in the default browser.
+    void uiOpenOddlarkItem(const OddlarkDisplayItem& item);
+
     void quitApp();
     void presentError(const QString& message);
     void presentRestorationError(const QString& detail);
@@ -102,6 +158,13 @@ Q_SIGNALS:
 
 private:
     void bumpRevision();
+    // The status item's cup and tooltip after the store's current keep-awake holds.
+    void updateStatusItem();
+    QStringList modesKeepingAwake() const;
+    std::unique_ptr<HeadphoneSwitchController> makeHeadphoneController() const;
+    QCoro::Task<> runHeadphoneRequest(bool connected);
+    QCoro::Task<> runLaunchAtLoginRequest();
+    QCoro::Task<> refreshFeed();
     void modeTimerFired();
     void runRecoveryPrompt();
     QCoro::Task<> runPrivacyRequest();
@@ -114,7 +177,19 @@ private:
     std::shared_ptr<PersistentSettingRecovery> recovery_;
     std::unique_ptr<StateStore> store_;
     RecoveryBackendFactory recoveryBackends_;
+    std::unique_ptr<OddlarkController> oddlark_;
+    std::unique_ptr<LaunchAtLoginController> launchAtLogin_;
+    std::function<std::unique_ptr<HeadphoneBackend>()> headphoneBackend_;
+    std::shared_ptr<UserDefaults> headphoneDefaults_;
     int panelRevision_ = 0;
+    // What the status item shows now; set only once it exists.
+    bool statusItemCreated_ = false;
+    QString statusSymbol_;
+    QString statusToolTip_;
+    QList<PairedHeadphone> headphones_;
+    HeadphoneStatus headphoneStatus_ = HeadphoneStatus::noSelection;
+    std::optional<QString> headphoneError_;
+    bool headphoneBusy_ = false;
     std::unique_ptr<RepeatingTimer> modeTimer_;
     PresentationAppearancePreference presentationAppearancePreference_ =
         PresentationAppearancePreference::keepCurrent;

@@ -65,6 +65,9 @@ public:
     // False until the status item is there and has a button the panel can hang from.
     virtual bool hasStatusButton() const = 0;
     virtual void setStatusToolTip(const QString& toolTip) = 0;
+    // The button's icon, by system symbol name ("cup.and.saucer", "cup.and.saucer.fill"). A
+    // platform without icon variants (a text front end) may ignore it.
+    virtual void setStatusSymbol(const QString& symbolName) { static_cast<void>(symbolName); }
 
     // The panel host: a transient window (it closes when the user clicks elsewhere) holding the
     // work modes panel.

@@ -39,6 +39,7 @@ public:
     void createStatusItem(const StatusButton& button, std::function<void()> onClick) override {
         statusButton = button;
         toolTip = button.toolTip;
+        statusSymbol = button.symbolName;
         statusClick = std::move(onClick);
         events << QStringLiteral("statusItem");
     }
@@ -46,6 +47,10 @@ public:
     void setStatusToolTip(const QString& text) override {
         toolTip = text;
         events << QStringLiteral("toolTip:") + text;
+    }
+    void setStatusSymbol(const QString& symbolName) override {
+        statusSymbol = symbolName;
+        events << QStringLiteral("symbol:") + symbolName;
     }
     void clickStatusButton() { statusClick(); }
 
@@ -136,6 +141,7 @@ public:
     std::optional<StatusButton> statusButton;
     std::function<void()> statusClick;
     QString toolTip;
+    QString statusSymbol;
     bool panelCreated = false;
     bool panelShown = false;
     QSize panelSize;
