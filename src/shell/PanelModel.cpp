@@ -1,69 +1,414 @@
 #include "PanelModel.h"
 
+#include "core/CafePreset.h"
+#include "core/WorkModesPanelState.h"
+
+#include <QMetaEnum>
+
+#include <utility>
+
 namespace zorvik {
 
 namespace {
-const QString screenRowId = QStringLiteral("keepScreenOn");
-const QString workingRowId = QStringLiteral("keepWorking");
+
+using Kind = PanelRowState::Kind;
+
+QString appearanceTitle(PresentationAppearancePreference preference) {
+    switch (preference) {
+    case PresentationAppearancePreference::keepCurrent:
+        return QStringLiteral("維持目前設定");
+    case PresentationAppearancePreference::light:
+        return QStringLiteral("淺色");
+    case PresentationAppearancePreference::dark:
+        return QStringLiteral("深色");
+    }
+    return {};
+}
+
+PanelPickerState appearancePicker(PresentationAppearancePreference current, bool enabled) {
+    PanelPickerState state{appearanceTitle(current), {}, -1, enabled};
+    for (PresentationAppearancePreference preference : allPresentationAppearancePreferences) {
+        if (preference == current)
+            state.currentIndex = int(state.options.size());
+        state.options << appearanceTitle(preference);
+    }
+    return state;
+}
+
+QString minutesTitle(std::int64_t minutes) {
+    return QString::number(minutes) + QStringLiteral(" 分鐘");
+}
+
+QString headphoneStateText(bool busy, HeadphoneStatus status) {
+    if (busy)
+        return QStringLiteral("正在確認連線狀態…");
+    switch (status) {
+    case HeadphoneStatus::connected:
+        return QStringLiteral("已連線");
+    case HeadphoneStatus::disconnected:
+        return QStringLiteral("未連線");
+    case HeadphoneStatus::unavailable:
+        return QStringLiteral("所選耳機目前不可用");
+    case HeadphoneStatus::noSelection:
+        return QStringLiteral("請先選擇已配對耳機");
+    }
+    return {};
+}
+
+PanelRowState rowState(Kind kind, QString title, QString symbol, bool on, QString subtitle, bool enabled,
+                       PanelDetail::Value detail, PanelAction::Value action, QString buttonTitle = {},
+                       QString buttonAccessibleName = {}) {
+    return {kind,
+            std::move(title),
+            std::move(symbol),
+            on,
+            std::move(subtitle),
+            enabled,
+            detail,
+            action,
+            std::move(buttonTitle),
+            std::move(buttonAccessibleName)};
+}
+
+const QString noHeadphoneChoice = QStringLiteral("選擇已配對耳機");
+const QString loginTitle = QStringLiteral("登入 Mac 時自動開啟");
+
 } // namespace
 
-QVariantMap PanelRow::toVariant() const {
-    return {{QStringLiteral("id"), id},          {QStringLiteral("kind"), kind},
-            {QStringLiteral("title"), title},    {QStringLiteral("symbol"), symbol},
-            {QStringLiteral("on"), on},          {QStringLiteral("subtitle"), subtitle},
-            {QStringLiteral("enabled"), enabled}};
+PanelModel::PanelModel(AppDelegate& owner, PanelFeatures* features, QObject* parent)
+    : QObject(parent), owner_(owner), features_(features) {
+    auto row = [this](const char* key, Kind kind, PanelDetail::Value detail) {
+        PanelRowState state;
+        state.kind = kind;
+        state.detail = detail;
+        return new PanelRow(QString::fromLatin1(key), state, this);
+    };
+    cafeRow_ = row("cafe", Kind::switchRow, PanelDetail::cafe);
+    privacyRow_ = row("privacy", Kind::buttonRow, PanelDetail::privacy);
+    presentRow_ = row("present", Kind::switchRow, PanelDetail::present);
+    for (const char* key : {"cafeAutomaticMute", "cafeKeepScreenOn", "cafeKeepWorking", "cafeHideDesktop"})
+        cafeOptions_ << row(key, Kind::option, PanelDetail::none);
+    cafeMinutesPicker_ = new PanelPickerItem(PanelPicker::cafeMinutes, QStringLiteral("時間"), this);
+    cafeAppearancePicker_ = new PanelPickerItem(PanelPicker::cafeAppearance, QStringLiteral("外觀"), this);
+    presentationAppearancePicker_ =
+        new PanelPickerItem(PanelPicker::presentationAppearance, QStringLiteral("簡報外觀"), this);
+    screenRow_ = row("keepScreenOn", Kind::switchRow, PanelDetail::none);
+    workingRow_ = row("keepWorking", Kind::switchRow, PanelDetail::none);
+    desktopRow_ = row("hideDesktop", Kind::switchRow, PanelDetail::none);
+    appearanceRow_ = row("appearance", Kind::disclosureRow, PanelDetail::appearance);
+    headphoneRow_ = row("headphones", Kind::switchRow, PanelDetail::headphones);
+    headphonePicker_ = new PanelPickerItem(PanelPicker::headphone, noHeadphoneChoice, this);
+    loginOption_ = row("launchAtLogin", Kind::option, PanelDetail::none);
+    feed_ = new PanelFeedModel(this);
+
+    reload();
+    connect(&owner_, &AppDelegate::panelRevisionChanged, this, &PanelModel::reload);
 }
 
-PanelModel::PanelModel(AppDelegate& owner, QObject* parent) : QObject(parent), owner_(owner) {
-    connect(&owner_, &AppDelegate::panelRevisionChanged, this, &PanelModel::changed);
+QVariantMap PanelModel::actions() {
+    QVariantMap names;
+    const QMetaEnum values = QMetaEnum::fromType<PanelAction::Value>();
+    for (int i = 0; i < values.keyCount(); ++i)
+        names.insert(QString::fromLatin1(values.key(i)), values.value(i));
+    return names;
 }
 
-QList<PanelRow> PanelModel::quickSwitchRows() const {
+QList<PanelRow*> PanelModel::rows() const {
+    QList<PanelRow*> all{cafeRow_, privacyRow_, presentRow_};
+    for (QObject* option : cafeOptions_)
+        all << static_cast<PanelRow*>(option);
+    all << screenRow_ << workingRow_ << desktopRow_ << appearanceRow_ << headphoneRow_ << loginOption_;
+    return all;
+}
+
+template <typename T> void PanelModel::assign(T& field, const T& value) {
+    if (field == value)
+        return;
+    field = value;
+    dirty_ = true;
+}
+
+void PanelModel::reload() {
+    dirty_ = false;
+    reloadWorkModes();
+    reloadQuickSwitches();
+    reloadHeadphones();
+    assign(errorText_, owner_.store().lastError().value_or(QString()));
+    reloadLoginItem();
+    feed_->setItems(features_ ? features_->feedItems() : QList<OddlarkDisplayItem>{});
+    if (dirty_)
+        Q_EMIT changed();
+}
+
+void PanelModel::reloadWorkModes() {
     const StateStore& store = owner_.store();
-    const PowerAssertionManager& power = store.power();
+    const WorkModesPanelState panelState{
+        store.cafeWork().deadline().has_value(),    store.cafeWork().needsRecovery(),
+        store.isPresentationModeActive(),           store.privacyBreak().needsCleanup(),
+        store.privacyBreak().isRequestInProgress(), store.privacyBreak().lockRequestCompleted()};
+
+    cafeRow_->setState(rowState(Kind::switchRow, QStringLiteral("咖啡廳模式"),
+                                QStringLiteral("cup.and.saucer"), panelState.cafeActive, store.cafeStatus(),
+                                panelState.cafeSwitchEnabled(), PanelDetail::cafe,
+                                PanelAction::toggleCafeWork));
+    assign(cafeRetryVisible_, panelState.cafeRetryVisible());
+
+    privacyRow_->setState(rowState(Kind::buttonRow, QStringLiteral("暫時離開"), QStringLiteral("lock"), false,
+                                   panelState.privacyCaption(), panelState.privacyButtonEnabled(),
+                                   PanelDetail::privacy, PanelAction::togglePrivacyBreak,
+                                   panelState.privacyButtonTitle(),
+                                   panelState.privacyNeedsCleanup ? QStringLiteral("我回來了，結束暫時離開")
+                                                                  : QStringLiteral("鎖定 Mac")));
+
+    presentRow_->setState(rowState(
+        Kind::switchRow, QStringLiteral("簡報模式"), QStringLiteral("rectangle.on.rectangle"),
+        panelState.presentationActive, QStringLiteral("隱藏桌面圖示並保持螢幕亮著"),
+        panelState.presentationSwitchEnabled(), PanelDetail::present, PanelAction::toggleQuickPresent));
+
+    // The saved preset, offered for the next start; locked while cafe mode has something to undo.
+    const bool cafeEditable = !store.cafeWork().needsCleanup();
+    assign(cafeDetailsEnabled_, cafeEditable);
+    const CafePreset& preset = store.cafePresets().preset();
+    const struct {
+        const char* title;
+        bool value;
+        PanelAction::Value action;
+    } options[] = {
+        {"自動靜音（僅適用支援的輸出裝置）", preset.automaticMute, PanelAction::flipCafeAutomaticMute},
+        {"螢幕保持亮著", preset.keepScreenOn, PanelAction::flipCafeKeepScreenOn},
+        {"背景工作不中斷", preset.keepWorking, PanelAction::flipCafeKeepWorking},
+        {"隱藏桌面圖示", preset.hideDesktop, PanelAction::flipCafeHideDesktop},
+    };
+    for (qsizetype i = 0; i < cafeOptions_.size(); ++i) {
+        static_cast<PanelRow*>(cafeOptions_[i])
+            ->setState(rowState(Kind::option, QString::fromUtf8(options[i].title), {}, options[i].value, {},
+                                cafeEditable, PanelDetail::none, options[i].action));
+    }
+    PanelPickerState minutes{minutesTitle(preset.minutes), {}, -1, cafeEditable};
+    for (std::int64_t choice : CafePreset::durations) {
+        if (choice == preset.minutes)
+            minutes.currentIndex = int(minutes.options.size());
+        minutes.options << minutesTitle(choice);
+    }
+    cafeMinutesPicker_->setState(minutes);
+    cafeAppearancePicker_->setState(appearancePicker(preset.appearance, cafeEditable));
+
+    const bool presentationEditable = !store.isPresentationModeActive();
+    assign(presentationDetailsEnabled_, presentationEditable);
+    presentationAppearancePicker_->setState(
+        appearancePicker(owner_.presentationAppearancePreference(), presentationEditable));
+}
+
+void PanelModel::reloadQuickSwitches() {
+    const StateStore& store = owner_.store();
+    const PrivacyBreakController& privacy = store.privacyBreak();
 
     QString screenSubtitle;
-    if (power.isDisplaySuspended())
+    if (privacy.isDisplaySuspended())
         screenSubtitle = QStringLiteral("暫時離開期間已暫停");
     else if (store.hasCafePowerClaim(PowerMode::keepScreenOn))
         screenSubtitle = QStringLiteral("咖啡廳模式也正在使用");
 
     QString workingSubtitle = QStringLiteral("避免閒置系統睡眠，不保證任務完成");
-    if (power.hasPrivacyBreakClaim())
+    if (privacy.hasKeepWorkingClaim())
         workingSubtitle = QStringLiteral("暫時離開也正在使用");
     else if (store.hasCafePowerClaim(PowerMode::keepWorking))
         workingSubtitle = QStringLiteral("咖啡廳模式也正在使用");
 
-    return {
-        {screenRowId, QStringLiteral("switch"), label(PowerMode::keepScreenOn), QStringLiteral("display"),
-         store.isManualPowerEnabled(PowerMode::keepScreenOn), screenSubtitle, true},
-        {workingRowId, QStringLiteral("switch"), label(PowerMode::keepWorking), QStringLiteral("bolt"),
-         store.isManualPowerEnabled(PowerMode::keepWorking), workingSubtitle, true},
-    };
+    screenRow_->setState(rowState(Kind::switchRow, label(PowerMode::keepScreenOn), QStringLiteral("display"),
+                                  store.isManualPowerEnabled(PowerMode::keepScreenOn), screenSubtitle, true,
+                                  PanelDetail::none, PanelAction::toggleKeepScreenOn));
+    workingRow_->setState(rowState(Kind::switchRow, label(PowerMode::keepWorking), QStringLiteral("bolt"),
+                                   store.isManualPowerEnabled(PowerMode::keepWorking), workingSubtitle, true,
+                                   PanelDetail::none, PanelAction::toggleKeepWorking));
+    desktopRow_->setState(rowState(Kind::switchRow, QStringLiteral("隱藏桌面圖示"),
+                                   QStringLiteral("square.dashed"), store.isHideDesktopActive(), {}, true,
+                                   PanelDetail::none, PanelAction::toggleHideDesktop));
+
+    const std::optional<AppearanceChoice>& forced = store.activeAppearanceOverride();
+    QString appearance = QStringLiteral("跟隨目前設定");
+    if (forced)
+        appearance = *forced == AppearanceChoice::dark ? QStringLiteral("深色") : QStringLiteral("淺色");
+    appearanceRow_->setState(rowState(Kind::disclosureRow, QStringLiteral("外觀"),
+                                      QStringLiteral("circle.lefthalf.filled"), false, appearance, true,
+                                      PanelDetail::appearance, PanelAction::none));
+    assign(appearanceRestoreVisible_, forced.has_value());
 }
 
-QVariantList PanelModel::quickSwitchRowsVariant() const {
-    QVariantList rows;
-    for (const PanelRow& row : quickSwitchRows())
-        rows << row.toVariant();
-    return rows;
+void PanelModel::reloadHeadphones() {
+    const QList<PairedHeadphone> headphones = features_ ? features_->headphones() : QList<PairedHeadphone>{};
+    const HeadphoneStatus status = features_ ? features_->headphoneStatus() : HeadphoneStatus::noSelection;
+    const bool busy = features_ && features_->headphoneBusy();
+    const QString selected = features_ ? features_->selectedHeadphoneId().value_or(QString()) : QString();
+
+    QString title = QStringLiteral("藍牙耳機");
+    PanelPickerState picker{noHeadphoneChoice, {noHeadphoneChoice}, 0, !busy};
+    for (const PairedHeadphone& headphone : headphones) {
+        if (!selected.isEmpty() && headphone.id == selected) {
+            title = headphone.name;
+            picker.currentIndex = int(picker.options.size());
+            picker.title = headphone.name + QStringLiteral(" · ") +
+                           (headphone.connected ? QStringLiteral("已連線") : QStringLiteral("未連線"));
+        }
+        picker.options << headphone.name + QStringLiteral(" · ") +
+                              (headphone.connected ? QStringLiteral("已連線") : QStringLiteral("未連線"));
+    }
+    const QString stateText = headphoneStateText(busy, status);
+    const bool connected = status == HeadphoneStatus::connected;
+    headphoneRow_->setState(rowState(Kind::switchRow, title, QStringLiteral("headphones"), connected,
+                                     stateText,
+                                     !busy && (connected || status == HeadphoneStatus::disconnected),
+                                     PanelDetail::headphones, PanelAction::toggleHeadphoneConnection));
+    headphonePicker_->setState(picker);
+    assign(headphoneBanner_, features_ ? features_->headphoneError().value_or(QString()) : QString());
+    assign(headphoneCaption_, stateText + QStringLiteral("；只支援已配對的藍牙耳機"));
+    assign(headphoneRefreshEnabled_, !busy);
 }
 
-QString PanelModel::errorText() const {
-    return owner_.store().lastError().value_or(QString());
+void PanelModel::reloadLoginItem() {
+    const PanelLoginItemState login = features_ ? features_->loginItem() : PanelLoginItemState{};
+    switch (login.status) {
+    case LaunchAtLoginStatus::requiresApproval:
+        assign(loginLine_, QStringLiteral("approval"));
+        assign(loginStatusText_, loginTitle + QStringLiteral("  待核准"));
+        break;
+    case LaunchAtLoginStatus::enabled:
+        assign(loginLine_, QStringLiteral("toggle"));
+        assign(loginStatusText_, loginTitle);
+        break;
+    default:
+        assign(loginLine_, QStringLiteral("off"));
+        assign(loginStatusText_, loginTitle + QStringLiteral("  OFF"));
+        break;
+    }
+    loginOption_->setState(rowState(Kind::option, loginTitle, {}, true, {}, login.isToggleAvailable,
+                                    PanelDetail::none, PanelAction::disableLaunchAtLogin));
+    assign(loginRequestVisible_, login.canRequestRegistration);
+    assign(loginRequestTitle_,
+           login.hasError ? QStringLiteral("再試一次") : QStringLiteral("開啟") + loginTitle);
+    assign(loginRegistering_, login.isRegistering);
+    assign(loginSettingsVisible_, login.status == LaunchAtLoginStatus::requiresApproval);
+    assign(loginCaption_, login.caption);
 }
 
-void PanelModel::activate(const QString& id) {
-    if (id == screenRowId)
+void PanelModel::trigger(int action) {
+    switch (PanelAction::Value(action)) {
+    case PanelAction::none:
+        return;
+    case PanelAction::quit:
+        owner_.quitApp();
+        return;
+    case PanelAction::toggleCafeWork:
+    case PanelAction::retryCafeRecovery:
+        // With something left to undo, the shell's toggle ends the mode and retries the restoration.
+        owner_.toggleCafeWork();
+        return;
+    case PanelAction::togglePrivacyBreak:
+        owner_.togglePrivacyBreak();
+        return;
+    case PanelAction::toggleQuickPresent:
+        owner_.toggleQuickPresent();
+        return;
+    case PanelAction::toggleKeepScreenOn:
         owner_.togglePower(PowerMode::keepScreenOn);
-    else if (id == workingRowId)
+        return;
+    case PanelAction::toggleKeepWorking:
         owner_.togglePower(PowerMode::keepWorking);
-    else
-        qWarning("Zorvik panel: no action for row %s", qPrintable(id));
+        return;
+    case PanelAction::toggleHideDesktop:
+        owner_.toggleHideDesktop();
+        return;
+    case PanelAction::requestLightAppearance:
+        owner_.requestAppearance(AppearanceChoice::light);
+        return;
+    case PanelAction::requestDarkAppearance:
+        owner_.requestAppearance(AppearanceChoice::dark);
+        return;
+    case PanelAction::restoreAppearance:
+        owner_.restoreAppearance();
+        return;
+    case PanelAction::flipCafeAutomaticMute:
+        owner_.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::automaticMute));
+        return;
+    case PanelAction::flipCafeKeepScreenOn:
+        owner_.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::keepScreenOn));
+        return;
+    case PanelAction::flipCafeKeepWorking:
+        owner_.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::keepWorking));
+        return;
+    case PanelAction::flipCafeHideDesktop:
+        owner_.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::hideDesktop));
+        return;
+    case PanelAction::toggleHeadphoneConnection:
+        if (features_ && headphoneRow_->enabled())
+            features_->uiSetHeadphoneConnected(!headphoneRow_->on());
+        return;
+    case PanelAction::refreshExternal:
+        if (features_)
+            features_->refreshExternal();
+        return;
+    case PanelAction::requestLaunchAtLogin:
+        if (features_)
+            features_->uiRequestLaunchAtLogin();
+        return;
+    case PanelAction::disableLaunchAtLogin:
+        if (features_)
+            features_->disableLaunchAtLogin();
+        return;
+    case PanelAction::openLoginItemSettings:
+        if (features_)
+            features_->openLoginItemSettings();
+        return;
+    }
+    qWarning("Zorvik panel: no action %d", action);
 }
 
-void PanelModel::quit() {
-    owner_.quitApp();
+void PanelModel::choose(int picker, int index) {
+    switch (PanelPicker::Value(picker)) {
+    case PanelPicker::cafeMinutes:
+        if (index >= 0 && index < int(CafePreset::durations.size()))
+            owner_.saveCafeSetting(CafeSettingChange::setMinutes(CafePreset::durations[std::size_t(index)]));
+        return;
+    case PanelPicker::cafeAppearance:
+        if (index >= 0 && index < int(allPresentationAppearancePreferences.size()))
+            owner_.saveCafeSetting(
+                CafeSettingChange::setAppearance(allPresentationAppearancePreferences[std::size_t(index)]));
+        return;
+    case PanelPicker::presentationAppearance:
+        if (index >= 0 && index < int(allPresentationAppearancePreferences.size()))
+            owner_.setPresentationAppearance(allPresentationAppearancePreferences[std::size_t(index)]);
+        return;
+    case PanelPicker::headphone: {
+        // The first item stands for no choice and chooses nothing.
+        if (!features_ || index < 1)
+            return;
+        const QList<PairedHeadphone> headphones = features_->headphones();
+        if (index - 1 < headphones.size())
+            features_->uiSelectHeadphone(headphones[index - 1].id);
+        return;
+    }
+    }
+}
+
+void PanelModel::toggleDetail(int detail) {
+    const int next = expanded_ == detail ? int(PanelDetail::none) : detail;
+    if (next == expanded_)
+        return;
+    expanded_ = next;
+    for (PanelRow* row : rows())
+        row->setExpanded(row->detail() != PanelDetail::none && row->detail() == expanded_);
+    Q_EMIT expandedChanged();
+}
+
+void PanelModel::openFeedItem(const QString& entryId) {
+    if (!features_)
+        return;
+    for (const OddlarkDisplayItem& item : feed_->items()) {
+        if (item.id() == entryId) {
+            features_->uiOpenOddlarkItem(item);
+            return;
+        }
+    }
 }
 
 } // namespace zorvik

@@ -1,3 +1,4 @@
+#include "FakePanelFeatures.h"
 #include "PanelPlacement.h"
 #include "QuickPanel.h"
 #include "ShellFixture.h"
@@ -28,7 +29,8 @@ const Colors darkColors{QColor(32, 43, 48), QColor(48, 65, 57), QColor(241, 104,
                         QColor(243, 239, 232)};
 
 struct Fixture : ShellFixture {
-    PanelModel model{shell};
+    FakePanelFeatures features;
+    PanelModel model{shell, &features};
     QuickPanel panel{&model, Panel::Presentation::popup};
 
     bool openAndShow(std::optional<bool> dark = false) {
@@ -68,13 +70,28 @@ struct Fixture : ShellFixture {
 
     // Presses keys given as "Tab", "Backtab" and "Space", one after the other.
     void press(const QStringList& keys) {
-        for (const QString& key : keys) {
+        for (const QString& word : keys) {
+            const QStringList parts = word.split(u'*');
+            const int times = parts.size() > 1 ? parts[1].toInt() : 1;
+            for (int i = 0; i < times; ++i)
+                pressOne(parts[0]);
+        }
+    }
+
+    void pressOne(const QString& key) {
+        {
             if (key == QStringLiteral("Tab"))
                 QTest::keyClick(panel.view(), Qt::Key_Tab);
             else if (key == QStringLiteral("Backtab"))
                 QTest::keyClick(panel.view(), Qt::Key_Backtab, Qt::ShiftModifier);
             else if (key == QStringLiteral("Space"))
                 QTest::keyClick(panel.view(), Qt::Key_Space);
+            else if (key == QStringLiteral("Return"))
+                QTest::keyClick(panel.view(), Qt::Key_Return);
+            else if (key == QStringLiteral("Down"))
+                QTest::keyClick(panel.view(), Qt::Key_Down);
+            else if (key == QStringLiteral("Escape"))
+                QTest::keyClick(panel.view(), Qt::Key_Escape);
             else
                 QFAIL(qPrintable(QStringLiteral("no key named ") + key));
         }
@@ -88,12 +105,16 @@ struct Fixture : ShellFixture {
     // The controls whose focus ring shows.
     QStringList ringed() const {
         QStringList names;
-        for (const QString& name : {QStringLiteral("switch-keepScreenOn"),
-                                    QStringLiteral("switch-keepWorking"), QStringLiteral("quitButton")}) {
-            if (QQuickItem* ring = find(item(name), QStringLiteral("focusRing")); ring && ring->isVisible())
-                names << name;
-        }
+        collectRinged(panel.rootItem(), names);
         return names;
+    }
+
+    static void collectRinged(QQuickItem* parent, QStringList& names) {
+        for (QQuickItem* child : parent->childItems()) {
+            if (child->objectName() == QStringLiteral("focusRing") && child->isVisible())
+                names << parent->objectName();
+            collectRinged(child, names);
+        }
     }
 };
 
@@ -176,6 +197,124 @@ private Q_SLOTS:
             VERIFY_COLOR(f.pixel(image, banner, {4, banner->height() / 2}), colors.orangeSurface);
     }
 
+    // The panel in the situations a user meets, in both schemes; each picture is looked at by hand.
+    void scenes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("scene");
+        for (const bool dark : {false, true}) {
+            for (const char* scene : {"idle", "cafe", "presentation-privacy", "error", "headphones-busy",
+                                      "feed-new", "details-cafe", "menu-open"}) {
+                QTest::addRow("%s-%s", dark ? "dark" : "light", scene) << dark << QString::fromLatin1(scene);
+            }
+        }
+    }
+
+    void scenes() {
+        QFETCH(bool, dark);
+        QFETCH(QString, scene);
+        Fixture f;
+        f.features.paired = {{"a", "Buds", false}, {"b", "Studio", true}};
+        f.features.login = {LaunchAtLoginStatus::notRegistered,
+                            false,
+                            true,
+                            false,
+                            false,
+                            QStringLiteral("登入時自動開啟，讓工作模式隨時可用")};
+        if (scene == QLatin1String("cafe")) {
+            f.shell.toggleCafeWork();
+            QVERIFY(f.shell.store().cafeWork().isActive());
+        } else if (scene == QLatin1String("presentation-privacy")) {
+            f.shell.toggleQuickPresent();
+            f.power->setPrivacyBreakClaim(true);
+            f.power->setDisplaySuspended(true);
+        } else if (scene == QLatin1String("error")) {
+            f.backend.failAcquire = 5;
+            f.shell.togglePower(PowerMode::keepWorking);
+        } else if (scene == QLatin1String("headphones-busy")) {
+            f.features.selected = QStringLiteral("a");
+            f.features.status = HeadphoneStatus::disconnected;
+            f.features.busy = true;
+            f.features.error = QStringLiteral("無法確認耳機已連線，請到 macOS 藍牙設定檢查");
+        } else if (scene == QLatin1String("feed-new")) {
+            f.features.items = {{{QStringLiteral("1"),
+                                  QStringLiteral("Oddlark 一月號：咖啡廳裡的專注時光"),
+                                  QUrl(QStringLiteral("https://example.org/1")),
+                                  {}},
+                                 true},
+                                {{QStringLiteral("2"),
+                                  QStringLiteral("舊的一篇"),
+                                  QUrl(QStringLiteral("https://example.org/2")),
+                                  {}},
+                                 false}};
+        }
+        f.model.reload();
+        QVERIFY(f.openAndShow(dark));
+        if (scene == QLatin1String("details-cafe") || scene == QLatin1String("menu-open"))
+            f.model.toggleDetail(PanelDetail::cafe);
+        if (scene == QLatin1String("menu-open")) {
+            QTRY_VERIFY(f.item(QStringLiteral("picker-0")) &&
+                        f.item(QStringLiteral("picker-0"))->isVisible());
+            QVERIFY(f.click(QStringLiteral("picker-0")));
+            QTRY_VERIFY(f.panel.rootItem()->property("menuOpen").toBool());
+        }
+        QQuickView* view = f.panel.view();
+        QTRY_COMPARE(view->height(),
+                     PanelPlacement::panelHeight(f.panel.rootItem()->property("naturalHeight").toReal(),
+                                                 view->screen()->availableGeometry().height()));
+        QTest::qWait(20);
+        const QImage image = view->grabWindow();
+        const QString path =
+            QStringLiteral(ZORVIK_ARTIFACTS_DIR "/panel-scene-%1.png").arg(QTest::currentDataTag());
+        QVERIFY2(image.save(path), qPrintable(path));
+        const Colors& colors = dark ? darkColors : lightColors;
+        VERIFY_COLOR(image.pixelColor(3, 3), colors.background);
+        QCOMPARE(f.item(QStringLiteral("feed"))->isVisible(), scene == QLatin1String("feed-new"));
+        QCOMPARE(f.item(QStringLiteral("headphoneBanner"))->isVisible(),
+                 scene == QLatin1String("headphones-busy"));
+        QCOMPARE(f.item(QStringLiteral("errorBanner"))->isVisible(), scene == QLatin1String("error"));
+    }
+
+    // Escape closes an open menu and leaves the panel open; a second Escape closes the panel.
+    void menuKeyboard() {
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        QTRY_VERIFY(f.panel.view()->isActive());
+        f.press({QStringLiteral("Tab*2"), QStringLiteral("Space")}); // the cafe chevron
+        QVERIFY(f.model.cafeRow()->expanded());
+        QQuickItem* minutes = f.item(QStringLiteral("picker-0"));
+        QVERIFY(minutes);
+        minutes->forceActiveFocus();
+        f.press({QStringLiteral("Space"), QStringLiteral("Down"), QStringLiteral("Down"),
+                 QStringLiteral("Return")});
+        QCOMPARE(f.shell.store().cafePresets().preset().minutes, 240);
+        QCOMPARE(f.focusedName(), QStringLiteral("picker-0"));
+        f.press({QStringLiteral("Space")});
+        QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
+        f.press({QStringLiteral("Escape")});
+        QVERIFY(!f.panel.rootItem()->property("menuOpen").toBool());
+        QVERIFY(f.panel.isOpen());
+        f.press({QStringLiteral("Escape")});
+        QVERIFY(!f.panel.isOpen());
+    }
+
+    // A refresh while a menu is open keeps the menu, and the focus stays where it was.
+    void refreshKeepsFocusAndMenu() {
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        QTRY_VERIFY(f.panel.view()->isActive());
+        f.press({QStringLiteral("Tab*8")});
+        QCOMPARE(f.focusedName(), QStringLiteral("switch-keepWorking"));
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        f.shell.refresh();
+        QCOMPARE(f.focusedName(), QStringLiteral("switch-keepWorking"));
+        f.model.toggleDetail(PanelDetail::present);
+        QTRY_VERIFY(f.item(QStringLiteral("picker-2"))->isVisible());
+        QVERIFY(f.click(QStringLiteral("picker-2")));
+        QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
+        f.shell.togglePower(PowerMode::keepWorking);
+        QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
+    }
+
     void clickingASwitchTogglesItsMode_data() {
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("acquire");
@@ -240,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(off->text(QAccessible::Name), name);
         QCOMPARE(off->text(QAccessible::Description), description);
         QVERIFY(!off->state().checked);
-        QCOMPARE(f.item(objectName)->property("stateText").toString(), QStringLiteral("關閉"));
+        QCOMPARE(off->text(QAccessible::Value), QStringLiteral("關閉"));
 
         // The assistive toggle action takes the same path as a click.
         off->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
@@ -248,7 +387,7 @@ private Q_SLOTS:
         QTRY_VERIFY(f.item(objectName) && f.item(objectName)->property("checked").toBool());
         QAccessibleInterface* on = QAccessible::queryAccessibleInterface(f.item(objectName));
         QVERIFY(on->state().checked);
-        QCOMPARE(f.item(objectName)->property("stateText").toString(), QStringLiteral("開啟"));
+        QCOMPARE(on->text(QAccessible::Value), QStringLiteral("開啟"));
     }
 
     void errorBannerAppearsAndThePanelGrows() {
@@ -289,20 +428,25 @@ private Q_SLOTS:
         const QString quitButton = QStringLiteral("quitButton");
         auto keys = [](const char* text) { return QString::fromLatin1(text).split(u' '); };
 
-        QTest::newRow("first tab: the first switch") << keys("Tab") << false << false << screen << false;
-        QTest::newRow("結束 comes after the switches")
-            << keys("Tab Tab Tab") << false << false << quitButton << false;
+        // Reading order: cafe switch and chevron, privacy button and chevron, presentation switch and
+        // chevron, the three quick switches, the appearance and headphone chevrons (the headphone
+        // switch is disabled without a selection), then 結束.
+        QTest::newRow("first tab: the cafe switch")
+            << keys("Tab") << false << false << QStringLiteral("switch-cafe") << false;
+        QTest::newRow("seventh: the first quick switch")
+            << keys("Tab*7") << false << false << screen << false;
+        QTest::newRow("結束 comes after every row")
+            << keys("Tab*12") << false << false << quitButton << false;
         QTest::newRow("and then the first switch again")
-            << keys("Tab Tab Tab Tab") << false << false << screen << false;
-        QTest::newRow("both switches on") << keys("Tab Space Tab Space") << true << true << working << false;
+            << keys("Tab*13") << false << false << QStringLiteral("switch-cafe") << false;
+        QTest::newRow("both switches on")
+            << keys("Tab*7 Space Tab Space") << true << true << working << false;
         QTest::newRow("on and off again, the focus stays")
-            << keys("Tab Space Space") << false << false << screen << false;
-        QTest::newRow("back to the first switch")
-            << keys("Tab Tab Space Backtab Space") << true << true << screen << false;
-        // The sequence that used to quit while 結束 sat first, unseen: now it reaches 結束 only
-        // after both switches, with its ring showing, and Space there is the user's own quit.
-        QTest::newRow("tab tab space tab space")
-            << keys("Tab Tab Space Tab Space") << false << true << quitButton << true;
+            << keys("Tab*7 Space Space") << false << false << screen << false;
+        QTest::newRow("Return works like Space") << keys("Tab*8 Return") << false << true << working << false;
+        QTest::newRow("back to the first quick switch")
+            << keys("Tab*7 Tab Space Backtab Space") << true << true << screen << false;
+        QTest::newRow("space on 結束 quits") << keys("Tab*12 Space") << false << false << quitButton << true;
     }
 
     void keyboard() {
@@ -333,20 +477,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QPointF>("onRing"); // from the control's top-left (negative: outside it)
         QTest::newRow("light-switch-on")
-            << false << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Space")}
+            << false << QStringList{QStringLiteral("Tab*8"), QStringLiteral("Space")}
             << QStringLiteral("switch-keepWorking") << QPointF(26, 1);
         QTest::newRow("dark-switch-on")
-            << true << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Space")}
+            << true << QStringList{QStringLiteral("Tab*8"), QStringLiteral("Space")}
             << QStringLiteral("switch-keepWorking") << QPointF(26, 1);
-        QTest::newRow("light-switch-off") << false << QStringList{QStringLiteral("Tab")}
+        QTest::newRow("light-switch-off") << false << QStringList{QStringLiteral("Tab*7")}
                                           << QStringLiteral("switch-keepScreenOn") << QPointF(26, 1);
-        QTest::newRow("light-quit") << false
-                                    << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"),
-                                                   QStringLiteral("Tab")}
+        QTest::newRow("light-quit") << false << QStringList{QStringLiteral("Tab*12")}
                                     << QStringLiteral("quitButton") << QPointF(-3, 8);
-        QTest::newRow("dark-quit") << true
-                                   << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"),
-                                                  QStringLiteral("Tab")}
+        QTest::newRow("dark-quit") << true << QStringList{QStringLiteral("Tab*12")}
                                    << QStringLiteral("quitButton") << QPointF(-3, 8);
     }
 

@@ -30,7 +30,7 @@ void drawBolt(QPainter& p, const QColor& color) {
     p.drawPath(bolt);
 }
 
-void drawCupAndSaucer(QPainter& p, const QColor& color) {
+void drawCupAndSaucer(QPainter& p, const QColor& color, bool filled) {
     QPainterPath cup;
     cup.moveTo(3, 6.5);
     cup.lineTo(13, 6.5);
@@ -39,8 +39,13 @@ void drawCupAndSaucer(QPainter& p, const QColor& color) {
     cup.lineTo(6.4, 13.3);
     cup.quadTo(4.2, 13.3, 3.8, 11.2);
     cup.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
+    if (filled) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+    } else {
+        p.setPen(QPen(color, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+    }
     p.drawPath(cup);
 
     p.setBrush(Qt::NoBrush);
@@ -60,6 +65,85 @@ void drawCupAndSaucer(QPainter& p, const QColor& color) {
     }
     p.setPen(QPen(color, 1.1, Qt::SolidLine, Qt::RoundCap));
     p.drawPath(steam);
+}
+
+QPen line(const QColor& color, qreal width = 1.5) {
+    return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void drawLock(QPainter& p, const QColor& color) {
+    p.setPen(line(color));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath shackle;
+    shackle.moveTo(6, 8);
+    shackle.lineTo(6, 5.8);
+    shackle.cubicTo(6, 2.2, 12, 2.2, 12, 5.8);
+    shackle.lineTo(12, 8);
+    p.drawPath(shackle);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(3.8, 8, 10.4, 7.8), 1.6, 1.6);
+}
+
+void drawRectangleOnRectangle(QPainter& p, const QColor& color) {
+    p.setPen(line(color, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2.2, 6.2, 10.6, 8.4), 1.5, 1.5);
+    QPainterPath back;
+    back.moveTo(5.2, 6.2);
+    back.lineTo(5.2, 4.6);
+    back.quadTo(5.2, 3.4, 6.4, 3.4);
+    back.lineTo(14.6, 3.4);
+    back.quadTo(15.8, 3.4, 15.8, 4.6);
+    back.lineTo(15.8, 10.6);
+    back.quadTo(15.8, 11.8, 14.6, 11.8);
+    back.lineTo(12.8, 11.8);
+    p.drawPath(back);
+}
+
+void drawSquareDashed(QPainter& p, const QColor& color) {
+    QPen pen = line(color, 1.5);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setDashPattern({2.0, 1.6});
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(3, 3, 12, 12), 2.2, 2.2);
+}
+
+void drawCircleLeftHalfFilled(QPainter& p, const QColor& color) {
+    const QRectF circle(2.5, 2.5, 13, 13);
+    p.setPen(line(color, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(circle);
+    QPainterPath half;
+    half.moveTo(9, 2.5);
+    half.arcTo(circle, 90, 180);
+    half.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(half);
+}
+
+void drawHeadphones(QPainter& p, const QColor& color) {
+    p.setPen(line(color, 1.5));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath band;
+    band.moveTo(3.2, 11);
+    band.lineTo(3.2, 9);
+    band.cubicTo(3.2, 1.6, 14.8, 1.6, 14.8, 9);
+    band.lineTo(14.8, 11);
+    p.drawPath(band);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(QRectF(2.2, 9.6, 3.8, 6.2), 1.4, 1.4);
+    p.drawRoundedRect(QRectF(12, 9.6, 3.8, 6.2), 1.4, 1.4);
+}
+
+void drawChevron(QPainter& p, const QColor& color, bool up) {
+    p.setPen(line(color, 1.9));
+    p.setBrush(Qt::NoBrush);
+    const qreal tip = up ? 6 : 12, ends = up ? 11.5 : 6.5;
+    p.drawPolyline(QPolygonF{QPointF(4, ends), QPointF(9, tip), QPointF(14, ends)});
 }
 
 } // namespace
@@ -95,7 +179,21 @@ void PanelSymbol::paint(QPainter* painter) {
     else if (name_ == QLatin1String("bolt"))
         drawBolt(*painter, color_);
     else if (name_ == QLatin1String("cup.and.saucer"))
-        drawCupAndSaucer(*painter, color_);
+        drawCupAndSaucer(*painter, color_, false);
+    else if (name_ == QLatin1String("cup.and.saucer.fill"))
+        drawCupAndSaucer(*painter, color_, true);
+    else if (name_ == QLatin1String("lock"))
+        drawLock(*painter, color_);
+    else if (name_ == QLatin1String("rectangle.on.rectangle"))
+        drawRectangleOnRectangle(*painter, color_);
+    else if (name_ == QLatin1String("square.dashed"))
+        drawSquareDashed(*painter, color_);
+    else if (name_ == QLatin1String("circle.lefthalf.filled"))
+        drawCircleLeftHalfFilled(*painter, color_);
+    else if (name_ == QLatin1String("headphones"))
+        drawHeadphones(*painter, color_);
+    else if (name_ == QLatin1String("chevron.up") || name_ == QLatin1String("chevron.down"))
+        drawChevron(*painter, color_, name_ == QLatin1String("chevron.up"));
 }
 
 } // namespace zorvik

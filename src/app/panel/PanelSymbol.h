@@ -6,10 +6,11 @@
 
 namespace zorvik {
 
-// The few symbols the panel shows, drawn as vectors so they take any tint. Names follow the system
-// symbol names the model gives ("display", "bolt", "cup.and.saucer"); an unknown name draws nothing.
-// Painted in C++ rather than on a QML Canvas because a Canvas paints a frame late, and the panel
-// rebuilds its rows on every change.
+// The few symbols the panel shows, bundled as vector drawings so they take any tint and look the same
+// under every icon theme (most themes have no cup, dashed square or half-filled circle). Names follow
+// the system symbol names the model gives ("display", "bolt", "cup.and.saucer", "headphones",
+// "chevron.down", ...); an unknown name draws nothing. Painted in C++ rather than on a QML Canvas,
+// which paints a frame late.
 class PanelSymbol : public QQuickPaintedItem {
     Q_OBJECT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)

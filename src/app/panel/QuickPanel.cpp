@@ -1,5 +1,6 @@
 #include "QuickPanel.h"
 
+#include "PanelAccessibility.h"
 #include "PanelAppearance.h"
 #include "PanelPlacement.h"
 #include "core/WorkModesProductIdentity.h"
@@ -100,6 +101,7 @@ void QuickPanel::ensureView() {
     // 100 MB) into a process that otherwise sits idle in the tray. QT_QUICK_BACKEND overrides it.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    installPanelAccessibility();
     view_ = std::make_unique<QQuickView>();
     // Qt 6.4 does not yet look for modules in the resources' /qt/qml by default.
     view_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -169,8 +171,10 @@ void QuickPanel::onActiveChanged() {
 bool QuickPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view_.get())
         return false;
+    // Escape closes an open menu first (the QML handles it), and only then the popup.
     if (event->type() == QEvent::KeyPress && presentation_ == Presentation::popup &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && rootItem() &&
+        !rootItem()->property("menuOpen").toBool()) {
         close();
         return true;
     }

@@ -9,13 +9,14 @@ Text {
     signal clicked()
 
     font.pixelSize: 13
-    opacity: area.pressed ? 0.6 : 1
+    opacity: !enabled ? 0.45 : area.pressed ? 0.6 : 1
     activeFocusOnTab: true
 
     Accessible.role: Accessible.Button
     Accessible.onPressAction: button.clicked()
     Keys.onSpacePressed: button.clicked()
     Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     Rectangle {
         objectName: "focusRing"
@@ -32,6 +33,7 @@ Text {
         id: area
         anchors.fill: parent
         anchors.margins: -4
+        enabled: button.enabled
         onClicked: button.clicked()
     }
 }

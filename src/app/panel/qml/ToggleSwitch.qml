@@ -2,6 +2,8 @@ import QtQuick
 
 // A small switch that only ever shows `checked` as given: using it emits toggled() and changes
 // nothing itself, so the owner's binding stays intact and the owner decides what it shows next.
+// Screen readers get `accessibleName`, `accessibleHint` and the spoken state `accessibleValue`
+// through the panel's accessibility factory (PanelAccessibility.cpp).
 Item {
     id: control
 
@@ -9,8 +11,9 @@ Item {
     property color tint: "orange"
     property color trackOff: "gray"
     property color focusColor: "black"
-    // The state as spoken: assistive tools read it with the name.
-    readonly property string stateText: checked ? "開啟" : "關閉"
+    property string accessibleName
+    property string accessibleHint
+    property string accessibleValue: checked ? "開啟" : "關閉"
 
     signal toggled()
 
@@ -20,12 +23,14 @@ Item {
     opacity: enabled ? 1 : 0.45
 
     Accessible.role: Accessible.CheckBox
+    Accessible.name: accessibleName
+    Accessible.description: accessibleHint
     Accessible.checkable: true
     Accessible.checked: control.checked
-    Accessible.onToggleAction: control.toggled()
-    Accessible.onPressAction: control.toggled()
 
     Keys.onSpacePressed: control.toggled()
+    Keys.onReturnPressed: control.toggled()
+    Keys.onEnterPressed: control.toggled()
 
     Rectangle {
         id: track

@@ -1,0 +1,63 @@
+#include "PanelRow.h"
+
+#include <utility>
+
+namespace zorvik {
+
+PanelRow::PanelRow(const QString& key, PanelRowState state, QObject* parent)
+    : QObject(parent), state_(std::move(state)) {
+    setObjectName(key);
+}
+
+void PanelRow::setState(const PanelRowState& state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    Q_EMIT changed();
+}
+
+void PanelRow::setExpanded(bool expanded) {
+    if (expanded == expanded_)
+        return;
+    expanded_ = expanded;
+    Q_EMIT changed();
+}
+
+QString PanelRow::kindName() const {
+    switch (state_.kind) {
+    case PanelRowState::Kind::switchRow:
+        return QStringLiteral("switch");
+    case PanelRowState::Kind::buttonRow:
+        return QStringLiteral("button");
+    case PanelRowState::Kind::disclosureRow:
+        return QStringLiteral("disclosure");
+    case PanelRowState::Kind::option:
+        return QStringLiteral("option");
+    }
+    return {};
+}
+
+QString PanelRow::accessibleValue() const {
+    return state_.on ? QStringLiteral("開啟") : QStringLiteral("關閉");
+}
+
+QString PanelRow::chevronSymbol() const {
+    return expanded_ ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
+}
+
+QString PanelRow::chevronAccessibleName() const {
+    return (expanded_ ? QStringLiteral("收合") : QStringLiteral("展開")) + state_.title +
+           QStringLiteral("設定");
+}
+
+PanelPickerItem::PanelPickerItem(PanelPicker::Value picker, QString label, QObject* parent)
+    : QObject(parent), picker_(picker), label_(std::move(label)) {}
+
+void PanelPickerItem::setState(const PanelPickerState& state) {
+    if (state == state_)
+        return;
+    state_ = state;
+    Q_EMIT changed();
+}
+
+} // namespace zorvik
