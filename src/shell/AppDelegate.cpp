@@ -377,8 +377,9 @@ void AppDelegate::uiSetHeadphoneConnected(bool connected) {
 QCoro::Task<> AppDelegate::runHeadphoneRequest(bool connected) {
     const Lifetime::Token alive = lifetime_.token();
     // Built here, where the selection is read from the user defaults; used only on the worker.
-    const HeadphoneRequestResult result =
-        co_await setConnectedInBackground(makeHeadphoneController(), connected);
+    // Named, not a temporary of the co_await expression, which GCC 12 destroys twice.
+    QFuture<HeadphoneRequestResult> request = setConnectedInBackground(makeHeadphoneController(), connected);
+    const HeadphoneRequestResult result = co_await request;
     if (!alive)
         co_return;
     headphoneBusy_ = false;
@@ -402,12 +403,12 @@ void AppDelegate::uiRequestLaunchAtLogin() {
 
 QCoro::Task<> AppDelegate::runLaunchAtLoginRequest() {
     const Lifetime::Token alive = lifetime_.token();
+    // Called before the request first waits, while the shell is certainly there. Named, not a
+    // temporary of the co_await expression, which GCC 12 destroys twice.
+    std::function<void()> onStarted = [this] { bumpRevision(); };
     try {
         // The panel shows the registration running once it has begun.
-        co_await launchAtLogin_->requestRegistration([this, alive] {
-            if (alive)
-                bumpRevision();
-        });
+        co_await launchAtLogin_->requestRegistration(std::move(onStarted));
     } catch (...) {
         const QString what = currentExceptionText();
         if (alive)

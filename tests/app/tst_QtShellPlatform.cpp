@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -364,6 +365,30 @@ private Q_SLOTS:
         platform.removeSessionObservers();
         platform.sessionResigned();
         QCOMPARE(seen, (QStringList{QStringLiteral("resigned"), QStringLiteral("active")}));
+    }
+
+    // The shell's symbol picks the cup: filled for the active symbol, in outline otherwise; the
+    // choice and a two-line tooltip reach a tray that comes later and follow changes after.
+    void statusSymbolChoosesTheCup() {
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        RecordingPanel panel;
+        CapturingSystemLog log;
+        PanelHost host(panel, log);
+        platform.attachPanel(panel, host);
+        platform.createStatusItem({QStringLiteral("cup.and.saucer"), QStringLiteral("Zorvik Work Modes"),
+                                   QStringLiteral("Zorvik Work Modes")},
+                                  [] {});
+        const QString twoLines = QStringLiteral("Zorvik Work Modes\n螢幕保持亮著、咖啡廳模式");
+        platform.setStatusSymbol(QStringLiteral("cup.and.saucer.fill"));
+        platform.setStatusToolTip(twoLines);
+
+        host.setTrayAvailable(true);
+        QVERIFY(host.tray()->isActive());
+        QCOMPARE(host.tray()->toolTip(), twoLines);
+        platform.setStatusSymbol(QStringLiteral("cup.and.saucer"));
+        QVERIFY(!host.tray()->isActive());
+        const QImage idle = host.tray()->icon().pixmap(QSize(64, 64), 1.0).toImage();
+        QCOMPARE(idle.pixelColor(32, 36).alpha(), 0); // inside the outline
     }
 
     // The status item is the tray icon: its clicks go to the shell's click action, its tooltip

@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "core/OddlarkValidator.h"
+
 #include <QFile>
 #include <QTest>
 
@@ -18,7 +20,8 @@ const QString desktopJournal = QStringLiteral(
 
 // Records each panel redraw among the platform's events, so tests see the order.
 struct Fixture : ShellFixture {
-    explicit Fixture(const QByteArray& journal = {}) : ShellFixture(journal) {
+    explicit Fixture(const QByteArray& journal = {}, bool withFeatures = false)
+        : ShellFixture(journal, withFeatures) {
         QObject::connect(&shell, &AppDelegate::panelRevisionChanged,
                          [this] { platform.events << refreshEvent; });
         answerTerminationRequests();
@@ -37,9 +40,43 @@ struct Fixture : ShellFixture {
 
 using Action = std::function<void(AppDelegate&)>;
 
+const QString headphonesId = QStringLiteral("00:1a:7d:da:71:13");
+
+// A shell with the feed, the login item and paired headphones (chosen when `choose`), launched.
+struct FeatureFixture : Fixture {
+    explicit FeatureFixture(bool connected = false, bool choose = true) : Fixture({}, true) {
+        features.headphones->devices = {{headphonesId, QStringLiteral("Zorvik Buds"), connected}};
+        if (choose)
+            HeadphoneSelectionStore(features.defaults).save(headphonesId);
+        launch();
+        shell.refreshExternal();
+        platform.events.clear();
+        platform.systemLog.lines.clear();
+    }
+    ~FeatureFixture() {
+        // A request still held would outlive the test.
+        if (shell.headphoneBusy()) {
+            features.gate->release.release();
+            requestEnded();
+        }
+    }
+    // Waits for the worker's request to come back; how long it takes is of no interest.
+    bool requestEnded() {
+        for (int i = 0; i < 6000 && shell.headphoneBusy(); ++i)
+            QTest::qWait(10);
+        return !shell.headphoneBusy();
+    }
+};
+
+struct ModeCase {
+    QList<Action> actions;
+    QString modes; // the tooltip's second line; empty: none
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(QList<Action>)
 Q_DECLARE_METATYPE(std::optional<QRect>)
 
 class TestAppDelegate : public QObject {
@@ -486,6 +523,259 @@ private Q_SLOTS:
             QStringList{QStringLiteral("Zorvik shutdown: 螢幕保持亮著：釋放電源狀態失敗（IOKit -536870199）\n"
                                        "背景工作不中斷：釋放電源狀態失敗（IOKit -536870199）")});
         QVERIFY(f.platform.alerts.isEmpty());
+    }
+
+    // A connect or disconnect runs on a worker thread: meanwhile the shell is busy, the panel
+    // redraws to show it, and no other headphone access happens (no second request, no choice, no
+    // read). Its outcome sets or clears the banner, logs the controller's reason and re-reads.
+    void headphoneRequest_data() {
+        QTest::addColumn<bool>("connectedBefore");
+        QTest::addColumn<bool>("takesEffect");
+        QTest::addColumn<QString>("requestFailure");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QString>("logLine");
+        QTest::newRow("connect") << false << true << QString() << QString() << QString();
+        QTest::newRow("disconnect") << true << true << QString() << QString() << QString();
+        QTest::newRow("connect not observed")
+            << false << false << QString() << QStringLiteral("無法確認耳機已連線，請到 macOS 藍牙設定檢查")
+            << QStringLiteral(
+                   "Zorvik Bluetooth connect: Requested state was not observed. Check headphones and "
+                   "retry explicitly.");
+        QTest::newRow("disconnect refused")
+            << true << true
+            << QStringLiteral("Bluetooth request failed (org.bluez.Error.Failed). Retry explicitly.")
+            << QStringLiteral("無法確認耳機已中斷連線，請到 macOS 藍牙設定檢查")
+            << QStringLiteral(
+                   "Zorvik Bluetooth disconnect: Bluetooth request failed (org.bluez.Error.Failed). "
+                   "Retry explicitly.");
+    }
+
+    void headphoneRequest() {
+        QFETCH(bool, connectedBefore);
+        QFETCH(bool, takesEffect);
+        QFETCH(QString, requestFailure);
+        QFETCH(QString, banner);
+        QFETCH(QString, logLine);
+        FeatureFixture f(connectedBefore);
+        QCOMPARE(f.shell.headphoneStatus(),
+                 connectedBefore ? HeadphoneStatus::connected : HeadphoneStatus::disconnected);
+        f.features.headphones->requestsTakeEffect = takesEffect;
+        if (!requestFailure.isEmpty())
+            f.features.headphones->requestFailure = requestFailure;
+        f.features.gate->hold = true;
+        const int revision = f.shell.panelRevision();
+
+        f.shell.uiSetHeadphoneConnected(!connectedBefore);
+        QVERIFY(f.shell.headphoneBusy());
+        QCOMPARE(f.shell.panelRevision(), revision + 1);
+        QVERIFY(f.features.gate->entered.tryAcquire(1, 60000));
+        // Nothing else reaches the headphones while the request runs.
+        f.features.headphones->listFailure = QStringLiteral("unreadable");
+        f.shell.uiSetHeadphoneConnected(!connectedBefore);
+        f.shell.uiSelectHeadphone(headphonesId);
+        f.shell.refreshExternal();
+        QVERIFY(!f.shell.headphoneError());
+        QVERIFY(f.shell.headphoneBusy());
+        f.features.headphones->listFailure.reset();
+
+        f.features.gate->release.release();
+        QVERIFY(f.requestEnded());
+        QCOMPARE(f.features.headphones->requests,
+                 (QList<std::pair<QString, bool>>{{headphonesId, !connectedBefore}}));
+        QCOMPARE(f.shell.headphoneError().value_or(QString()), banner);
+        QCOMPARE(f.platform.systemLog.lines, logLine.isEmpty() ? QStringList() : QStringList{logLine});
+        const bool connectedAfter =
+            takesEffect && requestFailure.isEmpty() ? !connectedBefore : connectedBefore;
+        QCOMPARE(f.shell.headphoneStatus(),
+                 connectedAfter ? HeadphoneStatus::connected : HeadphoneStatus::disconnected);
+        QCOMPARE(f.shell.headphones().first().connected, connectedAfter);
+    }
+
+    // Without a readable choice there is nothing to switch: no request, no busy state.
+    void headphoneRequestNeedsAKnownState() {
+        FeatureFixture f(false, false);
+        QCOMPARE(f.shell.headphoneStatus(), HeadphoneStatus::noSelection);
+        const int revision = f.shell.panelRevision();
+        f.shell.uiSetHeadphoneConnected(true);
+        QVERIFY(!f.shell.headphoneBusy());
+        QCOMPARE(f.shell.panelRevision(), revision);
+        QVERIFY(f.features.headphones->requests.isEmpty());
+    }
+
+    // Reading fails in two ways, each with its banner and log line; a later good read keeps the
+    // banner, a good choice clears it, a refused choice sets its own.
+    void headphoneReadsAndChoices() {
+        FeatureFixture f;
+        f.features.headphones->listFailure = QStringLiteral("BlueZ is not running");
+        f.shell.refreshExternal();
+        QVERIFY(f.shell.headphones().isEmpty());
+        QCOMPARE(f.shell.headphoneStatus(), HeadphoneStatus::unavailable);
+        QCOMPARE(f.shell.headphoneError(), QStringLiteral("無法確認所選耳機的連線狀態"));
+        QCOMPARE(f.platform.systemLog.lines,
+                 (QStringList{QStringLiteral("Zorvik Bluetooth read: BlueZ is not running"),
+                              QStringLiteral("Zorvik Bluetooth status: BlueZ is not running")}));
+
+        f.features.headphones->listFailure.reset();
+        f.shell.refreshExternal();
+        QCOMPARE(f.shell.headphones().size(), 1);
+        QCOMPARE(f.shell.headphoneStatus(), HeadphoneStatus::disconnected);
+        QCOMPARE(f.shell.headphoneError(), QStringLiteral("無法確認所選耳機的連線狀態"));
+
+        f.platform.systemLog.lines.clear();
+        f.shell.uiSelectHeadphone(QStringLiteral("11:22:33:44:55:66"));
+        QCOMPARE(f.shell.headphoneError(), QStringLiteral("所選耳機目前不可用，請到 macOS 藍牙設定確認"));
+        QCOMPARE(
+            f.platform.systemLog.lines,
+            QStringList{QStringLiteral("Zorvik Bluetooth selection: Headphones are no longer in the paired "
+                                       "list. Pair through macOS first.")});
+        QCOMPARE(f.shell.selectedHeadphoneId(), headphonesId);
+
+        f.shell.uiSelectHeadphone(headphonesId);
+        QVERIFY(!f.shell.headphoneError());
+        QCOMPARE(f.shell.headphoneStatus(), HeadphoneStatus::disconnected);
+    }
+
+    // A stored choice that cannot be read leaves nothing chosen and says so in the banner.
+    void unreadableChoiceIsReported() {
+        FeatureFixture f(false, false);
+        f.features.defaults->setData(HeadphoneSelectionStore::key, QByteArray(R"({"version":2,"id":"x"})"));
+        f.shell.refreshExternal();
+        QCOMPARE(f.shell.headphoneStatus(), HeadphoneStatus::noSelection);
+        QCOMPARE(f.shell.headphoneError(), QStringLiteral("無法確認所選耳機的連線狀態"));
+        QCOMPARE(f.platform.systemLog.lines,
+                 QStringList{
+                     QStringLiteral("Zorvik Bluetooth status: Saved headphone selection could not be read. "
+                                    "Select again.")});
+    }
+
+    // Registering redraws once the request has begun and again when it has ended; a refusal is
+    // the controller's caption. Disabling unregisters and redraws.
+    void loginItemOutcomes() {
+        FeatureFixture f;
+        QVERIFY(f.shell.launchAtLogin()->hasStarted());
+        f.features.loginItem->registerFailure =
+            LaunchAtLoginFailure(QStringLiteral("Zorvik.Autostart"), 5, QStringLiteral("磁碟已滿"));
+        const int revision = f.shell.panelRevision();
+        bool registeringShown = false;
+        QObject::connect(&f.shell, &AppDelegate::panelRevisionChanged, &f.shell, [&] {
+            registeringShown = registeringShown || f.shell.launchAtLogin()->isRegistering();
+        });
+        f.shell.uiRequestLaunchAtLogin();
+        QTRY_VERIFY_WITH_TIMEOUT(f.shell.panelRevision() == revision + 2, 60000);
+        QVERIFY(registeringShown);
+        QVERIFY(!f.shell.launchAtLogin()->isRegistering());
+        QCOMPARE(f.shell.launchAtLogin()->caption(),
+                 QStringLiteral("無法啟用登入 Mac 時自動開啟（Zorvik.Autostart 5）：磁碟已滿"));
+
+        f.features.loginItem->registerFailure.reset();
+        f.shell.uiRequestLaunchAtLogin();
+        QTRY_VERIFY_WITH_TIMEOUT(f.shell.panelRevision() == revision + 4, 60000);
+        QCOMPARE(f.shell.launchAtLogin()->status(), LaunchAtLoginStatus::enabled);
+        QVERIFY(!f.shell.launchAtLogin()->lastError());
+
+        f.shell.disableLaunchAtLogin();
+        QCOMPARE(f.shell.panelRevision(), revision + 5);
+        QCOMPARE(f.features.loginItem->unregisterCalls, 1);
+        QCOMPARE(f.shell.launchAtLogin()->status(), LaunchAtLoginStatus::notRegistered);
+
+        f.shell.openLoginItemSettings();
+        QCOMPARE(f.platform.events.last(), QStringLiteral("openLoginItemSettings"));
+    }
+
+    // Launching shows the cached feed and fetches from the event loop; opening an item marks it
+    // read, redraws, and then opens its address.
+    void feedAtLaunchAndOpeningAnItem() {
+        Fixture f({}, true);
+        OddlarkCacheStore(f.features.defaults, QStringLiteral("zorvik.oddlark.cache"))
+            .save(OddlarkValidator::decode(FakeShellFeatures::feedDocument({QStringLiteral("cached")})));
+        f.features.feed->body = FakeShellFeatures::feedDocument({QStringLiteral("a"), QStringLiteral("b")});
+        f.shell.applicationDidFinishLaunching();
+        QCOMPARE(f.shell.feedItems().size(), 1);
+        QCOMPARE(f.features.feed->requests, 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.features.feed->requests, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.shell.feedItems().size(), 2, 60000);
+        QVERIFY(f.shell.feedItems().at(1).isNew);
+
+        f.platform.events.clear();
+        f.shell.uiOpenOddlarkItem(f.shell.feedItems().at(1));
+        QCOMPARE(f.platform.events,
+                 (QStringList{refreshEvent, QStringLiteral("openUrl:https://zorvik.example/b")}));
+        QVERIFY(!f.shell.feedItems().at(1).isNew);
+        QVERIFY(f.shell.feedItems().at(0).isNew);
+    }
+
+    // Opening the panel re-reads the login item and the headphones before it shows, and asks the
+    // feed afterwards (which fetches at most every five minutes); closing reads nothing.
+    void openingThePanelRefreshesExternalState() {
+        FeatureFixture f;
+        f.platform.screenFrame = QRect(0, 0, 1280, 800);
+        QCOMPARE(f.features.feed->requests, 1);
+        f.features.loginItem->status = LaunchAtLoginStatus::requiresApproval;
+        f.features.headphones->devices.first().connected = true;
+
+        f.platform.clickStatusButton();
+        QCOMPARE(f.platform.events.mid(0, 2), (QStringList{refreshEvent, QStringLiteral("showPanel")}));
+        QCOMPARE(f.shell.launchAtLogin()->status(), LaunchAtLoginStatus::requiresApproval);
+        QCOMPARE(f.shell.headphoneStatus(), HeadphoneStatus::connected);
+        // Within five minutes of the launch's fetch: no second one, but a redraw.
+        QTRY_COMPARE_WITH_TIMEOUT(f.platform.events.size(), 3, 60000);
+        QCOMPARE(f.features.feed->requests, 1);
+
+        f.platform.clickStatusButton();
+        QCOMPARE(f.platform.events.mid(3), QStringList{QStringLiteral("closePanel")});
+    }
+
+    // The cup is filled and the tooltip names the modes on a second line while any mode keeps the
+    // machine awake; both go back when none does.
+    void statusItemShowsModesKeepingAwake_data() {
+        QTest::addColumn<QList<Action>>("actions");
+        QTest::addColumn<QString>("modes");
+        QTest::newRow("none") << QList<Action>{} << QString();
+        QTest::newRow("screen on") << QList<Action>{[](AppDelegate& s) {
+            s.togglePower(PowerMode::keepScreenOn);
+        }} << QStringLiteral("螢幕保持亮著");
+        QTest::newRow("both switches")
+            << QList<Action>{[](AppDelegate& s) { s.togglePower(PowerMode::keepWorking); },
+                             [](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); }}
+            << QStringLiteral("螢幕保持亮著、背景工作不中斷");
+        QTest::newRow("screen on and cafe")
+            << QList<Action>{[](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); },
+                             [](AppDelegate& s) { s.toggleCafeWork(); }}
+            << QStringLiteral("螢幕保持亮著、咖啡廳模式");
+        QTest::newRow("presentation")
+            << QList<Action>{[](AppDelegate& s) { s.toggleQuickPresent(); }} << QStringLiteral("簡報模式");
+        QTest::newRow("switched off again")
+            << QList<Action>{[](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); },
+                             [](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); }}
+            << QString();
+    }
+
+    void statusItemShowsModesKeepingAwake() {
+        QFETCH(QList<Action>, actions);
+        QFETCH(QString, modes);
+        Fixture f;
+        f.launch();
+        QCOMPARE(f.platform.statusSymbol, QStringLiteral("cup.and.saucer"));
+        for (const Action& action : actions)
+            action(f.shell);
+        QVERIFY2(f.platform.alerts.isEmpty(), qPrintable(f.shell.store().lastError().value_or(QString())));
+        QCOMPARE(f.platform.statusSymbol,
+                 modes.isEmpty() ? QStringLiteral("cup.and.saucer") : QStringLiteral("cup.and.saucer.fill"));
+        QCOMPARE(f.platform.toolTip, modes.isEmpty() ? QStringLiteral("Zorvik Work Modes")
+                                                     : QStringLiteral("Zorvik Work Modes\n") + modes);
+    }
+
+    // A hold lost by itself empties the cup once the store is done with it.
+    void statusItemFollowsALostHold() {
+        Fixture f;
+        f.launch();
+        f.shell.togglePower(PowerMode::keepWorking);
+        QCOMPARE(f.platform.statusSymbol, QStringLiteral("cup.and.saucer.fill"));
+        f.backend.lose(1, QStringLiteral("啟用電源狀態失敗"));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.platform.statusSymbol, QStringLiteral("cup.and.saucer"));
+        QCOMPARE(f.platform.toolTip, QStringLiteral("Zorvik Work Modes"));
     }
 
     // A hold lost without the user doing anything: no alert, but the panel redraws with the switch

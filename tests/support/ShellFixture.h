@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeShellFeatures.h"
 #include "FakeShellPlatform.h"
 #include "StoreFixture.h"
 #include "core/PersistentSettingRecovery.h"
@@ -16,16 +17,20 @@ namespace zorvik::testing {
 // A shell over a store on fakes, with the desktop replaced by a recorder, a clock the test sets,
 // and a recovery journal in a temporary folder that starts with `journal` (no file when empty). The
 // journal's restoration reaches the same fake system as the store, through backends of its own.
+// With `withFeatures` the shell also has the feed, the login item and the headphones, on the fakes
+// in `features`.
 struct ShellFixture {
-    explicit ShellFixture(const QByteArray& journal = {})
+    explicit ShellFixture(const QByteArray& journal = {}, bool withFeatures = false)
         : recovery(makeRecovery(folder, journal)),
-          shell(platform, recovery, parts.makeStore(ProductCapabilities::free(), [this] { return now; }),
-                [this] {
-                    ++recoveryBackendsMade;
-                    return RecoveryBackends{std::make_unique<FakeDesktopBackend>(parts.system),
-                                            std::make_unique<FakeAppearanceBackend>(parts.system),
-                                            std::make_unique<FakeOutputMuteBackend>(parts.system)};
-                }) {}
+          shell(
+              platform, recovery, parts.makeStore(ProductCapabilities::free(), [this] { return now; }),
+              [this] {
+                  ++recoveryBackendsMade;
+                  return RecoveryBackends{std::make_unique<FakeDesktopBackend>(parts.system),
+                                          std::make_unique<FakeAppearanceBackend>(parts.system),
+                                          std::make_unique<FakeOutputMuteBackend>(parts.system)};
+              },
+              withFeatures ? features.make() : ShellFeatures{}) {}
 
     // Termination requests then go through the shell, as on a real platform.
     void answerTerminationRequests() { platform.termination.setDelegate(&shell); }
@@ -47,6 +52,7 @@ struct ShellFixture {
     FakeAssertionBackend::State& backend = parts.backend;
     std::shared_ptr<PowerAssertionManager>& power = parts.power;
     int recoveryBackendsMade = 0;
+    FakeShellFeatures features;
     FakeShellPlatform platform;
     std::shared_ptr<PersistentSettingRecovery> recovery;
     AppDelegate shell;

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "CapturingSystemLog.h"
+#include "FakeHeadphoneBackend.h"
+#include "core/InMemoryUserDefaults.h"
+#include "core/LaunchAtLoginController.h"
+#include "core/OddlarkController.h"
+#include "shell/AppDelegate.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace zorvik::testing {
+
+// A login-item service the test scripts; register and unregister succeed unless told otherwise.
+class FakeLoginItemService final : public LaunchAtLoginService {
+public:
+    struct State {
+        std::mutex mutex;
+        LaunchAtLoginStatus status = LaunchAtLoginStatus::notRegistered;
+        std::optional<LaunchAtLoginFailure> registerFailure;
+        int unregisterCalls = 0;
+    };
+    explicit FakeLoginItemService(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    LaunchAtLoginStatus status() const override {
+        std::lock_guard lock(state_->mutex);
+        return state_->status;
+    }
+    void registerItem() override {
+        std::lock_guard lock(state_->mutex);
+        if (state_->registerFailure)
+            throw *state_->registerFailure;
+        state_->status = LaunchAtLoginStatus::enabled;
+    }
+    void unregisterItem() override {
+        std::lock_guard lock(state_->mutex);
+        ++state_->unregisterCalls;
+        state_->status = LaunchAtLoginStatus::notRegistered;
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+class FixedEligibility final : public LaunchAtLoginEligibility {
+public:
+    bool allowsPersistentRegistration() const override { return true; }
+};
+
+// Answers every feed request with `body` (a valid document by default).
+class FakeFeedTransport final : public OddlarkHTTPClient {
+public:
+    QByteArray body;
+    int requests = 0;
+    QCoro::Task<OddlarkHTTPResponse> data(OddlarkHTTPRequest) override {
+        ++requests;
+        co_return OddlarkHTTPResponse{200, body, false};
+    }
+};
+
+// A headphone backend over FakeHeadphoneBackend whose connect or disconnect request can be held
+// (on the shell's worker thread) until the test releases it.
+class HeldHeadphoneBackend final : public HeadphoneBackend {
+public:
+    struct Gate {
+        bool hold = false;
+        QSemaphore entered;
+        QSemaphore release;
+    };
+    HeldHeadphoneBackend(std::shared_ptr<FakeHeadphoneBackend::State> state, std::shared_ptr<Gate> gate)
+        : fake_(std::move(state)), gate_(std::move(gate)) {}
+    QList<PairedHeadphone> pairedHeadphones() override { return fake_.pairedHeadphones(); }
+    void requestConnection(const QString& id, bool connected) override {
+        if (gate_->hold) {
+            gate_->entered.release();
+            gate_->release.acquire();
+        }
+        fake_.requestConnection(id, connected);
+    }
+    std::optional<PairedHeadphone> readBackAfterRequest(const QString& id, bool connected) override {
+        return fake_.readBackAfterRequest(id, connected);
+    }
+
+private:
+    FakeHeadphoneBackend fake_;
+    std::shared_ptr<Gate> gate_;
+};
+
+// The feed, login item and headphones of a shell, all on fakes the test reaches through here.
+struct FakeShellFeatures {
+    static inline const QDateTime now = QDateTime(QDate(2024, 6, 1), QTime(12, 0), Qt::UTC);
+
+    std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
+    std::shared_ptr<FakeHeadphoneBackend::State> headphones = std::make_shared<FakeHeadphoneBackend::State>();
+    std::shared_ptr<HeldHeadphoneBackend::Gate> gate = std::make_shared<HeldHeadphoneBackend::Gate>();
+    std::shared_ptr<FakeLoginItemService::State> loginItem = std::make_shared<FakeLoginItemService::State>();
+    std::shared_ptr<FakeFeedTransport> feed = std::make_shared<FakeFeedTransport>();
+    std::shared_ptr<CapturingSystemLog> feedLog = std::make_shared<CapturingSystemLog>();
+
+    // A feed document with one entry per id, each published after the read state began.
+    static QByteArray feedDocument(const QStringList& ids) {
+        QJsonArray entries;
+        for (const QString& id : ids)
+            entries.append(
+                QJsonObject{{QStringLiteral("id"), id},
+                            {QStringLiteral("title"), QStringLiteral("標題 ") + id},
+                            {QStringLiteral("url"), QStringLiteral("https://zorvik.example/") + id},
+                            {QStringLiteral("published_at"), QStringLiteral("2024-06-02T00:00:00Z")}});
+        return QJsonDocument(
+                   QJsonObject{{QStringLiteral("version"), 2},
+                               {QStringLiteral("updated_at"), QStringLiteral("2024-06-02T00:00:00Z")},
+                               {QStringLiteral("entries"), entries}})
+            .toJson(QJsonDocument::Compact);
+    }
+
+    ShellFeatures make() {
+        const auto clock = [] { return now; };
+        return ShellFeatures{
+            std::make_unique<OddlarkController>(
+                OddlarkClient(QUrl(QStringLiteral("https://zorvik.example/oddlark.json")), feed),
+                std::make_unique<OddlarkCacheStore>(defaults, QStringLiteral("zorvik.oddlark.cache")),
+                std::make_unique<OddlarkReadStateStore>(defaults, QStringLiteral("zorvik.oddlark.readState"),
+                                                        clock),
+                feedLog, clock),
+            std::make_unique<LaunchAtLoginController>(
+                defaults, std::make_unique<FakeLoginItemService>(loginItem),
+                std::make_unique<FixedEligibility>(), QStringLiteral("zorvik.launchAtLogin.enabled"),
+                QStringLiteral("zorvik.launchAtLogin.hasLaunched")),
+            [state = headphones, gate = gate] { return std::make_unique<HeldHeadphoneBackend>(state, gate); },
+            defaults};
+    }
+};
+
+} // namespace zorvik::testing
