@@ -1,6 +1,9 @@
+#include "CommandLine.h"
 #include "LazyPanel.h"
 #include "PanelHost.h"
 #include "QtShellPlatform.h"
+#include "ScriptingObject.h"
+#include "ScriptingShellPlatform.h"
 #include "SystemTrayWatch.h"
 #include "TerminationSignals.h"
 #include "core/CafeMuteController.h"
@@ -17,6 +20,7 @@
 #include "platform/PlatformFactory.h"
 #include "shell/AppDelegate.h"
 #include "shell/PanelModel.h"
+#include "shell/ShellPanelFeatures.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -48,6 +52,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(WorkModesProductIdentity::displayName);
     QApplication::setApplicationVersion(WorkModesProductIdentity::marketingVersion);
     QApplication::setDesktopFileName(WorkModesProductIdentity::bundleIdentifier);
+    // `zorvik status`, `zorvik cafe 60`, ...: a command for the running Zorvik, never a second one.
+    if (commandline::isCommand(argc, argv))
+        return commandline::run(argc, argv);
     QApplication app(argc, argv);
     // Zorvik lives in the tray: closing the panel or an alert must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -94,15 +101,19 @@ int main(int argc, char** argv) {
                                                   QStringLiteral("zorvik.launchAtLogin.enabled"),
                                                   QStringLiteral("zorvik.launchAtLogin.hasLaunched")),
         [] { return platform::makeHeadphoneBackend(); }, defaults};
+    // What the shell shows goes through here, so that a script's request gets its alert as an answer.
+    ScriptingShellPlatform shellPlatform(platform);
     AppDelegate delegate(
-        platform, recovery,
+        shellPlatform, recovery,
         std::make_unique<StateStore>(power, systemState, std::nullopt, defaults, cafeMute, lowPower,
                                      platform::makePrivacyScreenBackend(), ProductCapabilities::free(),
                                      ScreenshotServices{defaults, platform::screenshotDesktopFolder(),
                                                         platform::makeScreenshotFolderBookmarks(),
                                                         platform::makeScreenshotRecycler()}),
         recoveryBackends, std::move(features));
-    PanelModel model(delegate);
+    // The panel reads the headphones, the login item and the feed from the shell.
+    ShellPanelFeatures panelFeatures(delegate);
+    PanelModel model(delegate, &panelFeatures);
 
     // Every way out asks the shell first: the 結束 button, a logout (the session manager's question,
     // SIGTERM, or SIGHUP when the session or terminal goes away) and Ctrl-C. The shell may answer
@@ -124,12 +135,20 @@ int main(int argc, char** argv) {
     LazyPanel panel(&model, Panel::Presentation::popup, platform.log());
     platform.setFrontWindow([&panel] { return panel.isOpen() ? panel.window() : nullptr; });
     // A later start of Zorvik asks for the panel: at the pointer, as for a tray without geometry.
-    instance->setShowPanelHandler([&panel, &platform] {
+    const auto showPanel = [&panel, &platform] {
         platform.log().writeLine(QStringLiteral("Zorvik session: a second start asked for the panel"));
         if (!panel.isOpen())
             panel.open({}, QCursor::pos());
         platform.activate();
+    };
+    instance->setShowPanelHandler(showPanel);
+    // Scripts and the command line reach the shell's operations on the same name and object.
+    ScriptingObject scripting(delegate, shellPlatform, showPanel, [&instance](const QVariantMap& changed) {
+        instance->announcePropertiesChanged(changed);
     });
+    if (claim.outcome == platform::SingleInstance::Outcome::first && !instance->exportScripting(&scripting))
+        platform.log().writeLine(
+            QStringLiteral("Zorvik scripting: the scripting interface could not be exported"));
 
     // The tray icon, or the window where there is no tray; a tray that comes later takes the panel in.
     PanelHost panelHost(panel, platform.log());

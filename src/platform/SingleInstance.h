@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 
@@ -38,6 +39,13 @@ public:
     // After a claim that came out `first`: runs `handler` on the main thread for every later start's
     // request to show the panel. A request that came before the handler runs it right away.
     virtual void setShowPanelHandler(std::function<void()> handler) = 0;
+
+    // After a claim that came out `first`: puts `object` where later starts and scripts reach this
+    // Zorvik, in place of what the claim left there. Its scriptable slots and properties form the
+    // interface, so it answers ShowPanel itself. False where nothing can reach this process.
+    virtual bool exportScripting(QObject* object) = 0;
+    // Tells whoever watches the exported object that these of its properties now have these values.
+    virtual void announcePropertiesChanged(const QVariantMap& changed) = 0;
 };
 
 } // namespace zorvik::platform

@@ -31,10 +31,7 @@ public:
 
 public Q_SLOTS:
     // Answers at once and opens the panel afterwards: the caller never waits for the panel to load.
-    Q_SCRIPTABLE void ShowPanel() {
-        QMetaObject::invokeMethod(
-            this, [this] { owner_.showPanelRequested(); }, Qt::QueuedConnection);
-    }
+    Q_SCRIPTABLE void ShowPanel() { owner_.requestShowPanel(); }
 
 private:
     DBusSingleInstance& owner_;
@@ -109,6 +106,37 @@ QCoro::Task<DBusSingleInstance::Claim> DBusSingleInstance::claim() {
         Outcome::unreachable,
         QStringLiteral("another Zorvik holds %1 but did not answer (%2: %3); not starting a second one")
             .arg(busName, answer.errorName(), answer.errorMessage())};
+}
+
+bool DBusSingleInstance::exportScripting(QObject* object) {
+    if (!ownsName_ || !objectExported_ || !bus_.isConnected())
+        return false;
+    // Both happen on the main thread, where calls are delivered, so no call finds the path empty.
+    bus_.unregisterObject(objectPath);
+    objectExported_ = bus_.registerObject(objectPath, interfaceName, object,
+                                          QDBusConnection::ExportScriptableSlots |
+                                              QDBusConnection::ExportScriptableProperties);
+    if (!objectExported_) {
+        // Later starts must still find something that shows the panel.
+        objectExported_ = bus_.registerObject(objectPath, interfaceName, object_.get(),
+                                              QDBusConnection::ExportScriptableSlots);
+        return false;
+    }
+    return true;
+}
+
+void DBusSingleInstance::announcePropertiesChanged(const QVariantMap& changed) {
+    if (!objectExported_ || changed.isEmpty())
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(
+        objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    signal << interfaceName << changed << QStringList();
+    bus_.send(signal);
+}
+
+void DBusSingleInstance::requestShowPanel() {
+    QMetaObject::invokeMethod(
+        object_.get(), [this] { showPanelRequested(); }, Qt::QueuedConnection);
 }
 
 void DBusSingleInstance::setShowPanelHandler(std::function<void()> handler) {

@@ -15,8 +15,9 @@ class WorkModesBusObject;
 
 // The session is claimed by owning a well-known name on the session bus. The first instance exports
 // an object there before it asks for the name, so that a later start which finds the name taken
-// can reach the object at once; the later start calls ShowPanel on it and ends. The same name will
-// carry Zorvik's scripting interface, hence the versioned path and interface name.
+// can reach the object at once; the later start calls ShowPanel on it and ends. Once the
+// application is built, its scripting object takes the bare object's place on the same path and
+// interface (ShowPanel included), hence the versioned names.
 class DBusSingleInstance final : public platform::SingleInstance {
 public:
     static inline const QString busName = WorkModesProductIdentity::bundleIdentifier;
@@ -30,6 +31,10 @@ public:
 
     QCoro::Task<Claim> claim() override;
     void setShowPanelHandler(std::function<void()> handler) override;
+    bool exportScripting(QObject* object) override;
+    void announcePropertiesChanged(const QVariantMap& changed) override;
+    // Asks for the panel as a later start's ShowPanel does: answered at once, opened afterwards.
+    void requestShowPanel();
 
 private:
     friend class WorkModesBusObject;

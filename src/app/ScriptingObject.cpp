@@ -1,0 +1,258 @@
+#include "ScriptingObject.h"
+
+#include "ScriptingShellPlatform.h"
+#include "core/CafePreset.h"
+#include "shell/AppDelegate.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace zorvik {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A privacy-break start is answered once its lock request has; that request is bounded by its
+// backend, so this only guards against a request that never reports back.
+constexpr auto privacyPollInterval = 50ms;
+constexpr int privacyPolls = 400;
+
+QString alertText(const Alert& alert) {
+    return alert.informativeText.isEmpty() ? alert.message
+                                           : alert.message + QLatin1Char('\n') + alert.informativeText;
+}
+
+} // namespace
+
+ScriptingObject::ScriptingObject(AppDelegate& delegate, ScriptingShellPlatform& platform,
+                                 std::function<void()> showPanel,
+                                 std::function<void(const QVariantMap&)> announce, QObject* parent)
+    : QObject(parent), delegate_(delegate), platform_(platform), showPanel_(std::move(showPanel)),
+      announce_(std::move(announce)) {
+    announced_ = properties();
+    // Every operation ends in a redraw of the panel: the moment the state may have changed.
+    connect(&delegate_, &AppDelegate::panelRevisionChanged, this, &ScriptingObject::announceChanges);
+    tick_.setInterval(1s);
+    connect(&tick_, &QTimer::timeout, this, &ScriptingObject::announceChanges);
+    tick_.start();
+}
+
+bool ScriptingObject::keepScreenOn() const {
+    return delegate_.store().isManualPowerEnabled(PowerMode::keepScreenOn);
+}
+
+bool ScriptingObject::keepWorking() const {
+    return delegate_.store().isManualPowerEnabled(PowerMode::keepWorking);
+}
+
+bool ScriptingObject::cafeActive() const {
+    return delegate_.store().cafeWork().isActive();
+}
+
+qlonglong ScriptingObject::cafeRemainingSeconds() const {
+    const StateStore& store = delegate_.store();
+    return store.cafeWork().remainingSeconds(store.cafeClock());
+}
+
+QString ScriptingObject::cafeStatus() const {
+    return delegate_.store().cafeStatus();
+}
+
+bool ScriptingObject::presentationActive() const {
+    return delegate_.store().isPresentationModeActive();
+}
+
+bool ScriptingObject::privacyBreakActive() const {
+    const PrivacyBreakController& privacyBreak = delegate_.store().privacyBreak();
+    return privacyBreak.needsCleanup() || privacyBreak.isRequestInProgress();
+}
+
+bool ScriptingObject::desktopIconsHidden() const {
+    return delegate_.store().isHideDesktopActive();
+}
+
+QString ScriptingObject::appearanceForced() const {
+    const std::optional<AppearanceChoice>& forced = delegate_.store().activeAppearanceOverride();
+    return forced ? rawValue(*forced) : QString();
+}
+
+QString ScriptingObject::lastError() const {
+    return delegate_.store().lastError().value_or(QString());
+}
+
+QVariantMap ScriptingObject::properties() const {
+    return {
+        {QStringLiteral("KeepScreenOn"), keepScreenOn()},
+        {QStringLiteral("KeepWorking"), keepWorking()},
+        {QStringLiteral("CafeActive"), cafeActive()},
+        {QStringLiteral("CafeRemainingSeconds"), cafeRemainingSeconds()},
+        {QStringLiteral("CafeStatus"), cafeStatus()},
+        {QStringLiteral("PresentationActive"), presentationActive()},
+        {QStringLiteral("PrivacyBreakActive"), privacyBreakActive()},
+        {QStringLiteral("DesktopIconsHidden"), desktopIconsHidden()},
+        {QStringLiteral("AppearanceForced"), appearanceForced()},
+        {QStringLiteral("LastError"), lastError()},
+    };
+}
+
+void ScriptingObject::announceChanges() {
+    const QVariantMap current = properties();
+    QVariantMap changed;
+    for (auto it = current.cbegin(); it != current.cend(); ++it) {
+        if (announced_.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    }
+    announced_ = current;
+    if (!changed.isEmpty() && announce_)
+        announce_(changed);
+}
+
+bool ScriptingObject::runCaptured(const std::function<void()>& operation) {
+    const int capture = platform_.beginCapture();
+    operation();
+    const QList<Alert> alerts = platform_.endCapture(capture);
+    if (alerts.isEmpty())
+        return true;
+    refuse(alertText(alerts.first()));
+    return false;
+}
+
+void ScriptingObject::refuse(const QString& text) {
+    if (calledFromDBus())
+        sendErrorReply(refusedError, text);
+}
+
+void ScriptingObject::ShowPanel() {
+    // Answered at once; the caller never waits for the panel to load.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (showPanel_)
+                showPanel_();
+        },
+        Qt::QueuedConnection);
+}
+
+void ScriptingObject::SetKeepScreenOn(bool on) {
+    if (keepScreenOn() != on)
+        runCaptured([this] { delegate_.togglePower(PowerMode::keepScreenOn); });
+}
+
+void ScriptingObject::SetKeepWorking(bool on) {
+    if (keepWorking() != on)
+        runCaptured([this] { delegate_.togglePower(PowerMode::keepWorking); });
+}
+
+void ScriptingObject::StartCafe(uint minutes) {
+    const auto& durations = CafePreset::durations;
+    if (minutes != 0 &&
+        std::find(durations.begin(), durations.end(), std::int64_t(minutes)) == durations.end()) {
+        if (calledFromDBus())
+            sendErrorReply(
+                QDBusError::InvalidArgs,
+                QStringLiteral("cafe mode runs for 30, 60, 120 or 240 minutes, not %1").arg(minutes));
+        return;
+    }
+    const StateStore& store = delegate_.store();
+    // The panel's switch would end it: a script asked for a start.
+    if (store.cafeWork().needsCleanup()) {
+        refuse(cafeActive() ? QStringLiteral("Cafe mode is already running; end it first") : cafeStatus());
+        return;
+    }
+    if (minutes != 0 && store.cafePresets().preset().minutes != std::int64_t(minutes) &&
+        !runCaptured([this, minutes] { delegate_.saveCafeSetting(CafeSettingChange::setMinutes(minutes)); }))
+        return;
+    runCaptured([this] { delegate_.toggleCafeWork(); });
+}
+
+void ScriptingObject::EndCafe() {
+    if (delegate_.store().cafeWork().needsCleanup())
+        runCaptured([this] { delegate_.toggleCafeWork(); });
+}
+
+void ScriptingObject::SetPresentation(bool on) {
+    if (presentationActive() != on)
+        runCaptured([this] { delegate_.toggleQuickPresent(); });
+}
+
+void ScriptingObject::StartPrivacyBreak() {
+    if (privacyBreakActive())
+        return;
+    const int capture = platform_.beginCapture();
+    delegate_.togglePrivacyBreak();
+    if (!calledFromDBus()) {
+        platform_.endCapture(capture);
+        return;
+    }
+    setDelayedReply(true);
+    finishPrivacyBreakStart(capture, connection(), message(), privacyPolls);
+}
+
+void ScriptingObject::finishPrivacyBreakStart(int capture, QDBusConnection bus, const QDBusMessage& call,
+                                              int pollsLeft) {
+    if (delegate_.isPrivacyRequestRunning() && pollsLeft > 0) {
+        QTimer::singleShot(privacyPollInterval, this, [this, capture, bus, call, pollsLeft] {
+            finishPrivacyBreakStart(capture, bus, call, pollsLeft - 1);
+        });
+        return;
+    }
+    const QList<Alert> alerts = platform_.endCapture(capture);
+    if (!alerts.isEmpty()) {
+        bus.send(call.createErrorReply(refusedError, alertText(alerts.first())));
+    } else if (delegate_.isPrivacyRequestRunning()) {
+        bus.send(call.createErrorReply(
+            refusedError, QStringLiteral("The lock request has not answered; the break may still begin")));
+    } else if (!delegate_.store().privacyBreak().needsCleanup()) {
+        // Ended or cancelled before the request answered.
+        bus.send(call.createErrorReply(refusedError, delegate_.store().lastError().value_or(QStringLiteral(
+                                                         "The privacy break was ended before it began"))));
+    } else {
+        bus.send(call.createReply());
+    }
+}
+
+void ScriptingObject::EndPrivacyBreak() {
+    if (!privacyBreakActive())
+        return;
+    // Ending reports through lastError, not an alert: the panel shows it in its banner.
+    delegate_.togglePrivacyBreak();
+    if (delegate_.store().privacyBreak().needsCleanup())
+        refuse(lastError().isEmpty() ? QStringLiteral("The privacy break could not be ended") : lastError());
+}
+
+void ScriptingObject::SetDesktopIconsHidden(bool hidden) {
+    if (desktopIconsHidden() != hidden)
+        runCaptured([this] { delegate_.toggleHideDesktop(); });
+}
+
+void ScriptingObject::ForceAppearance(const QString& appearance) {
+    const std::optional<AppearanceChoice> choice = appearanceChoiceFromRawValue(appearance);
+    if (!choice) {
+        if (calledFromDBus())
+            sendErrorReply(
+                QDBusError::InvalidArgs,
+                QStringLiteral("the appearance is \"light\" or \"dark\", not \"%1\"").arg(appearance));
+        return;
+    }
+    if (delegate_.store().activeAppearanceOverride() != choice)
+        runCaptured([this, choice] { delegate_.requestAppearance(*choice); });
+}
+
+void ScriptingObject::RestoreAppearance() {
+    if (delegate_.store().activeAppearanceOverride())
+        runCaptured([this] { delegate_.restoreAppearance(); });
+}
+
+void ScriptingObject::Quit() {
+    // The reply leaves before the event loop ends: the request to end only sets it to stop.
+    runCaptured([this] { delegate_.quitApp(); });
+}
+
+} // namespace zorvik

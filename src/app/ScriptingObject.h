@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace zorvik {
+
+class AppDelegate;
+class ScriptingShellPlatform;
+
+// What scripts see of Zorvik on the session bus (com.zorvik.WorkModes1 at /com/zorvik/WorkModes, on
+// the name that keeps Zorvik to one per session): every mode's state as properties, announced with
+// org.freedesktop.DBus.Properties.PropertiesChanged, and methods that run the very operations the
+// panel runs. A method succeeds when the operation did; when the shell refused it, the reply is the
+// error com.zorvik.WorkModes1.Error.Refused with the alert's text (title, a line feed, detail), and
+// no alert is shown. Asking for the state a mode already has succeeds without touching it.
+// Main thread only; the bus daemon lets only the session's own user reach it.
+class ScriptingObject final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.zorvik.WorkModes1")
+    // The user's own switches, as the panel shows them.
+    Q_PROPERTY(bool KeepScreenOn READ keepScreenOn)
+    Q_PROPERTY(bool KeepWorking READ keepWorking)
+    Q_PROPERTY(bool CafeActive READ cafeActive)
+    // Whole seconds left, 0 when cafe mode is not running.
+    Q_PROPERTY(qlonglong CafeRemainingSeconds READ cafeRemainingSeconds)
+    Q_PROPERTY(QString CafeStatus READ cafeStatus)
+    Q_PROPERTY(bool PresentationActive READ presentationActive)
+    // On from the lock request until the user is back (or the break is ended).
+    Q_PROPERTY(bool PrivacyBreakActive READ privacyBreakActive)
+    Q_PROPERTY(bool DesktopIconsHidden READ desktopIconsHidden)
+    // "light" or "dark" while Zorvik forces one, else empty.
+    Q_PROPERTY(QString AppearanceForced READ appearanceForced)
+    // The last failure in words, empty when the last operation succeeded.
+    Q_PROPERTY(QString LastError READ lastError)
+
+public:
+    static inline const QString refusedError = QStringLiteral("com.zorvik.WorkModes1.Error.Refused");
+
+    ScriptingObject(AppDelegate& delegate, ScriptingShellPlatform& platform, std::function<void()> showPanel,
+                    std::function<void(const QVariantMap&)> announce, QObject* parent = nullptr);
+
+    bool keepScreenOn() const;
+    bool keepWorking() const;
+    bool cafeActive() const;
+    qlonglong cafeRemainingSeconds() const;
+    QString cafeStatus() const;
+    bool presentationActive() const;
+    bool privacyBreakActive() const;
+    bool desktopIconsHidden() const;
+    QString appearanceForced() const;
+    QString lastError() const;
+    // Every property by its bus name.
+    QVariantMap properties() const;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void ShowPanel();
+    Q_SCRIPTABLE void SetKeepScreenOn(bool on);
+    Q_SCRIPTABLE void SetKeepWorking(bool on);
+    // 0 minutes: the saved duration. Any other value must be one the panel offers, and becomes the
+    // saved duration, as choosing it in the panel does.
+    Q_SCRIPTABLE void StartCafe(uint minutes);
+    Q_SCRIPTABLE void EndCafe();
+    Q_SCRIPTABLE void SetPresentation(bool on);
+    // Answers once the lock request has: a failed one is refused with its alert's text.
+    Q_SCRIPTABLE void StartPrivacyBreak();
+    Q_SCRIPTABLE void EndPrivacyBreak();
+    Q_SCRIPTABLE void SetDesktopIconsHidden(bool hidden);
+    // "light" or "dark".
+    Q_SCRIPTABLE void ForceAppearance(const QString& appearance);
+    Q_SCRIPTABLE void RestoreAppearance();
+    // Ends Zorvik as the panel's quit does; refused when something could not be put back.
+    Q_SCRIPTABLE void Quit();
+
+private:
+    // Runs one shell operation with its alerts kept; a kept alert becomes the call's refusal.
+    // Returns whether the operation went through.
+    bool runCaptured(const std::function<void()>& operation);
+    void refuse(const QString& text);
+    void announceChanges();
+    void finishPrivacyBreakStart(int capture, QDBusConnection bus, const QDBusMessage& call, int pollsLeft);
+
+    AppDelegate& delegate_;
+    ScriptingShellPlatform& platform_;
+    std::function<void()> showPanel_;
+    std::function<void(const QVariantMap&)> announce_;
+    QVariantMap announced_;
+    // The countdown and a cafe mode ended at its deadline change without a panel redraw.
+    QTimer tick_;
+};
+
+} // namespace zorvik
