@@ -1,4 +1,5 @@
 #include "DBusTestBus.h"
+#include "SessionLockServices.h"
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -14,11 +15,17 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 #include <memory>
+#include <optional>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace zorvik;
+using namespace zorvik::testing;
 
 namespace {
 
@@ -27,6 +34,12 @@ const QString objectPath = QStringLiteral("/com/zorvik/WorkModes");
 const QString interfaceName = QStringLiteral("com.zorvik.WorkModes1");
 // Xfce's settings daemon keeps the desktop icons' setting, so the modes that hide them can run.
 const QString xfconfd = QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd");
+// The sound server's only output, and the default one.
+const QString speakers = QStringLiteral("speakers");
+// logind's Lock as dbusmock's session has it, and one that refuses.
+const QString lockAccepted = QStringLiteral("self.EmitSignal('', 'Lock', '', [])");
+const QString lockRefused = QStringLiteral(
+    "raise dbus.exceptions.DBusException('refused', name='org.freedesktop.DBus.Error.AccessDenied')");
 
 struct CommandResult {
     int status = -1;
@@ -34,8 +47,8 @@ struct CommandResult {
     QString err;
 };
 
-// The environment of the test's session: its own home, the private bus, no system bus (so no lock
-// service either), an Xfce desktop.
+// The environment of the test's session: its own home, the private bus, no system bus (the running
+// Zorvik gets one), an Xfce desktop.
 QProcessEnvironment sessionEnvironment(const QTemporaryDir& home, const QString& busAddress) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DESKTOP_SESSION", "WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORMTHEME"})
@@ -79,17 +92,23 @@ QString describe(const CommandResult& result) {
 
 } // namespace
 
-// The running Zorvik (offscreen, with mock keep-awake services) driven by `zorvik <command>` and by
-// plain D-Bus calls from the test, on a private session bus.
+// The running Zorvik (offscreen, with mock keep-awake services, a PulseAudio server with one null
+// sink and dbusmock's logind on a bus standing in for the system bus) driven by `zorvik <command>`
+// and by plain D-Bus calls from the test, on a private session bus.
 class TestScripting : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<testing::DBusTestBus> bus_;
+    std::unique_ptr<DBusTestBus> bus_;
+    std::unique_ptr<DBusTestBus> system_;
     QTemporaryDir home_;
     QProcessEnvironment environment_;
+    std::unique_ptr<QProcess> sound_;
     std::unique_ptr<QProcess> zorvik_;
     QString zorvikOutput_;
+    // Every PropertiesChanged of Zorvik's interface since the last clear().
+    std::unique_ptr<QSignalSpy> announced_;
+    bool lockRefused_ = false;
 
     QString zorvikOutput() {
         zorvikOutput_ += QString::fromUtf8(zorvik_->readAll());
@@ -107,9 +126,125 @@ private:
 
     CommandResult zorvik(const QStringList& arguments) { return runCommand(environment_, arguments); }
 
+    // `zorvik status --json`, parsed; empty when it failed.
+    QJsonObject status() {
+        const CommandResult result = zorvik({"status", "--json"});
+        if (result.status != 0) {
+            qWarning("%s", qPrintable(describe(result)));
+            return {};
+        }
+        return QJsonDocument::fromJson(result.out.toUtf8()).object();
+    }
+
+    // Waits a while for `name` to be announced with `value` since the last clear of announced_.
+    bool announced(const QString& name, const QVariant& value) {
+        const QDeadlineTimer deadline(10000);
+        for (;;) {
+            for (const QList<QVariant>& signal : std::as_const(*announced_)) {
+                if (signal.at(0).toString() == interfaceName && signal.at(1).toMap().value(name) == value)
+                    return true;
+            }
+            if (deadline.hasExpired())
+                return false;
+            announced_->wait(100);
+        }
+    }
+
+    // pactl against the test's sound server; nullopt when it failed.
+    std::optional<QString> pactl(const QStringList& arguments) {
+        QProcess tool;
+        QProcessEnvironment environment = environment_;
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral("pactl"), arguments);
+        if (!tool.waitForFinished(10000) || tool.exitStatus() != QProcess::NormalExit ||
+            tool.exitCode() != 0) {
+            qWarning() << "pactl" << arguments << "failed:" << tool.readAllStandardError();
+            tool.kill();
+            tool.waitForFinished();
+            return std::nullopt;
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+    std::optional<bool> speakersMuted() {
+        const std::optional<QString> mute = pactl({QStringLiteral("get-sink-mute"), speakers});
+        if (!mute)
+            return std::nullopt;
+        return *mute == QLatin1String("Mute: yes");
+    }
+
+    // Starts PulseAudio with the one null sink on a socket of the test's own, and waits until it
+    // answers with that sink as the default.
+    bool startSoundServer(QString* error) {
+        const QString socket = home_.filePath(QStringLiteral("pulse.sock"));
+        sound_ = std::make_unique<QProcess>();
+        sound_->setProgram(QStringLiteral("pulseaudio"));
+        sound_->setArguments(
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=no"),
+             QStringLiteral("--log-target=file:") + home_.filePath(QStringLiteral("pulse.log")),
+             QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
+             QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=") + speakers});
+        environment_.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+        sound_->setProcessEnvironment(environment_);
+        sound_->setStandardOutputFile(QProcess::nullDevice());
+        sound_->setStandardErrorFile(home_.filePath(QStringLiteral("pulse.err")));
+        sound_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        sound_->start(QIODevice::ReadOnly);
+        if (!sound_->waitForStarted(10000)) {
+            *error = QStringLiteral("cannot start pulseaudio (package pulseaudio): ") + sound_->errorString();
+            return false;
+        }
+        const QDeadlineTimer deadline(20000);
+        while (sound_->state() == QProcess::Running && !deadline.hasExpired()) {
+            QProcess probe;
+            probe.setProcessEnvironment(environment_);
+            probe.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+            if (!probe.waitForStarted(5000)) {
+                *error =
+                    QStringLiteral("cannot start pactl (package pulseaudio-utils): ") + probe.errorString();
+                return false;
+            }
+            if (probe.waitForFinished(5000) && probe.exitCode() == 0)
+                return pactl({QStringLiteral("set-default-sink"), speakers}).has_value();
+            QThread::msleep(100);
+        }
+        QFile log(home_.filePath(QStringLiteral("pulse.log")));
+        log.open(QIODevice::ReadOnly);
+        *error = QStringLiteral("the PulseAudio server did not answer: ") + QString::fromUtf8(log.readAll());
+        return false;
+    }
+
+    // Replaces the Lock of logind's session; the test's session starts with one that locks.
+    bool setLock(const QString& code) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(login1, sessionPath, mockInterface, QStringLiteral("AddMethod"));
+        message << sessionInterface << QStringLiteral("Lock") << QString() << QString() << code;
+        const QDBusMessage reply = system_->connection().call(message, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            qWarning("AddMethod: %s", qPrintable(reply.errorMessage()));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    bool refuseLock() {
+        lockRefused_ = true;
+        return setLock(lockRefused);
+    }
+
+    bool callSession(const QString& interface, const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(login1, sessionPath, interface, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = system_->connection().call(message, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            qWarning("%s: %s", qPrintable(method), qPrintable(reply.errorMessage()));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
 private Q_SLOTS:
     void initTestCase() {
-        bus_ = std::make_unique<testing::DBusTestBus>();
+        bus_ = std::make_unique<DBusTestBus>();
         QString error;
         QVERIFY2(bus_->start(&error), qPrintable(error));
         QVERIFY2(bus_->startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/screensaver.py"),
@@ -118,7 +253,19 @@ private Q_SLOTS:
         QVERIFY2(bus_->startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/gnome_session_inhibit.py"),
                                  QStringLiteral("org.gnome.SessionManager"), &error),
                  qPrintable(error));
+        system_ = std::make_unique<DBusTestBus>(DBusTestBus::Kind::system);
+        QVERIFY2(system_->start(&error), qPrintable(error));
+        QVERIFY2(system_->startMock(QStringLiteral("logind"), login1, &error), qPrintable(error));
         QVERIFY2(bus_->waitForMocks(&error), qPrintable(error));
+        QVERIFY2(system_->waitForMocks(&error), qPrintable(error));
+        // The session "auto" stands for the caller's own, so logind's Lock reaches this one.
+        QDBusMessage addSession = QDBusMessage::createMethodCall(
+            login1, QStringLiteral("/org/freedesktop/login1"), mockInterface, QStringLiteral("AddSession"));
+        addSession << QStringLiteral("auto") << QStringLiteral("seat0") << uint(::getuid())
+                   << QStringLiteral("user") << true;
+        const QDBusMessage added = system_->connection().call(addSession, QDBus::Block, 5000);
+        QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
+
         QVERIFY(home_.isValid());
         QProcessEnvironment xfconfEnvironment;
         xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("xfconf")));
@@ -131,14 +278,17 @@ private Q_SLOTS:
         QVERIFY(QDir(home_.path())
                     .mkdir(QStringLiteral("runtime"),
                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        // A cafe preset that leaves the desktop icons alone: there is no desktop here to hide them on.
-        const QByteArray preset = QJsonDocument(QJsonObject{{"keepScreenOn", true},
-                                                            {"keepWorking", true},
-                                                            {"hideDesktop", false},
-                                                            {"appearance", "keepCurrent"},
-                                                            {"minutes", 30},
-                                                            {"automaticMute", false}})
-                                      .toJson(QJsonDocument::Compact);
+        environment_ = sessionEnvironment(home_, bus_->address());
+        environment_.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), system_->address());
+        QVERIFY2(startSoundServer(&error), qPrintable(error));
+
+        // A cafe preset that mutes the output and leaves the desktop icons alone (the desktop
+        // commands have them to themselves), saved as the panel saves it.
+        const QJsonObject preset{{"keepScreenOn", true}, {"keepWorking", true},
+                                 {"hideDesktop", false}, {"appearance", "keepCurrent"},
+                                 {"minutes", 30},        {"automaticMute", true}};
+        const QByteArray envelope =
+            QJsonDocument(QJsonObject{{"version", 1}, {"preset", preset}}).toJson(QJsonDocument::Compact);
         QVERIFY(QDir(home_.path()).mkpath(QStringLiteral("config/zorvik")));
         QFile defaults(home_.filePath(QStringLiteral("config/zorvik/com.zorvik.workmodes.json")));
         QVERIFY(defaults.open(QIODevice::WriteOnly));
@@ -146,14 +296,14 @@ private Q_SLOTS:
             QJsonDocument(
                 QJsonObject{
                     {"format", "zorvik-defaults-1"},
-                    {"values", QJsonObject{{"zorvik.cafePreset",
-                                            QJsonObject{{"type", "data"},
-                                                        {"value", QString::fromLatin1(preset.toBase64())}}}}},
+                    {"values",
+                     QJsonObject{{"zorvik.cafePreset",
+                                  QJsonObject{{"type", "data"},
+                                              {"value", QString::fromLatin1(envelope.toBase64())}}}}},
                 })
                 .toJson());
         defaults.close();
 
-        environment_ = sessionEnvironment(home_, bus_->address());
         zorvik_ = std::make_unique<QProcess>();
         zorvik_->setProgram(QStringLiteral(ZORVIK_EXECUTABLE));
         zorvik_->setProcessEnvironment(environment_);
@@ -167,6 +317,20 @@ private Q_SLOTS:
             zorvik_->waitForReadyRead(100);
         }
         QVERIFY2(bus_->hasOwner(sessionName), qPrintable(zorvikOutput()));
+
+        announced_ =
+            std::make_unique<QSignalSpy>(this, SIGNAL(propertiesChanged(QString, QVariantMap, QStringList)));
+        QVERIFY(bus_->connection().connect(sessionName, objectPath,
+                                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                                           QStringLiteral("PropertiesChanged"), this,
+                                           SIGNAL(propertiesChanged(QString, QVariantMap, QStringList))));
+    }
+
+    void cleanup() {
+        if (lockRefused_) {
+            lockRefused_ = false;
+            QVERIFY(setLock(lockAccepted));
+        }
     }
 
     void cleanupTestCase() {
@@ -175,6 +339,16 @@ private Q_SLOTS:
             zorvik_->waitForFinished(5000);
         }
         zorvik_.reset();
+        if (sound_ && sound_->state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(sound_->processId()), SIGTERM);
+            if (!sound_->waitForFinished(10000)) {
+                ::kill(static_cast<pid_t>(sound_->processId()), SIGKILL);
+                sound_->waitForFinished(5000);
+            }
+        }
+        sound_.reset();
+        announced_.reset();
+        system_.reset();
         bus_.reset();
     }
 
@@ -210,21 +384,53 @@ private Q_SLOTS:
         QCOMPARE(this->property(property), value);
     }
 
-    // Cafe mode watches the current sound output, and there is no sound server here: the start is
-    // refused with the alert's text, and it rolled back what it had changed, so there is nothing to end.
-    void cafeRefusedThenEnded() {
-        const CommandResult started = zorvik({"cafe", "60"});
-        QCOMPARE(started.status, 1);
-        QVERIFY2(started.err.startsWith(QStringLiteral("zorvik: 無法啟動或結束咖啡廳模式\n")),
-                 qPrintable(describe(started)));
-        QCOMPARE(property(QStringLiteral("CafeActive")), QVariant(false));
+    // Cafe mode runs for the minutes asked (or the saved ones), mutes the sound server's output
+    // with the saved preset, refuses a second start and gives the output back as it found it.
+    void cafeRunsUntilEnded_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("mutedBefore");
+        QTest::addColumn<qint64>("seconds");
+        QTest::newRow("60 minutes, saved") << QStringList{"cafe", "60"} << false << qint64(3600);
+        QTest::newRow("the saved duration") << QStringList{"cafe"} << false << qint64(3600);
+        QTest::newRow("30 minutes, output already silent")
+            << QStringList{"cafe", "30"} << true << qint64(1800);
+    }
+
+    void cafeRunsUntilEnded() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, mutedBefore);
+        QFETCH(qint64, seconds);
+        QVERIFY(pactl({QStringLiteral("set-sink-mute"), speakers, mutedBefore ? "1" : "0"}));
+        announced_->clear();
+
+        const CommandResult started = zorvik(arguments);
+        QVERIFY2(started.status == 0 && started.err.isEmpty(), qPrintable(describe(started)));
+        QVERIFY(announced(QStringLiteral("CafeActive"), true));
+        const QJsonObject running = status();
+        const QJsonObject cafe = running.value("cafe").toObject();
+        QCOMPARE(cafe.value("active"), QJsonValue(true));
+        const qint64 remaining = cafe.value("remainingSeconds").toInteger();
+        QVERIFY2(remaining > seconds - 60 && remaining <= seconds, qPrintable(QString::number(remaining)));
+        QVERIFY2(running.value("lastError").isNull(), qPrintable(running.value("lastError").toString()));
+        QCOMPARE(speakersMuted(), std::optional<bool>(true));
+
+        const CommandResult again = zorvik({"cafe", "120"});
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.startsWith(QStringLiteral("zorvik: Cafe mode is already running; end it first\n")),
+                 qPrintable(describe(again)));
+
         const CommandResult ended = zorvik({"cafe", "off"});
-        QVERIFY2(ended.status == 0, qPrintable(describe(ended)));
-        QCOMPARE(property(QStringLiteral("CafeActive")), QVariant(false));
+        QVERIFY2(ended.status == 0 && ended.err.isEmpty(), qPrintable(describe(ended)));
+        QVERIFY(announced(QStringLiteral("CafeActive"), false));
+        QCOMPARE(property(QStringLiteral("CafeRemainingSeconds")), QVariant(qlonglong(0)));
+        QCOMPARE(property(QStringLiteral("LastError")), QVariant(QString()));
+        QCOMPARE(speakersMuted(), std::optional<bool>(mutedBefore));
+        QVERIFY(pactl({QStringLiteral("set-sink-mute"), speakers, QStringLiteral("0")}));
     }
 
     // A refused operation answers with the text of the alert the shell would have shown, and none is
-    // shown: Zorvik goes on answering at once.
+    // shown: Zorvik goes on answering at once. logind refuses to lock here, and so does every screen
+    // saver of the session.
     void refusedOperationAnswersWithTheAlertText_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("text");
@@ -238,6 +444,7 @@ private Q_SLOTS:
     void refusedOperationAnswersWithTheAlertText() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, text);
+        QVERIFY(refuseLock());
         const CommandResult result = zorvik(arguments);
         QCOMPARE(result.status, 1);
         QVERIFY2(result.err.startsWith(text), qPrintable(describe(result)));
@@ -245,6 +452,7 @@ private Q_SLOTS:
 
     // The same refusal to a plain D-Bus client: the error name scripts can test for.
     void refusalHasItsErrorName() {
+        QVERIFY(refuseLock());
         const QDBusMessage call = QDBusMessage::createMethodCall(sessionName, objectPath, interfaceName,
                                                                  QStringLiteral("StartPrivacyBreak"));
         const QDBusMessage answer = bus_->connection().call(call, QDBus::Block, 30000);
@@ -256,17 +464,47 @@ private Q_SLOTS:
         QCOMPARE(property(QStringLiteral("PrivacyBreakActive")), QVariant(false));
     }
 
+    // A privacy break locks the session through logind and lasts until it is ended or the user is
+    // back (the session locked and unlocked); asking again meanwhile locks nothing more.
+    void privacyBreakLocksUntilEnded_data() {
+        QTest::addColumn<bool>("userComesBack");
+        QTest::newRow("break off") << false;
+        QTest::newRow("unlocked") << true;
+    }
+
+    void privacyBreakLocksUntilEnded() {
+        QFETCH(bool, userComesBack);
+        QVERIFY(callSession(mockInterface, QStringLiteral("ClearCalls")));
+        announced_->clear();
+
+        const CommandResult started = zorvik({"break"});
+        QVERIFY2(started.status == 0 && started.err.isEmpty(), qPrintable(describe(started)));
+        QCOMPARE(system_->methodCalls(login1, sessionPath, QStringLiteral("Lock")), 1);
+        QVERIFY(announced(QStringLiteral("PrivacyBreakActive"), true));
+        QCOMPARE(status().value("privacyBreak"), QJsonValue(true));
+        const CommandResult again = zorvik({"break"});
+        QVERIFY2(again.status == 0 && again.err.isEmpty(), qPrintable(describe(again)));
+        QCOMPARE(system_->methodCalls(login1, sessionPath, QStringLiteral("Lock")), 1);
+
+        if (userComesBack) {
+            QVERIFY(callSession(sessionInterface, QStringLiteral("SetLockedHint"), {true}));
+            QVERIFY(callSession(sessionInterface, QStringLiteral("SetLockedHint"), {false}));
+        } else {
+            const CommandResult ended = zorvik({"break", "off"});
+            QVERIFY2(ended.status == 0 && ended.err.isEmpty(), qPrintable(describe(ended)));
+        }
+        QVERIFY(announced(QStringLiteral("PrivacyBreakActive"), false));
+        const QJsonObject after = status();
+        QCOMPARE(after.value("privacyBreak"), QJsonValue(false));
+        QVERIFY2(after.value("lastError").isNull(), qPrintable(after.value("lastError").toString()));
+    }
+
     void changesAreAnnounced() {
-        QSignalSpy announced(this, SIGNAL(propertiesChanged(QString, QVariantMap, QStringList)));
-        QVERIFY(bus_->connection().connect(sessionName, objectPath,
-                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                           QStringLiteral("PropertiesChanged"), this,
-                                           SIGNAL(propertiesChanged(QString, QVariantMap, QStringList))));
+        announced_->clear();
         QCOMPARE(zorvik({"work", "on"}).status, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!announced.isEmpty(), 10000);
-        QCOMPARE(announced.first().at(0).toString(), interfaceName);
-        QCOMPARE(announced.first().at(1).toMap().value(QStringLiteral("KeepWorking")), QVariant(true));
+        QVERIFY(announced(QStringLiteral("KeepWorking"), true));
         QCOMPARE(zorvik({"work", "off"}).status, 0);
+        QVERIFY(announced(QStringLiteral("KeepWorking"), false));
     }
 
     void statusAsJson() {
