@@ -1,13 +1,19 @@
 #include "LazyPanel.h"
 
 #include "core/SystemLog.h"
+#include "panel/PanelTrace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QWindow>
 
 #include <algorithm>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace zorvik {
 
@@ -16,7 +22,11 @@ const QString libraryName = QStringLiteral("libzorvik-panel.so");
 } // namespace
 
 LazyPanel::LazyPanel(QObject* model, Presentation presentation, SystemLog& log, QStringList libraryPaths)
-    : model_(model), presentation_(presentation), log_(log), libraryPaths_(std::move(libraryPaths)) {}
+    : model_(model), presentation_(presentation), log_(log), libraryPaths_(std::move(libraryPaths)) {
+    unloadTimer_.setSingleShot(true);
+    unloadTimer_.setInterval(defaultUnloadDelay());
+    QObject::connect(&unloadTimer_, &QTimer::timeout, &unloadTimer_, [this] { unload(); });
+}
 
 // The library stays loaded: the panel's QML types and compiled QML live in it until the process ends.
 LazyPanel::~LazyPanel() = default;
@@ -26,6 +36,17 @@ QStringList LazyPanel::defaultLibraryPaths() {
     return {executableDir.filePath(libraryName),
             QDir::cleanPath(
                 executableDir.filePath(QStringLiteral(ZORVIK_PANEL_DIR_FROM_BINDIR "/") + libraryName))};
+}
+
+std::chrono::milliseconds LazyPanel::defaultUnloadDelay() {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("ZORVIK_PANEL_UNLOAD_SECONDS", &ok);
+    return std::chrono::seconds(ok && seconds >= 0 ? seconds : 120);
+}
+
+void LazyPanel::setUnloadDelay(std::chrono::milliseconds delay) {
+    unloadTimer_.setInterval(delay);
+    closedChanged();
 }
 
 bool LazyPanel::load() {
@@ -52,20 +73,58 @@ bool LazyPanel::load() {
     return true;
 }
 
+// The window exists from the first open on; whether it shows decides about the unload timer.
+void LazyPanel::closedChanged() {
+    QWindow* window = panel_ ? panel_->window() : nullptr;
+    // A minimised window without a tray is all there is of Zorvik on the screen: it stays.
+    if (window && !window->isVisible() && presentation_ == Presentation::popup)
+        unloadTimer_.start();
+    else
+        unloadTimer_.stop();
+}
+
+void LazyPanel::unload() {
+    panel_.reset();
+    watchedWindow_ = nullptr;
+    panelTrace("unloaded");
+#ifdef __GLIBC__
+    // The engine's and the scene's heap is freed in small blocks that glibc keeps for reuse.
+    malloc_trim(0);
+#endif
+}
+
+// Opening makes the window; watching it from then on covers closing by the panel itself (focus
+// lost, Escape) as well as closing from here.
+void LazyPanel::watchWindow() {
+    QWindow* window = panel_ ? panel_->window() : nullptr;
+    if (!window || window == watchedWindow_)
+        return;
+    watchedWindow_ = window;
+    QObject::connect(window, &QWindow::visibleChanged, &unloadTimer_, [this] { closedChanged(); });
+}
+
 void LazyPanel::setPresentation(Presentation presentation) {
     presentation_ = presentation;
     if (panel_)
         panel_->setPresentation(presentation);
+    closedChanged();
 }
 
 void LazyPanel::toggle(const QRect& anchor, const QPoint& cursor) {
-    if (load())
-        panel_->toggle(anchor, cursor);
+    if (!load())
+        return;
+    panel_->toggle(anchor, cursor);
+    watchWindow();
+    closedChanged();
 }
 
 void LazyPanel::open(const QRect& anchor, const QPoint& cursor) {
-    if (load())
-        panel_->open(anchor, cursor);
+    panelTrace(panel_ ? "open" : "open-unloaded");
+    if (!load())
+        return;
+    panel_->open(anchor, cursor);
+    watchWindow();
+    closedChanged();
 }
 
 void LazyPanel::close() {

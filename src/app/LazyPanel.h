@@ -4,10 +4,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class QObject;
+class QWindow;
 
 namespace zorvik {
 
@@ -16,6 +19,8 @@ class SystemLog;
 // Stands in for the panel until it is first needed, then loads the panel library and forwards to
 // the panel it makes. Until then Zorvik holds no QML engine and maps no Qt Quick. A library that
 // cannot be loaded is logged and the panel stays closed; the tray icon keeps working.
+// A popup that stays closed for the unload delay is destroyed with its window and QML engine, and
+// the freed heap is given back to the system; the next open makes it again. The library stays.
 class LazyPanel final : public Panel {
 public:
     // `libraryPaths` are tried in order; the first file that exists is loaded.
@@ -26,6 +31,10 @@ public:
     // Beside the executable (the build tree), then where the install puts it relative to the
     // executable (<prefix>/bin/zorvik and <prefix>/<libdir>/zorvik/libzorvik-panel.so).
     static QStringList defaultLibraryPaths();
+    // Two minutes, or ZORVIK_PANEL_UNLOAD_SECONDS when it holds a whole number.
+    static std::chrono::milliseconds defaultUnloadDelay();
+
+    void setUnloadDelay(std::chrono::milliseconds delay);
 
     bool isLoaded() const { return panel_ != nullptr; }
     Presentation presentation() const { return presentation_; }
@@ -39,6 +48,9 @@ public:
 
 private:
     bool load();
+    void watchWindow();
+    void closedChanged();
+    void unload();
 
     QObject* model_;
     Presentation presentation_;
@@ -46,6 +58,9 @@ private:
     QStringList libraryPaths_;
     bool loadFailed_ = false;
     std::unique_ptr<Panel> panel_;
+    // Runs while a loaded popup is closed.
+    QTimer unloadTimer_;
+    QWindow* watchedWindow_ = nullptr;
 };
 
 } // namespace zorvik

@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+
 using namespace zorvik;
 using namespace zorvik::testing;
 
@@ -142,6 +144,61 @@ private Q_SLOTS:
         // A popup closes, it does not minimise.
         QVERIFY(panel.window()->close());
         QVERIFY(!panel.window()->isVisible());
+    }
+
+    // A popup that stays closed is dropped with its window and QML engine; the next open makes it again.
+    void aClosedPopupIsDroppedAndMadeAgain() {
+        StubModel model;
+        CapturingSystemLog log;
+        LazyPanel panel(&model, Panel::Presentation::popup, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)});
+        panel.setUnloadDelay(std::chrono::milliseconds(50));
+        panel.open(QRect(100, 0, 22, 22), {});
+        QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
+        QTest::qWait(200);
+        QVERIFY2(panel.isLoaded(), "dropped while open");
+
+        // Closed by the window itself, as on focus loss or Escape.
+        panel.window()->hide();
+        QTRY_VERIFY(!panel.isLoaded());
+        QVERIFY(panel.window() == nullptr);
+        QVERIFY(!panel.isOpen());
+
+        panel.toggle(QRect(100, 0, 22, 22), {});
+        QVERIFY(panel.isOpen());
+        QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
+        QCOMPARE(panel.window()->width(), 356);
+
+        // Closed and opened again within the delay: the same window stays.
+        QWindow* const window = panel.window();
+        panel.toggle(QRect(100, 0, 22, 22), {});
+        QVERIFY(!panel.isOpen());
+        panel.open(QRect(100, 0, 22, 22), {});
+        QTest::qWait(200);
+        QVERIFY(panel.isLoaded());
+        QCOMPARE(panel.window(), window);
+        QVERIFY(log.lines.isEmpty());
+    }
+
+    // Without a tray the minimised window is all of Zorvik on the screen: it is never dropped. Once a
+    // tray takes the panel in, the hidden popup is.
+    void aMinimisedWindowIsKept() {
+        StubModel model;
+        CapturingSystemLog log;
+        LazyPanel panel(&model, Panel::Presentation::window, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)});
+        panel.setUnloadDelay(std::chrono::milliseconds(50));
+        panel.open();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
+        QVERIFY(!panel.window()->close());
+        QVERIFY(!panel.isOpen());
+        QTest::qWait(200);
+        QVERIFY(panel.isLoaded());
+        QVERIFY(panel.window()->isVisible());
+
+        panel.setPresentation(Panel::Presentation::popup);
+        QTRY_VERIFY(!panel.isLoaded());
+        panel.open(QRect(100, 0, 22, 22), {});
+        QVERIFY(panel.isOpen());
+        QVERIFY(panel.window()->flags() & Qt::FramelessWindowHint);
     }
 };
 

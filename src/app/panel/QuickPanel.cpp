@@ -3,6 +3,7 @@
 #include "PanelAccessibility.h"
 #include "PanelAppearance.h"
 #include "PanelPlacement.h"
+#include "PanelTrace.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QGuiApplication>
@@ -71,6 +72,7 @@ void QuickPanel::open(const QRect& anchor, const QPoint& cursor) {
     sinceFocusLossClose_.invalidate();
     // A minimised window comes back (mapping it again is what deiconifies it on X11).
     view_->setWindowStates(Qt::WindowNoState);
+    tracingShow_ = panelTraceEnabled();
     view_->show();
     view_->raise();
     view_->requestActivate();
@@ -118,6 +120,13 @@ void QuickPanel::ensureView() {
     QQmlProperty(view_->rootObject(), QStringLiteral("naturalHeight"))
         .connectNotifySignal(this, SLOT(updateGeometry()));
     connect(view_.get(), &QWindow::activeChanged, this, &QuickPanel::onActiveChanged);
+    // The first frame on the screen after an open, for bench/idle.
+    connect(view_.get(), &QQuickWindow::frameSwapped, this, [this] {
+        if (!tracingShow_)
+            return;
+        tracingShow_ = false;
+        panelTrace("shown");
+    });
     view_->installEventFilter(this);
 }
 

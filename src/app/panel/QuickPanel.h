@@ -61,6 +61,8 @@ private:
     // When the panel hid itself because it lost focus; a tray click right after that is the click
     // that took the focus and must not reopen it.
     QElapsedTimer sinceFocusLossClose_;
+    // Set by open() while ZORVIK_PANEL_TRACE is set, until the first frame after it is on the screen.
+    bool tracingShow_ = false;
 };
 
 } // namespace zorvik
