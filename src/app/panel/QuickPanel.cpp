@@ -6,8 +6,11 @@
 #include "PanelTrace.h"
 #include "core/WorkModesProductIdentity.h"
 
+#include <QAccessible>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaEnum>
 #include <QQmlEngine>
 #include <QQmlError>
 #include <QQmlProperty>
@@ -22,6 +25,43 @@ namespace {
 constexpr int unlimitedSize = (1 << 24) - 1;
 // A tray click this soon after the panel closed for losing focus is the click that took the focus.
 constexpr qint64 focusLossClickMs = 300;
+
+// "ROLE\tNAME\tVALUE\tX Y W H\tSTATE" of one accessible object, its rectangle on the screen.
+QString describeAccessible(QAccessibleInterface* accessible) {
+    if (!accessible || !accessible->isValid())
+        return QStringLiteral("-\t\t\t\t-");
+    const QRect rect = accessible->rect();
+    const QAccessible::State state = accessible->state();
+    QStringList flags;
+    if (state.focusable)
+        flags << QStringLiteral("focusable");
+    if (state.focused)
+        flags << QStringLiteral("focused");
+    if (state.checkable)
+        flags << (state.checked ? QStringLiteral("checked") : QStringLiteral("unchecked"));
+    if (state.disabled)
+        flags << QStringLiteral("disabled");
+    if (state.invisible)
+        flags << QStringLiteral("invisible");
+    auto clean = [](QString text) { return text.replace(u'\t', u' ').replace(u'\n', u' '); };
+    return QStringLiteral("%1\t%2\t%3\t%4 %5 %6 %7\t%8")
+        .arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(accessible->role())),
+             clean(accessible->text(QAccessible::Name)), clean(accessible->text(QAccessible::Value)))
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(flags.isEmpty() ? QStringLiteral("-") : flags.join(u','));
+}
+
+void describeTree(QAccessibleInterface* accessible, QStringList& lines, int depth = 0) {
+    if (!accessible || !accessible->isValid() || depth > 64)
+        return;
+    if (!accessible->text(QAccessible::Name).isEmpty())
+        lines << QStringLiteral("node\t") + describeAccessible(accessible);
+    for (int i = 0; i < accessible->childCount(); ++i)
+        describeTree(accessible->child(i), lines, depth + 1);
+}
 } // namespace
 
 QuickPanel::QuickPanel(QObject* model, Presentation presentation, QObject* parent)
@@ -73,6 +113,7 @@ void QuickPanel::open(const QRect& anchor, const QPoint& cursor) {
     // A minimised window comes back (mapping it again is what deiconifies it on X11).
     view_->setWindowStates(Qt::WindowNoState);
     tracingShow_ = panelTraceEnabled();
+    dumpTreeOnShow_ = !accessibilityDumpPath_.isEmpty();
     view_->show();
     view_->raise();
     view_->requestActivate();
@@ -127,6 +168,17 @@ void QuickPanel::ensureView() {
         tracingShow_ = false;
         panelTrace("shown");
     });
+    accessibilityDumpPath_ = qEnvironmentVariable("ZORVIK_PANEL_ACCESSIBILITY_DUMP");
+    if (!accessibilityDumpPath_.isEmpty()) {
+        connect(view_.get(), &QQuickWindow::activeFocusItemChanged, this,
+                [this] { dumpAccessibility(QStringLiteral("focus")); });
+        connect(view_.get(), &QQuickWindow::frameSwapped, this, [this] {
+            if (!dumpTreeOnShow_)
+                return;
+            dumpTreeOnShow_ = false;
+            dumpAccessibility(QStringLiteral("shown"));
+        });
+    }
     view_->installEventFilter(this);
 }
 
@@ -177,9 +229,35 @@ void QuickPanel::onActiveChanged() {
     sinceFocusLossClose_.start();
 }
 
+// With ZORVIK_PANEL_ACCESSIBILITY_DUMP naming a file, the panel appends what a screen reader would
+// be told, for the end-to-end tests on a display without an accessibility bus. Each line starts with
+// what wrote it ("focus" when the keyboard focus moved, "key" after each key, "shown" at the first
+// frame after an open) and describes the item with the keyboard focus; a "shown" line is followed by
+// a "node" line for every named object of the accessible tree, then "end".
+void QuickPanel::dumpAccessibility(const QString& event) {
+    if (accessibilityDumpPath_.isEmpty() || !view_)
+        return;
+    QStringList lines;
+    QObject* focus = view_->activeFocusItem();
+    if (focus == view_->contentItem() || focus == view_->rootObject())
+        focus = nullptr;
+    lines << event + u'\t' +
+                 (focus ? describeAccessible(QAccessible::queryAccessibleInterface(focus))
+                        : QStringLiteral("-\t\t\t\t-"));
+    if (event == QLatin1String("shown")) {
+        describeTree(QAccessible::queryAccessibleInterface(view_.get()), lines);
+        lines << QStringLiteral("end");
+    }
+    QFile file(accessibilityDumpPath_);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write((lines.join(u'\n') + u'\n').toUtf8());
+}
+
 bool QuickPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view_.get())
         return false;
+    if (event->type() == QEvent::KeyRelease && !accessibilityDumpPath_.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { dumpAccessibility(QStringLiteral("key")); }, Qt::QueuedConnection);
     // Escape closes an open menu first (the QML handles it), and only then the popup.
     if (event->type() == QEvent::KeyPress && presentation_ == Presentation::popup &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && rootItem() &&

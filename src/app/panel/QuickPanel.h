@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -50,6 +51,7 @@ private:
     void applyWindowFlags();
     void applyAppearance();
     void onActiveChanged();
+    void dumpAccessibility(const QString& event);
 
     QObject* model_;
     Presentation presentation_;
@@ -63,6 +65,9 @@ private:
     QElapsedTimer sinceFocusLossClose_;
     // Set by open() while ZORVIK_PANEL_TRACE is set, until the first frame after it is on the screen.
     bool tracingShow_ = false;
+    // ZORVIK_PANEL_ACCESSIBILITY_DUMP: see dumpAccessibility().
+    QString accessibilityDumpPath_;
+    bool dumpTreeOnShow_ = false;
 };
 
 } // namespace zorvik
