@@ -401,14 +401,15 @@ void AppDelegate::uiRequestLaunchAtLogin() {
         runLaunchAtLoginRequest();
 }
 
-QCoro::Task<> AppDelegate::runLaunchAtLoginRequest() {
+void AppDelegate::runLaunchAtLoginRequest() {
+    // The panel shows the registration running once it has begun.
+    redrawAfter(launchAtLogin_->requestRegistration([this] { bumpRevision(); }));
+}
+
+QCoro::Task<> AppDelegate::redrawAfter(QCoro::Task<> work) {
     const Lifetime::Token alive = lifetime_.token();
-    // Called before the request first waits, while the shell is certainly there. Named, not a
-    // temporary of the co_await expression, which GCC 12 destroys twice.
-    std::function<void()> onStarted = [this] { bumpRevision(); };
     try {
-        // The panel shows the registration running once it has begun.
-        co_await launchAtLogin_->requestRegistration(std::move(onStarted));
+        co_await work;
     } catch (...) {
         const QString what = currentExceptionText();
         if (alive)
@@ -446,20 +447,9 @@ void AppDelegate::uiOpenOddlarkItem(const OddlarkDisplayItem& item) {
     platform_.openUrl(item.entry.url);
 }
 
-QCoro::Task<> AppDelegate::refreshFeed() {
-    if (!oddlark_)
-        co_return;
-    const Lifetime::Token alive = lifetime_.token();
-    try {
-        co_await oddlark_->refresh();
-    } catch (...) {
-        const QString what = currentExceptionText();
-        if (alive)
-            taskFailed(what);
-        co_return;
-    }
-    if (alive)
-        bumpRevision();
+void AppDelegate::refreshFeed() {
+    if (oddlark_)
+        redrawAfter(oddlark_->refresh());
 }
 
 void AppDelegate::togglePrivacyBreak() {

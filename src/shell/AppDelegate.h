@@ -163,8 +163,11 @@ private:
     QStringList modesKeepingAwake() const;
     std::unique_ptr<HeadphoneSwitchController> makeHeadphoneController() const;
     QCoro::Task<> runHeadphoneRequest(bool connected);
-    QCoro::Task<> runLaunchAtLoginRequest();
-    QCoro::Task<> refreshFeed();
+    void runLaunchAtLoginRequest();
+    void refreshFeed();
+    // Waits for `work`, then redraws the panel; a failure goes to taskFailed. Nothing happens after
+    // the wait when the shell is gone by then.
+    QCoro::Task<> redrawAfter(QCoro::Task<> work);
     void modeTimerFired();
     void runRecoveryPrompt();
     QCoro::Task<> runPrivacyRequest();
