@@ -2,6 +2,7 @@
 
 #include "core/SystemLog.h"
 #include "panel/PanelTrace.h"
+#include "platform/MemoryReclaimer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,18 +12,16 @@
 
 #include <algorithm>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace zorvik {
 
 namespace {
 const QString libraryName = QStringLiteral("libzorvik-panel.so");
 } // namespace
 
-LazyPanel::LazyPanel(QObject* model, Presentation presentation, SystemLog& log, QStringList libraryPaths)
-    : model_(model), presentation_(presentation), log_(log), libraryPaths_(std::move(libraryPaths)) {
+LazyPanel::LazyPanel(QObject* model, Presentation presentation, SystemLog& log, QStringList libraryPaths,
+                     platform::MemoryReclaimer* reclaimer)
+    : model_(model), presentation_(presentation), log_(log), libraryPaths_(std::move(libraryPaths)),
+      reclaimer_(reclaimer) {
     unloadTimer_.setSingleShot(true);
     unloadTimer_.setInterval(defaultUnloadDelay());
     QObject::connect(&unloadTimer_, &QTimer::timeout, &unloadTimer_, [this] { unload(); });
@@ -62,6 +61,10 @@ bool LazyPanel::load() {
                    QStringLiteral("no %1 at %2").arg(libraryName, libraryPaths_.join(QStringLiteral(", "))));
         return false;
     }
+    // What is resident before the panel exists is what an idle Zorvik uses; what comes on top is
+    // the panel's (Qt Quick, its fonts) and goes back when the panel is dropped.
+    if (reclaimer_)
+        reclaimer_->mark();
     QLibrary library(*found);
     const auto create = reinterpret_cast<PanelFactory>(library.resolve(panelFactorySymbol));
     if (!create) {
@@ -87,10 +90,14 @@ void LazyPanel::unload() {
     panel_.reset();
     watchedWindow_ = nullptr;
     panelTrace("unloaded");
-#ifdef __GLIBC__
-    // The engine's and the scene's heap is freed in small blocks that glibc keeps for reuse.
-    malloc_trim(0);
-#endif
+    if (!reclaimer_)
+        return;
+    // The window and the scene let go of part of their memory through deferred deletions, once the
+    // event loop runs again; a reopen in the meantime keeps what it needs.
+    QTimer::singleShot(std::chrono::seconds(1), &unloadTimer_, [this] {
+        if (!panel_)
+            reclaimer_->reclaim();
+    });
 }
 
 // Opening makes the window; watching it from then on covers closing by the panel itself (focus

@@ -15,17 +15,24 @@ class QWindow;
 namespace zorvik {
 
 class SystemLog;
+namespace platform {
+class MemoryReclaimer;
+}
 
 // Stands in for the panel until it is first needed, then loads the panel library and forwards to
 // the panel it makes. Until then Zorvik holds no QML engine and maps no Qt Quick. A library that
 // cannot be loaded is logged and the panel stays closed; the tray icon keeps working.
 // A popup that stays closed for the unload delay is destroyed with its window and QML engine, and
-// the freed heap is given back to the system; the next open makes it again. The library stays.
+// what it brought in is given back to the system: the freed heap, and the pages of Qt Quick, the
+// panel library and the fonts that became resident for it. The next open makes it again. The
+// library stays loaded.
 class LazyPanel final : public Panel {
 public:
-    // `libraryPaths` are tried in order; the first file that exists is loaded.
+    // `libraryPaths` are tried in order; the first file that exists is loaded. Without a
+    // `reclaimer` a dropped panel's memory stays with the process for reuse.
     LazyPanel(QObject* model, Presentation presentation, SystemLog& log,
-              QStringList libraryPaths = defaultLibraryPaths());
+              QStringList libraryPaths = defaultLibraryPaths(),
+              platform::MemoryReclaimer* reclaimer = nullptr);
     ~LazyPanel() override;
 
     // Beside the executable (the build tree), then where the install puts it relative to the
@@ -56,6 +63,7 @@ private:
     Presentation presentation_;
     SystemLog& log_;
     QStringList libraryPaths_;
+    platform::MemoryReclaimer* reclaimer_;
     bool loadFailed_ = false;
     std::unique_ptr<Panel> panel_;
     // Runs while a loaded popup is closed.

@@ -132,7 +132,9 @@ int main(int argc, char** argv) {
         [&platform] { platform.sessionResigned(); }, [&platform] { platform.sessionBecameActive(); });
 
     // Where the panel goes is decided by the first answer of the tray watch, once the event loop runs.
-    LazyPanel panel(&model, Panel::Presentation::popup, platform.log());
+    const std::unique_ptr<platform::MemoryReclaimer> reclaimer = platform::makeMemoryReclaimer();
+    LazyPanel panel(&model, Panel::Presentation::popup, platform.log(), LazyPanel::defaultLibraryPaths(),
+                    reclaimer.get());
     platform.setFrontWindow([&panel] { return panel.isOpen() ? panel.window() : nullptr; });
     // A later start of Zorvik asks for the panel: at the pointer, as for a tray without geometry.
     const auto showPanel = [&panel, &platform] {

@@ -16,6 +16,7 @@
 #include "linux/LinuxAssertionBackend.h"
 #include "linux/LinuxDesktop.h"
 #include "linux/LinuxDesktopIconsBackend.h"
+#include "linux/LinuxMemoryReclaimer.h"
 #include "linux/LinuxScreenshotFolderBookmarks.h"
 #include "linux/LinuxSessionObserver.h"
 #include "linux/LogindPrivacyScreenBackend.h"
@@ -105,6 +106,10 @@ std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks() {
 
 QUrl screenshotDesktopFolder() {
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer() {
+    return std::make_unique<LinuxMemoryReclaimer>();
 }
 
 std::unique_ptr<LifecycleNotifier> makeLifecycleNotifier() {

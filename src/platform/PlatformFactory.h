@@ -13,6 +13,7 @@
 #include "core/SystemLog.h"
 #include "core/SystemStateBackends.h"
 #include "core/UserDefaults.h"
+#include "platform/MemoryReclaimer.h"
 #include "platform/SingleInstance.h"
 
 #include <QObject>
@@ -55,6 +56,8 @@ std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility();
 std::unique_ptr<ScreenshotRecycling> makeScreenshotRecycler();
 std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks();
 QUrl screenshotDesktopFolder();
+// Gives back the memory the panel brought in once it is dropped.
+std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer();
 // Agent lifecycle notifications through the desktop's notification server.
 std::unique_ptr<LifecycleNotifier> makeLifecycleNotifier();
 // Calls `resigned` when the login session stops being the one in use (screen locked, another user

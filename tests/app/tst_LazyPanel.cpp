@@ -1,5 +1,6 @@
 #include "CapturingSystemLog.h"
 #include "LazyPanel.h"
+#include "platform/MemoryReclaimer.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -29,6 +30,16 @@ public:
 
 Q_SIGNALS:
     void changed();
+};
+
+class RecordingReclaimer final : public platform::MemoryReclaimer {
+public:
+    QStringList calls;
+    void mark() override { calls << QStringLiteral("mark"); }
+    long long reclaim() override {
+        calls << QStringLiteral("reclaim");
+        return 0;
+    }
 };
 
 bool quickIsMapped() {
@@ -150,23 +161,31 @@ private Q_SLOTS:
     void aClosedPopupIsDroppedAndMadeAgain() {
         StubModel model;
         CapturingSystemLog log;
-        LazyPanel panel(&model, Panel::Presentation::popup, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)});
+        RecordingReclaimer reclaimer;
+        LazyPanel panel(&model, Panel::Presentation::popup, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)},
+                        &reclaimer);
         panel.setUnloadDelay(std::chrono::milliseconds(50));
         panel.open(QRect(100, 0, 22, 22), {});
         QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
         QTest::qWait(200);
         QVERIFY2(panel.isLoaded(), "dropped while open");
+        // What was resident before the panel is noted before it is made.
+        QCOMPARE(reclaimer.calls, QStringList{QStringLiteral("mark")});
 
         // Closed by the window itself, as on focus loss or Escape.
         panel.window()->hide();
         QTRY_VERIFY(!panel.isLoaded());
         QVERIFY(panel.window() == nullptr);
         QVERIFY(!panel.isOpen());
+        // Its memory goes back once the deferred deletions ran.
+        QTRY_COMPARE(reclaimer.calls, (QStringList{QStringLiteral("mark"), QStringLiteral("reclaim")}));
 
         panel.toggle(QRect(100, 0, 22, 22), {});
         QVERIFY(panel.isOpen());
         QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
         QCOMPARE(panel.window()->width(), 356);
+        QCOMPARE(reclaimer.calls.size(), 3);
+        QCOMPARE(reclaimer.calls.last(), QStringLiteral("mark"));
 
         // Closed and opened again within the delay: the same window stays.
         QWindow* const window = panel.window();
