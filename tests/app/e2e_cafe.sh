@@ -19,7 +19,8 @@ schema_sources=$2
 scenario=${3:-all}
 case $scenario in all | put-off) ;; *) echo "FAIL: unknown scenario $scenario" >&2; exit 1 ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
-mocks="$here/../mocks"
+# shellcheck source=gnome-desktop.sh
+source "$here/gnome-desktop.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -27,15 +28,10 @@ fail() {
   exit 1
 }
 
-for tool in dbus-daemon gdbus gsettings glib-compile-schemas pulseaudio pactl; do
-  command -v "$tool" >/dev/null 2>&1 || fail "missing tool: $tool (scripts/bootstrap installs it)"
-done
+command -v dbus-daemon >/dev/null 2>&1 || fail "missing tool: dbus-daemon (scripts/bootstrap installs it)"
 /usr/bin/python3 -c 'import dbusmock' 2>/dev/null ||
   fail "missing python3-dbusmock for /usr/bin/python3 (scripts/bootstrap installs it)"
 [ -x "$driver" ] || fail "no executable at $driver"
-for template in "$mocks/gnome_shell_extensions.py" "$mocks/gnome_session_inhibit.py"; do
-  [ -f "$template" ] || fail "missing mock $template"
-done
 
 pids=()
 driver_pid=""
@@ -60,15 +56,12 @@ wait_for() {
 }
 
 # A session of its own: nothing of the machine's configuration, buses or sound server takes part.
-mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/cache" "$dir/schemas"
+mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/cache"
 mkdir -m 700 "$dir/runtime"
 export HOME="$dir/home" XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data"
 export XDG_CACHE_HOME="$dir/cache" XDG_RUNTIME_DIR="$dir/runtime"
-export XDG_CURRENT_DESKTOP=GNOME
 unset DISPLAY WAYLAND_DISPLAY DESKTOP_SESSION
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/no-system-bus"
-glib-compile-schemas --strict --targetdir="$dir/schemas" "$schema_sources" || fail "test schemas do not compile"
-export GSETTINGS_BACKEND=keyfile GSETTINGS_SCHEMA_DIR="$dir/schemas"
 journal="$XDG_DATA_HOME/com.zorvik.workmodes/setting-recovery-v1.json"
 
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/bus-address" 2>"$dir/dbus.log" &
@@ -77,43 +70,10 @@ wait_for 10 test -s "$dir/bus-address" || fail "dbus-daemon did not start"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 
-start_mock() {
-  local name=$1
-  shift
-  /usr/bin/python3 -m dbusmock --session "$@" >"$dir/mock-$name.log" 2>&1 &
-  pids+=($!)
-  gdbus wait --session --timeout 10 "$name" || fail "mock $name did not appear: $(cat "$dir/mock-$name.log")"
-}
-# The desktop-icons extension, installed and running.
-start_mock org.gnome.Shell -t "$mocks/gnome_shell_extensions.py" -p '{"extensions": {"ding@rastersoft.com": 1}}'
-start_mock org.gnome.SessionManager -t "$mocks/gnome_session_inhibit.py"
-
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=file:"$dir/pulse.log" \
-  -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse.sock" \
-  -L "module-null-sink sink_name=speakers" -L "module-null-sink sink_name=headphones" &
-pids+=($!)
-export PULSE_SERVER="unix:$dir/pulse.sock"
-wait_for 10 pactl info >/dev/null 2>&1 || fail "pulseaudio did not start: $(cat "$dir/pulse.log")"
-pactl set-default-sink speakers
-
-# What the desktop shows, as one line: extension state (1 running, 2 disabled), color scheme,
-# mute of the speakers, and the session manager's inhibit flags in order.
-icons() {
-  gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell \
-    -m org.gnome.Shell.Extensions.GetExtensionInfo ding@rastersoft.com |
-    sed -n "s/.*'state': <\([0-9.]*\)>.*/\1/p"
-}
-holds() {
-  gdbus call --session -d org.gnome.SessionManager -o /org/gnome/SessionManager \
-    -m org.freedesktop.DBus.Mock.GetInhibitions | grep -o "'flags': <uint32 [0-9]*>" |
-    grep -o '[0-9]*>' | tr -d '>' | sort -n | paste -sd, || true
-}
-desktop() {
-  echo "icons=$(icons) scheme=$(gsettings get org.gnome.desktop.interface color-scheme)" \
-    "$(pactl get-sink-mute speakers | tr -d ' ') holds=$(holds)"
-}
-untouched="icons=1.0 scheme='default' Mute:no holds="
-cafe_on="icons=2.0 scheme='prefer-dark' Mute:yes holds=4,8"
+gnome_desktop_start "$dir" "$schema_sources" pids fail
+desktop() { gnome_desktop_state; }
+untouched=$gnome_untouched
+cafe_on=$gnome_cafe_on
 
 expect_desktop() {
   local now
