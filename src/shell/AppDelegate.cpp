@@ -129,8 +129,12 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::modeTimerFired() {
     assertMainThread("AppDelegate::modeTimerFired");
-    // Ends a cafe mode whose deadline has passed; the panel shows it when it next redraws.
+    // Ends a cafe mode whose deadline has passed. Only then is the panel redrawn: an open panel or
+    // the tray icon must not go on showing a mode that no longer holds anything.
+    const bool wasRunning = store_->cafeWork().isActive();
     store_->updateCafeWork();
+    if (wasRunning && !store_->cafeWork().isActive())
+        refresh();
 }
 
 void AppDelegate::sessionResigned() {

@@ -103,8 +103,8 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("activate"), QStringLiteral("alert:上次的設定可能尚未還原")}));
     }
 
-    // The tick ends cafe mode once its deadline is reached, also while an alert is up, and never
-    // redraws the panel by itself.
+    // The tick ends cafe mode once its deadline is reached, also while an alert is up, and redraws
+    // the panel only when it did, so that no switch goes on showing an ended mode.
     void timerEndsCafeOnTime_data() {
         QTest::addColumn<double>("afterDeadline");
         QTest::addColumn<bool>("duringAlert");
@@ -145,7 +145,10 @@ private Q_SLOTS:
         QCOMPARE(f.cafeRunning(), !ended);
         QCOMPARE(f.shell.store().cafeWork().needsCleanup(), !ended);
         QCOMPARE(f.parts.backend.live() == 0, ended);
-        QCOMPARE(f.shell.panelRevision(), revision);
+        QCOMPARE(f.shell.panelRevision(), revision + (ended ? 1 : 0));
+        // Later ticks with nothing to end leave the panel alone.
+        f.platform.fireTimer();
+        QCOMPARE(f.shell.panelRevision(), revision + (ended ? 1 : 0));
     }
 
     void actionsAlertAndRedrawInTheirOrder_data() {
