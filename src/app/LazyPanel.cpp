@@ -73,6 +73,7 @@ bool LazyPanel::load() {
     }
     loadFailed_ = false;
     panel_.reset(create(model_, presentation_));
+    panel_->setDarkOverride(darkOverride_);
     return true;
 }
 
@@ -108,6 +109,12 @@ void LazyPanel::watchWindow() {
         return;
     watchedWindow_ = window;
     QObject::connect(window, &QWindow::visibleChanged, &unloadTimer_, [this] { closedChanged(); });
+}
+
+void LazyPanel::setDarkOverride(std::optional<bool> dark) {
+    darkOverride_ = dark;
+    if (panel_)
+        panel_->setDarkOverride(dark);
 }
 
 void LazyPanel::setPresentation(Presentation presentation) {

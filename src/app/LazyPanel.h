@@ -52,6 +52,8 @@ public:
     void close() override;
     bool isOpen() const override;
     QWindow* window() const override;
+    // Kept for a panel made later.
+    void setDarkOverride(std::optional<bool> dark) override;
 
 private:
     bool load();
@@ -65,6 +67,7 @@ private:
     QStringList libraryPaths_;
     platform::MemoryReclaimer* reclaimer_;
     bool loadFailed_ = false;
+    std::optional<bool> darkOverride_;
     std::unique_ptr<Panel> panel_;
     // Runs while a loaded popup is closed.
     QTimer unloadTimer_;

@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <optional>
+
 class QObject;
 class QWindow;
 
@@ -33,6 +35,8 @@ public:
     virtual bool isOpen() const = 0;
     // The panel's window once it exists, else null.
     virtual QWindow* window() const = 0;
+    // Dark (true) or light (false) colours as the desktop prefers; none follows the palette.
+    virtual void setDarkOverride(std::optional<bool> dark) { static_cast<void>(dark); }
 };
 
 // What the panel library exports under panelFactorySymbol. `model` is the shell's PanelModel; the

@@ -136,6 +136,14 @@ int main(int argc, char** argv) {
     LazyPanel panel(&model, Panel::Presentation::popup, platform.log(), LazyPanel::defaultLibraryPaths(),
                     reclaimer.get());
     platform.setFrontWindow([&panel] { return panel.isOpen() ? panel.window() : nullptr; });
+    // Light or dark as the desktop prefers, also when it changes while the panel is open.
+    const std::unique_ptr<platform::ColorSchemePreference> colorScheme = platform::watchColorScheme();
+    const auto followColorScheme = [&panel, &colorScheme] {
+        panel.setDarkOverride(colorScheme->prefersDark());
+    };
+    followColorScheme();
+    QObject::connect(colorScheme.get(), &platform::ColorSchemePreference::changed, colorScheme.get(),
+                     followColorScheme);
     // A later start of Zorvik asks for the panel: at the pointer, as for a tray without geometry.
     const auto showPanel = [&panel, &platform] {
         platform.log().writeLine(QStringLiteral("Zorvik session: a second start asked for the panel"));

@@ -20,6 +20,7 @@
 #include "linux/LinuxScreenshotFolderBookmarks.h"
 #include "linux/LinuxSessionObserver.h"
 #include "linux/LogindPrivacyScreenBackend.h"
+#include "linux/PortalColorSchemePreference.h"
 #include "linux/PulseAudioOutputMuteBackend.h"
 #include "linux/SyslogSystemLog.h"
 #include "linux/TrashScreenshotRecycler.h"
@@ -110,6 +111,12 @@ QUrl screenshotDesktopFolder() {
 
 std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer() {
     return std::make_unique<LinuxMemoryReclaimer>();
+}
+
+std::unique_ptr<ColorSchemePreference> watchColorScheme() {
+    auto preference = std::make_unique<PortalColorSchemePreference>(QDBusConnection::sessionBus());
+    preference->start();
+    return preference;
 }
 
 std::unique_ptr<LifecycleNotifier> makeLifecycleNotifier() {

@@ -13,6 +13,7 @@
 #include "core/SystemLog.h"
 #include "core/SystemStateBackends.h"
 #include "core/UserDefaults.h"
+#include "platform/ColorSchemePreference.h"
 #include "platform/MemoryReclaimer.h"
 #include "platform/SingleInstance.h"
 
@@ -58,6 +59,8 @@ std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks();
 QUrl screenshotDesktopFolder();
 // Gives back the memory the panel brought in once it is dropped.
 std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer();
+// The desktop's light or dark preference, read at once and followed from then on.
+std::unique_ptr<ColorSchemePreference> watchColorScheme();
 // Agent lifecycle notifications through the desktop's notification server.
 std::unique_ptr<LifecycleNotifier> makeLifecycleNotifier();
 // Calls `resigned` when the login session stops being the one in use (screen locked, another user

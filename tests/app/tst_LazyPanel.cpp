@@ -42,6 +42,15 @@ public:
     }
 };
 
+// The panel's own "dark" flag, reached through properties only: the test does not link Qt Quick.
+QVariant panelDark(const QWindow* window) {
+    const auto* content = window ? window->property("contentItem").value<QObject*>() : nullptr;
+    for (const QObject* child : content ? content->children() : QObjectList())
+        if (child->metaObject()->indexOfProperty("dark") >= 0)
+            return child->property("dark");
+    return {};
+}
+
 bool quickIsMapped() {
     // RTLD_NOLOAD only finds a library that is already loaded.
     void* handle = dlopen("libQt6Quick.so.6", RTLD_LAZY | RTLD_NOLOAD);
@@ -165,8 +174,11 @@ private Q_SLOTS:
         LazyPanel panel(&model, Panel::Presentation::popup, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)},
                         &reclaimer);
         panel.setUnloadDelay(std::chrono::milliseconds(50));
+        // The desktop's preference, given before the panel exists, reaches each panel made.
+        panel.setDarkOverride(true);
         panel.open(QRect(100, 0, 22, 22), {});
         QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
+        QCOMPARE(panelDark(panel.window()), QVariant(true));
         QTest::qWait(200);
         QVERIFY2(panel.isLoaded(), "dropped while open");
         // What was resident before the panel is noted before it is made.
@@ -186,6 +198,10 @@ private Q_SLOTS:
         QCOMPARE(panel.window()->width(), 356);
         QCOMPARE(reclaimer.calls.size(), 3);
         QCOMPARE(reclaimer.calls.last(), QStringLiteral("mark"));
+        QCOMPARE(panelDark(panel.window()), QVariant(true));
+        // A change while open shows at once.
+        panel.setDarkOverride(false);
+        QCOMPARE(panelDark(panel.window()), QVariant(false));
 
         // Closed and opened again within the delay: the same window stays.
         QWindow* const window = panel.window();

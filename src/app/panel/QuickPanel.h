@@ -27,8 +27,8 @@ public:
     Presentation presentation() const { return presentation_; }
     void setPresentation(Presentation presentation) override;
 
-    // Forces light (false) or dark (true) colours; without it each open follows the desktop.
-    void setDarkOverride(std::optional<bool> dark);
+    // Forces light (false) or dark (true) colours, at once; without it each open follows the palette.
+    void setDarkOverride(std::optional<bool> dark) override;
 
     void toggle(const QRect& anchor, const QPoint& cursor) override;
     void open(const QRect& anchor = {}, const QPoint& cursor = {}) override;
