@@ -2,6 +2,7 @@
 #include "LazyPanel.h"
 #include "PanelHost.h"
 #include "QtShellPlatform.h"
+#include "ReclaimingHTTPClient.h"
 #include "ScriptingObject.h"
 #include "ScriptingShellPlatform.h"
 #include "SystemTrayWatch.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QCursor>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <cstdlib>
@@ -90,9 +92,16 @@ int main(int argc, char** argv) {
     };
     // Beside the work modes: the feed, the login item, and a new headphone backend for each
     // headphone operation over the choice kept in the defaults.
+    // A feed fetch while the panel is away gives back what it brought in (the TLS library) when it
+    // ends; with the panel there, dropping the panel does.
+    const LazyPanel* lazyPanel = nullptr;
+    auto feedTransport = std::make_shared<ReclaimingHTTPClient>(
+        std::make_shared<OddlarkNetworkSession>(),
+        platform::makeMemoryReclaimer(platform::MemoryReclaimer::Extent::newMappings),
+        [&lazyPanel] { return lazyPanel && !lazyPanel->isLoaded(); });
     ShellFeatures features{
         std::make_unique<OddlarkController>(
-            OddlarkClient(OddlarkClient::configuredEndpoint(), std::make_shared<OddlarkNetworkSession>()),
+            OddlarkClient(OddlarkClient::configuredEndpoint(), std::move(feedTransport)),
             std::make_unique<OddlarkCacheStore>(defaults, QStringLiteral("zorvik.oddlark.cache")),
             std::make_unique<OddlarkReadStateStore>(defaults, QStringLiteral("zorvik.oddlark.readState")),
             std::shared_ptr<SystemLog>(platform::makeSystemLog())),
@@ -132,9 +141,12 @@ int main(int argc, char** argv) {
         [&platform] { platform.sessionResigned(); }, [&platform] { platform.sessionBecameActive(); });
 
     // Where the panel goes is decided by the first answer of the tray watch, once the event loop runs.
-    const std::unique_ptr<platform::MemoryReclaimer> reclaimer = platform::makeMemoryReclaimer();
+    const std::unique_ptr<platform::MemoryReclaimer> reclaimer =
+        platform::makeMemoryReclaimer(platform::MemoryReclaimer::Extent::newPages);
     LazyPanel panel(&model, Panel::Presentation::popup, platform.log(), LazyPanel::defaultLibraryPaths(),
                     reclaimer.get());
+    lazyPanel = &panel;
+    const auto forgetPanel = qScopeGuard([&lazyPanel] { lazyPanel = nullptr; });
     platform.setFrontWindow([&panel] { return panel.isOpen() ? panel.window() : nullptr; });
     // Light or dark as the desktop prefers, also when it changes while the panel is open.
     const std::unique_ptr<platform::ColorSchemePreference> colorScheme = platform::watchColorScheme();

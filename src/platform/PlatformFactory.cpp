@@ -109,8 +109,8 @@ QUrl screenshotDesktopFolder() {
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
-std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer() {
-    return std::make_unique<LinuxMemoryReclaimer>();
+std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer(MemoryReclaimer::Extent extent) {
+    return std::make_unique<LinuxMemoryReclaimer>(extent);
 }
 
 std::unique_ptr<ColorSchemePreference> watchColorScheme() {

@@ -57,8 +57,8 @@ std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility();
 std::unique_ptr<ScreenshotRecycling> makeScreenshotRecycler();
 std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks();
 QUrl screenshotDesktopFolder();
-// Gives back the memory the panel brought in once it is dropped.
-std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer();
+// Gives back the memory a passing use (the panel, a feed fetch) brought in once it is over.
+std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer(MemoryReclaimer::Extent extent);
 // The desktop's light or dark preference, read at once and followed from then on.
 std::unique_ptr<ColorSchemePreference> watchColorScheme();
 // Agent lifecycle notifications through the desktop's notification server.

@@ -15,6 +15,8 @@ namespace zorvik::platform {
 namespace {
 
 constexpr std::uint64_t pagePresent = std::uint64_t(1) << 63;
+// Set for a page of the file itself; clear for a page copied on write, the only copy of its data.
+constexpr std::uint64_t pageOfFile = std::uint64_t(1) << 61;
 
 std::uintptr_t pageSize() {
     static const auto size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -30,7 +32,8 @@ bool isReadOnlyFileMapping(const QByteArray& perms, const QByteArray& inode, con
 
 } // namespace
 
-LinuxMemoryReclaimer::LinuxMemoryReclaimer(QString procSelf) : procSelf_(std::move(procSelf)) {}
+LinuxMemoryReclaimer::LinuxMemoryReclaimer(Extent extent, QString procSelf)
+    : extent_(extent), procSelf_(std::move(procSelf)) {}
 
 std::vector<LinuxMemoryReclaimer::Range> LinuxMemoryReclaimer::residentFilePages() const {
     std::vector<Range> ranges;
@@ -71,7 +74,7 @@ std::vector<LinuxMemoryReclaimer::Range> LinuxMemoryReclaimer::residentFilePages
         for (std::uintptr_t page = 0; page < pages; ++page) {
             std::uint64_t entry = 0;
             std::memcpy(&entry, entries.constData() + page * sizeof entry, sizeof entry);
-            range.present[page] = (entry & pagePresent) != 0;
+            range.present[page] = (entry & pagePresent) && (entry & pageOfFile);
         }
         ranges.push_back(std::move(range));
     }
@@ -88,17 +91,23 @@ long long LinuxMemoryReclaimer::reclaim() {
     malloc_trim(0);
     if (!marked_)
         return 0;
-    const auto wasPresent = [this](std::uintptr_t address) {
-        // The marked ranges come sorted by address, as /proc lists them.
+    // The marked mapping holding `address`, if any; the marked ranges come sorted by address, as
+    // /proc lists them.
+    const auto markedAt = [this](std::uintptr_t address) -> const Range* {
         auto after = std::upper_bound(markedRanges_.cbegin(), markedRanges_.cend(), address,
                                       [](std::uintptr_t a, const Range& range) { return a < range.start; });
-        if (after == markedRanges_.cbegin())
-            return false;
-        const Range& range = *std::prev(after);
-        return address < range.end && range.present[(address - range.start) / pageSize()];
+        if (after == markedRanges_.cbegin() || address >= std::prev(after)->end)
+            return nullptr;
+        return &*std::prev(after);
+    };
+    const auto wasPresent = [&](std::uintptr_t address) {
+        const Range* range = markedAt(address);
+        return range && range->present[(address - range->start) / pageSize()];
     };
     long long asked = 0;
     for (const Range& range : residentFilePages()) {
+        if (extent_ == Extent::newMappings && (markedAt(range.start) || markedAt(range.end - 1)))
+            continue;
         const std::size_t pages = range.present.size();
         std::size_t page = 0;
         while (page < pages) {
@@ -114,7 +123,9 @@ long long LinuxMemoryReclaimer::reclaim() {
                 ++end;
             const std::uintptr_t from = range.start + page * pageSize();
             const std::size_t length = (end - page) * pageSize();
-            if (madvise(reinterpret_cast<void*>(from), length, MADV_PAGEOUT) == 0)
+            // Unmapped, not evicted: the pages stay in the page cache as any file's cached pages, for
+            // the kernel to keep or drop, and the next use maps them again without reading the disk.
+            if (madvise(reinterpret_cast<void*>(from), length, MADV_DONTNEED) == 0)
                 asked += static_cast<long long>(length);
             page = end;
         }

@@ -10,13 +10,13 @@
 namespace zorvik::platform {
 
 // On Linux: which pages of this process's read-only file mappings are resident comes from
-// /proc/self/maps and the present bit of /proc/self/pagemap; madvise(MADV_PAGEOUT) (Linux 5.4)
-// reclaims them. It only reclaims pages this process alone maps and never discards data: a
-// copied-on-write page inside such a mapping stays, as does anything when the kernel refuses.
-// malloc_trim gives the heap's free pages back.
+// /proc/self/maps and /proc/self/pagemap (present, and the file's own page rather than a copy made
+// on write). madvise(MADV_DONTNEED) unmaps those: they stay in the page cache, where the kernel
+// counts them as reclaimable and where the next use finds them again; a page copied on write is
+// never touched, so no data is lost. malloc_trim gives the heap's free pages back.
 class LinuxMemoryReclaimer final : public MemoryReclaimer {
 public:
-    // A run of pages of one mapping and which of them were present.
+    // A run of pages of one mapping and which of them were present as pages of the file.
     struct Range {
         std::uintptr_t start = 0;
         std::uintptr_t end = 0;
@@ -24,7 +24,8 @@ public:
     };
 
     // `procSelf` is where maps and pagemap are read (tests point it elsewhere only to see failures).
-    explicit LinuxMemoryReclaimer(QString procSelf = QStringLiteral("/proc/self"));
+    explicit LinuxMemoryReclaimer(Extent extent = Extent::newPages,
+                                  QString procSelf = QStringLiteral("/proc/self"));
 
     void mark() override;
     long long reclaim() override;
@@ -33,6 +34,7 @@ public:
     std::vector<Range> residentFilePages() const;
 
 private:
+    Extent extent_;
     QString procSelf_;
     bool marked_ = false;
     std::vector<Range> markedRanges_;

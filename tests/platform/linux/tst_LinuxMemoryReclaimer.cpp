@@ -109,16 +109,43 @@ private Q_SLOTS:
         QCOMPARE(mprotect(base, pages * page, PROT_READ), 0);
         touch(base, 0, pages);
 
-        reclaimer.reclaim();
+        QVERIFY(reclaimer.reclaim() > 0);
         QCOMPARE(base[3 * page], 'Z');
-        QVERIFY(residentPages(reclaimer, base).at(3));
         QCOMPARE(static_cast<int>(base[4 * page]), 4);
         munmap(base, pages * page);
     }
 
+    // Limited to new mappings: a library loaded for the passing use goes, while pages the rest of the
+    // process touched meanwhile in files it had mapped before stay.
+    void newMappingsOnlyLeavesEarlierFilesAlone() {
+        QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/reclaim-XXXXXX"));
+        QVERIFY(dir.isValid());
+        QFile file(makeFile(dir));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto* earlier =
+            static_cast<const char*>(mmap(nullptr, pages * page, PROT_READ, MAP_PRIVATE, file.handle(), 0));
+        QVERIFY(earlier != MAP_FAILED);
+        touch(earlier, 0, 16);
+
+        LinuxMemoryReclaimer reclaimer(LinuxMemoryReclaimer::Extent::newMappings);
+        reclaimer.mark();
+        touch(earlier, 512, 1024);
+        auto* later =
+            static_cast<const char*>(mmap(nullptr, pages * page, PROT_READ, MAP_PRIVATE, file.handle(), 0));
+        QVERIFY(later != MAP_FAILED);
+        touch(later, 0, 256);
+        QVERIFY(reclaimer.reclaim() >= static_cast<long long>(256 * page));
+
+        QCOMPARE(countIn(residentPages(reclaimer, earlier), 512, 1024), 512);
+        QCOMPARE(countIn(residentPages(reclaimer, later), 0, 256), 0);
+        munmap(const_cast<char*>(later), pages * page);
+        munmap(const_cast<char*>(earlier), pages * page);
+    }
+
     // Without /proc to read there is nothing to give back, and nothing fails.
     void withoutProcNothingHappens() {
-        LinuxMemoryReclaimer reclaimer(QStringLiteral("/nonexistent/proc/self"));
+        LinuxMemoryReclaimer reclaimer(LinuxMemoryReclaimer::Extent::newPages,
+                                       QStringLiteral("/nonexistent/proc/self"));
         reclaimer.mark();
         QVERIFY(reclaimer.residentFilePages().empty());
         QCOMPARE(reclaimer.reclaim(), 0LL);
