@@ -5,9 +5,9 @@ namespace zorvik::platform {
 // Gives back what a passing use of memory left behind once it is over, for a process that spends
 // most of its life idle in the tray. Between mark() and reclaim() something big may come and go
 // (the panel with Qt Quick, its fonts and its QML engine; the feed's TLS library); reclaim() frees
-// the heap's unused blocks and unmaps the pages of libraries and fonts that became resident since
-// the mark. Those pages are the files' own, so nothing is lost: they stay in the system's file
-// cache for the next use. Pages that were resident at the mark are left alone, so the idle process
+// the heap's unused blocks and lets the system take back the pages of libraries and fonts that
+// became resident since the mark. Those pages are the files' own, so nothing is lost: the next use
+// reads them in again. Pages that were resident at the mark are left alone, so the idle process
 // keeps what it uses itself.
 class MemoryReclaimer {
 public:
@@ -23,8 +23,8 @@ public:
 
     // Notes what is resident now; a later mark replaces an earlier one.
     virtual void mark() = 0;
-    // Gives back what became resident since the last mark. Returns the bytes unmapped; 0 without a
-    // mark.
+    // Gives back what became resident since the last mark, as far as the system allows (pages other
+    // processes map as well stay). Returns the bytes handed to the system; 0 without a mark.
     virtual long long reclaim() = 0;
 };
 

@@ -123,9 +123,9 @@ long long LinuxMemoryReclaimer::reclaim() {
                 ++end;
             const std::uintptr_t from = range.start + page * pageSize();
             const std::size_t length = (end - page) * pageSize();
-            // Unmapped, not evicted: the pages stay in the page cache as any file's cached pages, for
-            // the kernel to keep or drop, and the next use maps them again without reading the disk.
-            if (madvise(reinterpret_cast<void*>(from), length, MADV_DONTNEED) == 0)
+            // Reclaimed at once rather than unmapped into the page cache, where a kernel that reclaims
+            // idle memory proactively would evict them later anyway, with slower reads to follow.
+            if (madvise(reinterpret_cast<void*>(from), length, MADV_PAGEOUT) == 0)
                 asked += static_cast<long long>(length);
             page = end;
         }

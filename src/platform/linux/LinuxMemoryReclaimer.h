@@ -11,9 +11,9 @@ namespace zorvik::platform {
 
 // On Linux: which pages of this process's read-only file mappings are resident comes from
 // /proc/self/maps and /proc/self/pagemap (present, and the file's own page rather than a copy made
-// on write). madvise(MADV_DONTNEED) unmaps those: they stay in the page cache, where the kernel
-// counts them as reclaimable and where the next use finds them again; a page copied on write is
-// never touched, so no data is lost. malloc_trim gives the heap's free pages back.
+// on write). madvise(MADV_PAGEOUT) (Linux 5.4) hands those to the kernel's page reclaim, which
+// frees the pages only this process maps; a page copied on write is never touched, so no data is
+// lost. malloc_trim gives the heap's free pages back.
 class LinuxMemoryReclaimer final : public MemoryReclaimer {
 public:
     // A run of pages of one mapping and which of them were present as pages of the file.

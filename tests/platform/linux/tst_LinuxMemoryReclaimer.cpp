@@ -130,8 +130,12 @@ private Q_SLOTS:
         LinuxMemoryReclaimer reclaimer(LinuxMemoryReclaimer::Extent::newMappings);
         reclaimer.mark();
         touch(earlier, 512, 1024);
+        // Another file, as a library loaded meanwhile would be.
+        QTemporaryDir otherDir(QDir::currentPath() + QStringLiteral("/reclaim-XXXXXX"));
+        QFile other(makeFile(otherDir));
+        QVERIFY(other.open(QIODevice::ReadOnly));
         auto* later =
-            static_cast<const char*>(mmap(nullptr, pages * page, PROT_READ, MAP_PRIVATE, file.handle(), 0));
+            static_cast<const char*>(mmap(nullptr, pages * page, PROT_READ, MAP_PRIVATE, other.handle(), 0));
         QVERIFY(later != MAP_FAILED);
         touch(later, 0, 256);
         QVERIFY(reclaimer.reclaim() >= static_cast<long long>(256 * page));
