@@ -1,6 +1,6 @@
 #include "CapturingSystemLog.h"
 #include "LazyPanel.h"
-#include "platform/MemoryReclaimer.h"
+#include "RecordingReclaimer.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -30,16 +30,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-};
-
-class RecordingReclaimer final : public platform::MemoryReclaimer {
-public:
-    QStringList calls;
-    void mark() override { calls << QStringLiteral("mark"); }
-    long long reclaim() override {
-        calls << QStringLiteral("reclaim");
-        return 0;
-    }
 };
 
 // The panel's own "dark" flag, reached through properties only: the test does not link Qt Quick.

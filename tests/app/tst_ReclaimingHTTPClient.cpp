@@ -1,6 +1,6 @@
 #include "ReclaimingHTTPClient.h"
+#include "RecordingReclaimer.h"
 #include "TaskFailure.h"
-#include "platform/MemoryReclaimer.h"
 
 #include <QCoroSignal>
 #include <QTest>
@@ -11,16 +11,6 @@ using namespace zorvik;
 using namespace zorvik::testing;
 
 namespace {
-
-class RecordingReclaimer final : public platform::MemoryReclaimer {
-public:
-    QStringList calls;
-    void mark() override { calls << QStringLiteral("mark"); }
-    long long reclaim() override {
-        calls << QStringLiteral("reclaim");
-        return 0;
-    }
-};
 
 // Answers each request once the test opens the gate; fails it instead when `fail` is set.
 class GatedClient final : public QObject, public OddlarkHTTPClient {
