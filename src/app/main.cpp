@@ -7,16 +7,9 @@
 #include "ScriptingShellPlatform.h"
 #include "SystemTrayWatch.h"
 #include "TerminationSignals.h"
-#include "core/CafeMuteController.h"
+#include "WorkModesAssembly.h"
 #include "core/LaunchAtLoginController.h"
-#include "core/LowPowerModeController.h"
 #include "core/OddlarkController.h"
-#include "core/PersistentSettingRecovery.h"
-#include "core/PowerAssertionManager.h"
-#include "core/ProductCapabilities.h"
-#include "core/ReversibleSystemStateManager.h"
-#include "core/StateStore.h"
-#include "core/WorkModesPreferenceMigration.h"
 #include "core/WorkModesProductIdentity.h"
 #include "platform/PlatformFactory.h"
 #include "shell/AppDelegate.h"
@@ -73,23 +66,8 @@ int main(int argc, char** argv) {
     if (claim.outcome == platform::SingleInstance::Outcome::unreachable)
         return 1;
 
-    const std::shared_ptr<UserDefaults> defaults = platform::makeStandardUserDefaults();
-    if (const auto loadError = defaults->loadError())
-        platform.log().write(QStringLiteral("Zorvik preferences: %@"), *loadError);
-    WorkModesPreferenceMigration::migrateLegacyCafePreset(*defaults);
-
-    const std::shared_ptr<PersistentSettingRecovery> recovery =
-        PersistentSettingRecovery::applicationStorage();
-    auto systemState = std::make_shared<ReversibleSystemStateManager>(
-        platform::makeDesktopStateBackend(), platform::makeAppearanceStateBackend(), recovery);
-    auto cafeMute = std::make_shared<CafeMuteController>(platform::makeOutputMuteBackend(), recovery);
-    auto power = std::make_shared<PowerAssertionManager>(platform::makeAssertionBackend());
-    auto lowPower = std::make_shared<LowPowerModeController>(platform::makeLowPowerBackend());
-    // The journal's leftovers are put back through backends of their own, not the store's.
-    const auto recoveryBackends = [] {
-        return RecoveryBackends{platform::makeDesktopStateBackend(), platform::makeAppearanceStateBackend(),
-                                platform::makeOutputMuteBackend()};
-    };
+    WorkModesAssembly modes = assembleWorkModes(platform.log());
+    const std::shared_ptr<UserDefaults>& defaults = modes.defaults;
     // Beside the work modes: the feed, the login item, and a new headphone backend for each
     // headphone operation over the choice kept in the defaults.
     // A feed fetch while the panel is away gives back what it brought in (the TLS library) when it
@@ -112,14 +90,8 @@ int main(int argc, char** argv) {
         [] { return platform::makeHeadphoneBackend(); }, defaults};
     // What the shell shows goes through here, so that a script's request gets its alert as an answer.
     ScriptingShellPlatform shellPlatform(platform);
-    AppDelegate delegate(
-        shellPlatform, recovery,
-        std::make_unique<StateStore>(power, systemState, std::nullopt, defaults, cafeMute, lowPower,
-                                     platform::makePrivacyScreenBackend(), ProductCapabilities::free(),
-                                     ScreenshotServices{defaults, platform::screenshotDesktopFolder(),
-                                                        platform::makeScreenshotFolderBookmarks(),
-                                                        platform::makeScreenshotRecycler()}),
-        recoveryBackends, std::move(features));
+    AppDelegate delegate(shellPlatform, modes.recovery, std::move(modes.store), modes.recoveryBackends,
+                         std::move(features));
     // The panel reads the headphones, the login item and the feed from the shell.
     ShellPanelFeatures panelFeatures(delegate);
     PanelModel model(delegate, &panelFeatures);

@@ -5,9 +5,9 @@
 // standard output:
 //
 //   preset-appearance dark|light|keep   saves the cafe preset's appearance   -> "preset appearance=…"
-//   cafe                                toggles cafe mode                    -> "cafe active=… cleanup=… error=…"
-//   quit                                asks to quit; on refusal             -> "quit refused error=…"
-//   (end of input)                      the same as quit
+//   cafe                                toggles cafe mode                    -> "cafe active=… cleanup=…
+//   error=…" quit                                asks to quit; on refusal             -> "quit refused
+//   error=…" (end of input)                      the same as quit
 //
 // Once launching has finished and the recovery prompt (if any) has been answered, it prints
 // "ready pending=0|1" (whether the journal still lists leftovers). Every alert is printed as
@@ -15,14 +15,7 @@
 // --recovery-answer=restore (its first button) or --recovery-answer=later; any other alert with its
 // first button.
 
-#include "core/CafeMuteController.h"
-#include "core/LowPowerModeController.h"
-#include "core/PersistentSettingRecovery.h"
-#include "core/PowerAssertionManager.h"
-#include "core/ProductCapabilities.h"
-#include "core/ReversibleSystemStateManager.h"
-#include "core/StateStore.h"
-#include "core/WorkModesPreferenceMigration.h"
+#include "WorkModesAssembly.h"
 #include "core/WorkModesProductIdentity.h"
 #include "platform/PlatformFactory.h"
 #include "shell/AppDelegate.h"
@@ -160,8 +153,9 @@ void runCommand(ScriptedShellPlatform& platform, AppDelegate& delegate, const QS
                appearanceNamed(words[1])) {
         delegate.saveCafeSetting(CafeSettingChange::setAppearance(*appearanceNamed(words[1])));
         say(QStringLiteral("preset appearance=%1")
-                .arg(store.cafePresets().preset().appearance == *appearanceNamed(words[1]) ? words[1]
-                                                                                           : QStringLiteral("?")));
+                .arg(store.cafePresets().preset().appearance == *appearanceNamed(words[1])
+                         ? words[1]
+                         : QStringLiteral("?")));
     } else if (words[0] == QLatin1String("quit") && words.size() == 1) {
         delegate.quitApp();
         // The shell may keep Zorvik open.
@@ -193,30 +187,8 @@ int main(int argc, char** argv) {
     ScriptedShellPlatform platform(*recoveryAnswer);
 
     // Assembled as the application does it.
-    const std::shared_ptr<UserDefaults> defaults = platform::makeStandardUserDefaults();
-    if (const auto loadError = defaults->loadError())
-        platform.log().write(QStringLiteral("Zorvik preferences: %@"), *loadError);
-    WorkModesPreferenceMigration::migrateLegacyCafePreset(*defaults);
-
-    const std::shared_ptr<PersistentSettingRecovery> recovery =
-        PersistentSettingRecovery::applicationStorage();
-    auto systemState = std::make_shared<ReversibleSystemStateManager>(
-        platform::makeDesktopStateBackend(), platform::makeAppearanceStateBackend(), recovery);
-    auto cafeMute = std::make_shared<CafeMuteController>(platform::makeOutputMuteBackend(), recovery);
-    auto power = std::make_shared<PowerAssertionManager>(platform::makeAssertionBackend());
-    auto lowPower = std::make_shared<LowPowerModeController>(platform::makeLowPowerBackend());
-    const auto recoveryBackends = [] {
-        return RecoveryBackends{platform::makeDesktopStateBackend(), platform::makeAppearanceStateBackend(),
-                                platform::makeOutputMuteBackend()};
-    };
-    AppDelegate delegate(
-        platform, recovery,
-        std::make_unique<StateStore>(power, systemState, std::nullopt, defaults, cafeMute, lowPower,
-                                     platform::makePrivacyScreenBackend(), ProductCapabilities::free(),
-                                     ScreenshotServices{defaults, platform::screenshotDesktopFolder(),
-                                                        platform::makeScreenshotFolderBookmarks(),
-                                                        platform::makeScreenshotRecycler()}),
-        recoveryBackends);
+    WorkModesAssembly modes = assembleWorkModes(platform.log());
+    AppDelegate delegate(platform, modes.recovery, std::move(modes.store), modes.recoveryBackends);
     platform.setTerminationDelegate(&delegate);
 
     // Commands, read as they come; the end of input quits.
@@ -246,7 +218,7 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(
         &delegate,
         [&] {
-            say(QStringLiteral("ready pending=%1").arg(int(recovery->hasPending())));
+            say(QStringLiteral("ready pending=%1").arg(int(modes.recovery->hasPending())));
             input.setEnabled(true);
         },
         Qt::QueuedConnection);
