@@ -16,7 +16,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QSessionManager>
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QTimer>
@@ -187,13 +186,6 @@ void QtShellPlatform::replyToApplicationShouldTerminate(bool shouldTerminate) {
     termination_.reply(shouldTerminate);
 }
 
-void QtShellPlatform::logoutRequested(QSessionManager& manager) {
-    if (termination_.request() == TerminateReply::cancel && manager.allowsInteraction())
-        manager.cancel();
-    // A `later` cannot hold a logout here: the event loop keeps running until the delegate's
-    // reply, or until the session ends the process with a signal, which asks again.
-}
-
 void QtShellPlatform::openUrl(const QUrl& url) {
     QDesktopServices::openUrl(url);
 }
@@ -252,8 +244,9 @@ void QtShellPlatform::activate() {
     }
 }
 
-void QtShellPlatform::terminate() {
+bool QtShellPlatform::terminate() {
     termination_.request();
+    return termination_.isEnding();
 }
 
 } // namespace zorvik

@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class QSessionManager;
 
 namespace zorvik {
 
@@ -23,11 +22,12 @@ class PanelHost;
 // boxes for alerts, window activation, timers, the session's comings and goings as the platform
 // reports them, and the end of the application.
 //
-// Ending: every way out (the shell's own quit, a termination signal, a logout) goes through
-// terminate() or logoutRequested(), which ask the termination delegate before the event loop is
-// asked to end; aboutToQuit cannot say no. An answer of `later` keeps the event loop running until
-// the delegate replies. Should the event loop end some other way, the delegate's final pass still
-// runs once, from aboutToQuit.
+// Ending: the shell's own quit goes through terminate(), which asks the termination delegate before
+// the event loop is asked to end; an answer of `later` keeps the event loop running until the
+// delegate replies. A termination signal or the session going away is not a question: endNow()
+// runs the delegate's final pass and ends the event loop, so that a service manager or a logout can
+// always stop Zorvik. Should the event loop end some other way (the session manager's quit), the
+// final pass still runs once, from aboutToQuit.
 class QtShellPlatform final : public QObject, public ShellPlatform {
     Q_OBJECT
 
@@ -67,11 +67,10 @@ public:
                                                         std::function<void()> tick) override;
     QCoro::Task<> sleep(std::chrono::milliseconds duration) override;
 
-    void terminate() override;
+    bool terminate() override;
     void replyToApplicationShouldTerminate(bool shouldTerminate) override;
-    // The session manager asks before a logout (commitDataRequest): the same question as a quit.
-    // A refusal cancels the logout where the session manager lets us.
-    void logoutRequested(QSessionManager& manager);
+    // A termination signal: ends after the final pass, whatever the delegate would answer.
+    void endNow() { termination_.endNow(); }
     const TerminationFlow& termination() const { return termination_; }
     // The process ends without asking (an uncaught failure): the delegate's final pass, once.
     void runFinalPass() { termination_.finish(); }

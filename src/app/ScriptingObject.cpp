@@ -252,7 +252,17 @@ void ScriptingObject::RestoreAppearance() {
 
 void ScriptingObject::Quit() {
     // The reply leaves before the event loop ends: the request to end only sets it to stop.
-    runCaptured([this] { delegate_.quitApp(); });
+    const int capture = platform_.beginCapture();
+    const bool ending = delegate_.quitApp();
+    const QList<Alert> alerts = platform_.endCapture(capture);
+    if (ending)
+        return;
+    // Zorvik stays: say why, with what could not be put back.
+    QString why = alerts.isEmpty() ? QStringLiteral("Zorvik is still answering an earlier request to end")
+                                   : alertText(alerts.first());
+    if (const std::optional<QString>& detail = delegate_.store().lastError())
+        why += QLatin1Char('\n') + *detail;
+    refuse(why);
 }
 
 } // namespace zorvik

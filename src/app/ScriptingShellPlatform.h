@@ -50,7 +50,7 @@ public:
         return shown_.startRepeatingTimer(interval, std::move(tick));
     }
     QCoro::Task<> sleep(std::chrono::milliseconds duration) override { return shown_.sleep(duration); }
-    void terminate() override { shown_.terminate(); }
+    bool terminate() override { return shown_.terminate(); }
     void replyToApplicationShouldTerminate(bool shouldTerminate) override {
         shown_.replyToApplicationShouldTerminate(shouldTerminate);
     }

@@ -96,14 +96,13 @@ int main(int argc, char** argv) {
     ShellPanelFeatures panelFeatures(delegate);
     PanelModel model(delegate, &panelFeatures);
 
-    // Every way out asks the shell first: the 結束 button, a logout (the session manager's question,
-    // SIGTERM, or SIGHUP when the session or terminal goes away) and Ctrl-C. The shell may answer
-    // that Zorvik stays, or that it ends once a lock request has answered.
+    // The 結束 button asks the shell first, which may answer that Zorvik stays (something could not
+    // be put back) or that it ends once a lock request has answered. SIGTERM (a service manager, a
+    // logout), SIGHUP (the session or terminal gone) and Ctrl-C do not ask: Zorvik puts back what it
+    // can in its final pass and ends; whatever is left stays in the journal for the next start.
     platform.setTerminationDelegate(&delegate);
     TerminationSignals terminationSignals({SIGTERM, SIGINT, SIGHUP});
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &delegate, &AppDelegate::quitApp);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &platform, &QtShellPlatform::logoutRequested,
-                     Qt::DirectConnection);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &platform, &QtShellPlatform::endNow);
     // A failure nobody caught ends the process; what Zorvik changed is put back first.
     finalPassBeforeAbort = &platform;
     std::set_terminate(runFinalPassThenAbort);

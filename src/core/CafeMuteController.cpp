@@ -28,7 +28,7 @@ void CafeMuteController::start(bool enabled) {
         throw PrivacyBreakFailure(QStringLiteral("咖啡廳靜音尚未還原"));
     // A new session: what an earlier one left here is no longer news, also when this start fails.
     lastError_.reset();
-    lastErrorReported_ = false;
+    notice_.reset();
     if (!enabled)
         return;
     const OutputMuteSnapshot snapshot = backend_->read();
@@ -55,31 +55,26 @@ void CafeMuteController::observe() {
             return;
         // The user changed something: the device stays as the user set it.
         dropClaim();
-        lastError_ = QStringLiteral("音訊輸出或音量已變更，Zorvik 不會自動取消靜音");
-        lastErrorReported_ = false;
+        lastError_.reset();
+        notice_ = QStringLiteral("音訊輸出或音量已變更，Zorvik 不會自動取消靜音");
     } catch (const Failure& failure) {
         lastError_ = QStringLiteral("無法確認音訊輸出，Zorvik 會保留靜音復原紀錄：") + failure.description();
-        lastErrorReported_ = false;
     }
 }
 
 QStringList CafeMuteController::restore() {
     assertMainThread("CafeMuteController::restore");
     if (!owned_) {
-        // A claim that observe() dropped is reported here, once, at the end of the mode. A warning
-        // an earlier restore() already returned is not reported again: a retried end would
-        // otherwise count as failed although everything is back.
-        const std::optional<QString> warning = lastErrorReported_ ? std::nullopt : lastError_;
         lastError_.reset();
-        lastErrorReported_ = false;
-        return warning ? QStringList{*warning} : QStringList{};
+        return {};
     }
     try {
         if (!matchesOwned(backend_->read())) {
+            // Whoever changed it, the output is not as Zorvik left it: it stays as it is.
             dropClaim();
-            lastError_ = QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
-            lastErrorReported_ = true;
-            return {*lastError_};
+            lastError_.reset();
+            notice_ = QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
+            return {};
         }
         backend_->setMuted(false, owned_->deviceID);
         const OutputMuteSnapshot after = backend_->read();
@@ -87,12 +82,10 @@ QStringList CafeMuteController::restore() {
             throw PrivacyBreakFailure(QStringLiteral("無法確認已取消靜音"));
         dropClaim();
         lastError_.reset();
-        lastErrorReported_ = false;
         return {};
     } catch (const Failure& failure) {
         // Still responsible, journal entry included; the next restore() starts over.
         lastError_ = QStringLiteral("咖啡廳靜音還原失敗：") + failure.description();
-        lastErrorReported_ = true;
         return {*lastError_};
     }
 }

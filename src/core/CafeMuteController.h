@@ -8,13 +8,15 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zorvik {
 
 // Mutes the current audio output while cafe mode runs and unmutes it at the end — but only the
 // device it muted, and only while that device still shows exactly what cafe mode left (same
 // device, still muted, same volume). If the user switched output, changed the volume or unmuted
-// meanwhile, the claim is dropped, the audio is left alone and the user is told.
+// meanwhile, the claim is dropped, the audio is left alone and the user is told: that is a notice,
+// not a failure, since nothing is left to undo.
 //
 // The state found is journaled before muting, so a crash while muted can be undone at the next
 // start under the same rule. The controller never journals a second mute while it is responsible
@@ -33,13 +35,19 @@ public:
     // backend or the journal. Once the journal entry is written the controller is responsible, so a
     // later failure leaves it responsible and restore() tries to undo it.
     void start(bool enabled);
-    // The periodic check: drops the claim if the user changed the output. Never throws.
+    // The periodic check: drops the claim if the user changed the output (a notice). Never throws.
     void observe();
-    // Unmutes when the output is still as left; one line for the user when it is not or when
-    // unmuting failed (the claim and the journal entry then stay for a retry). Never throws.
+    // Unmutes when the output is still as left. Returns one line when unmuting failed (the claim
+    // and the journal entry then stay for a retry); an output the user changed is left alone with
+    // a notice and no line. Never throws.
     QStringList restore();
 
+    // The last failure to read or unmute the output.
     const std::optional<QString>& lastError() const { return lastError_; }
+    // The user changed the output this session, so Zorvik left it alone; until taken.
+    const std::optional<QString>& notice() const { return notice_; }
+    // The notice, once: a retried end or the next session does not repeat it.
+    std::optional<QString> takeNotice() { return std::exchange(notice_, std::nullopt); }
     bool needsCleanup() const { return owned_.has_value(); }
 
 private:
@@ -53,8 +61,7 @@ private:
     // Always audible and with a volume.
     std::optional<OutputMuteSnapshot> owned_;
     std::optional<QString> lastError_;
-    // lastError_ was already returned by restore(), so a later restore() does not repeat it.
-    bool lastErrorReported_ = false;
+    std::optional<QString> notice_;
 };
 
 } // namespace zorvik

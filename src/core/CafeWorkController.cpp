@@ -61,6 +61,9 @@ bool CafeWorkController::start(const CafePreset& preset, double now) {
     } catch (const Failure& failure) {
         QStringList lines{failure.description()};
         lines << end();
+        // Said here, with why the start failed, rather than later as news of its own.
+        if (const std::optional<QString> notice = takeNotice())
+            lines << *notice;
         lastError_ = lines.join(QLatin1Char('\n'));
         return false;
     }
@@ -96,10 +99,7 @@ QStringList CafeWorkController::end() {
         }
     }
     needsRecovery_ = changes_->isActive() || mute_->needsCleanup() || hasCafeRequest();
-    if (!failures.isEmpty())
-        lastError_ = failures.join(QLatin1Char('\n'));
-    else
-        lastError_ = mute_->lastError();
+    lastError_ = failures.isEmpty() ? std::nullopt : std::optional(failures.join(QLatin1Char('\n')));
     return failures;
 }
 

@@ -51,7 +51,7 @@ public:
     // The periodic tick: watches the muted output and ends the mode once `now` reaches the deadline.
     void update(double now);
     // Ends the mode, or retries what an earlier end could not undo. Each step runs whatever happened
-    // before it; empty when everything is undone.
+    // before it; empty when everything is undone or left as the user changed it.
     QStringList end();
     // Whole seconds left, rounded up; 0 when not running or past the deadline.
     std::int64_t remainingSeconds(double now) const;
@@ -64,6 +64,10 @@ public:
     bool needsCleanup() const;
     const std::optional<double>& deadline() const { return deadline_; }
     const std::optional<QString>& lastError() const { return lastError_; }
+    // What the user changed of the mode's own changes (the output), so that the mode left it alone:
+    // news for the user, not a failure. Taken once, by whoever tells the user.
+    const std::optional<QString>& notice() const { return mute_->notice(); }
+    std::optional<QString> takeNotice() { return mute_->takeNotice(); }
     bool needsRecovery() const { return needsRecovery_; }
     // The cafe mode's visual changes; the store routes the user's manual switches to them while
     // the mode needs clean-up.

@@ -290,12 +290,23 @@ bool StateStore::startCafeWork() {
 bool StateStore::endCafeWork() {
     assertMainThread("StateStore::endCafeWork");
     lastError_ = joinedLines(cafeWork_->end());
-    return !lastError_;
+    if (lastError_)
+        return false;
+    // Ended: what the user changed and the mode left alone is a warning, as at a start.
+    if (const std::optional<QString> notice = cafeWork_->takeNotice()) {
+        notices_ << *notice;
+        lastError_ = notice;
+    }
+    return true;
 }
 
 void StateStore::updateCafeWork() {
     assertMainThread("StateStore::updateCafeWork");
     cafeWork_->update(cafeClock_());
+    if (const std::optional<QString> notice = cafeWork_->takeNotice()) {
+        notices_ << *notice;
+        lastError_ = notice;
+    }
 }
 
 QString StateStore::cafeStatus() const {
@@ -330,6 +341,8 @@ void StateStore::shutdown() {
     // claims back: everything is about to be released anyway.
     QStringList lines = privacyBreak_->end(false);
     lines << cafeWork_->end();
+    if (const std::optional<QString> notice = cafeWork_->takeNotice())
+        notices_ << *notice;
     lines << presentation_->exit();
     lines << systemState_->restoreAll();
     lines << power_->releaseAll();

@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zorvik {
 
@@ -125,13 +126,20 @@ public:
     // Cafe mode.
     bool startCafeWork();
     bool endCafeWork();
-    // The periodic tick; ends cafe mode at its deadline. Leaves lastError alone.
+    // The periodic tick; ends cafe mode at its deadline. Leaves lastError alone, unless the user
+    // changed what the mode had set: that notice becomes lastError, as a warning.
     void updateCafeWork();
     QString cafeStatus() const;
 
     // Ends every mode, puts back every remaining override and releases every hold; safe to call
-    // again. lastError then lists what could not be undone, one line each.
+    // again. lastError then lists what could not be undone, one line each; what the user changed
+    // meanwhile and was left alone is no failure and goes to the notices.
     void shutdown();
+
+    // Notices since the last take: a mode found a setting of its own changed by the user and left
+    // it alone. Each is said once; the shell logs them (the panel shows the latest as lastError
+    // where a command succeeded with it).
+    QStringList takeNotices() { return std::exchange(notices_, {}); }
 
     // Agent sessions and Agent Away (live only with their capabilities).
     QString agentAwayStatus() const;
@@ -183,6 +191,7 @@ private:
     ScreenshotCleaner screenshotCleaner_;
     std::unique_ptr<ScreenshotRecycling> screenshotRecycler_;
     std::optional<QString> lastError_;
+    QStringList notices_;
     // The message a lost hold of each mode left in lastError, cleared again when the hold is back.
     std::map<PowerMode, QString> lostHoldErrors_;
     std::function<void()> holdsChanged_;

@@ -133,8 +133,16 @@ void AppDelegate::modeTimerFired() {
     // the tray icon must not go on showing a mode that no longer holds anything.
     const bool wasRunning = store_->cafeWork().isActive();
     store_->updateCafeWork();
-    if (wasRunning && !store_->cafeWork().isActive())
+    // So is a notice: the banner shows what the user changed and the mode left alone.
+    if (logNotices() || (wasRunning && !store_->cafeWork().isActive()))
         refresh();
+}
+
+bool AppDelegate::logNotices() {
+    const QStringList notices = store_->takeNotices();
+    for (const QString& notice : notices)
+        platform_.log().write(QStringLiteral("Zorvik notice: %@"), notice);
+    return !notices.isEmpty();
 }
 
 void AppDelegate::sessionResigned() {
@@ -171,6 +179,7 @@ void AppDelegate::togglePanel() {
 }
 
 void AppDelegate::bumpRevision() {
+    logNotices();
     ++panelRevision_;
     Q_EMIT panelRevisionChanged();
     updateStatusItem();
@@ -545,9 +554,9 @@ void AppDelegate::runRecoveryPrompt() {
         refresh();
 }
 
-void AppDelegate::quitApp() {
+bool AppDelegate::quitApp() {
     assertMainThread("AppDelegate::quitApp");
-    platform_.terminate();
+    return platform_.terminate();
 }
 
 TerminateReply AppDelegate::applicationShouldTerminate() {
@@ -560,6 +569,7 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         privacyCancellationRequested_ = true;
         // Everything, the break's own power changes included, is undone before the wait.
         store_->shutdown();
+        logNotices();
         refresh();
         if (platform_.hasStatusButton()) {
             platform_.setStatusToolTip(waitingToolTip);
@@ -569,6 +579,8 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         return TerminateReply::later;
     }
     store_->shutdown();
+    // What the user changed meanwhile and Zorvik left alone is news, never a reason to stay.
+    logNotices();
     if (const std::optional<QString> detail = store_->lastError()) {
         presentRestorationError(*detail);
         refresh();
@@ -590,6 +602,7 @@ QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
     }
     // The request may have taken a hold back meanwhile.
     store_->shutdown();
+    logNotices();
     waitingToTerminate_ = false;
     if (const std::optional<QString> detail = store_->lastError()) {
         platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);
@@ -612,6 +625,7 @@ void AppDelegate::applicationWillTerminate() {
     // A privacy-break start that comes back now must not redraw or alert.
     privacyRequestAbandoned_ = true;
     store_->shutdown();
+    logNotices();
     if (const std::optional<QString> detail = store_->lastError())
         platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);
 }

@@ -149,7 +149,8 @@ public:
     // Marks the entry read and opens it in the default browser.
     void uiOpenOddlarkItem(const OddlarkDisplayItem& item);
 
-    void quitApp();
+    // True when Zorvik is ending (at once, or after a lock request it waits for).
+    bool quitApp();
     void presentError(const QString& message);
     void presentRestorationError(const QString& detail);
 
@@ -158,6 +159,8 @@ Q_SIGNALS:
 
 private:
     void bumpRevision();
+    // Writes the store's notices to the log, each once; true when there were any.
+    bool logNotices();
     // The status item's cup and tooltip after the store's current keep-awake holds.
     void updateStatusItem();
     QStringList modesKeepingAwake() const;

@@ -101,7 +101,9 @@ public:
     virtual QCoro::Task<> sleep(std::chrono::milliseconds duration) = 0;
 
     // Asks the application to end: the termination delegate decides (applicationShouldTerminate).
-    virtual void terminate() = 0;
+    // True when the application is ending, at once or once a held request has answered; false when
+    // the delegate refused, or is still deciding an earlier request.
+    virtual bool terminate() = 0;
     // The delayed answer to a termination request answered with TerminateReply::later.
     virtual void replyToApplicationShouldTerminate(bool shouldTerminate) = 0;
 

@@ -43,6 +43,11 @@ void TerminationFlow::finish() {
         delegate_->applicationWillTerminate();
 }
 
+void TerminationFlow::endNow() {
+    finish();
+    endEventLoop_();
+}
+
 void TerminationFlow::end() {
     finish();
     endEventLoop_();

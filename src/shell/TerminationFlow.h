@@ -24,9 +24,15 @@ public:
     // The process is ending whatever anyone answers (the event loop ended by other means): runs
     // the final pass if it has not run yet.
     void finish();
+    // The process must end now (a termination signal, the session going away): the final pass
+    // runs if it has not, and the event loop ends, whatever the delegate would answer or is
+    // still deciding.
+    void endNow();
 
     bool isReplyPending() const { return replyPending_; }
     bool hasEnded() const { return ended_; }
+    // Ended, or held until the delegate's reply, which is a yes unless restoring then fails.
+    bool isEnding() const { return ended_ || replyPending_; }
 
 private:
     void end();

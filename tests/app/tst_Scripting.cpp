@@ -109,10 +109,78 @@ private:
     // Every PropertiesChanged of Zorvik's interface since the last clear().
     std::unique_ptr<QSignalSpy> announced_;
     bool lockRefused_ = false;
+    qint64 xfconfdPid_ = 0;
 
     QString zorvikOutput() {
         zorvikOutput_ += QString::fromUtf8(zorvik_->readAll());
         return zorvikOutput_;
+    }
+
+    bool startXfconfd(QString* error) {
+        QProcessEnvironment xfconfEnvironment;
+        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("xfconf")));
+        // No channel defaults from the machine.
+        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), home_.filePath(QStringLiteral("xdg")));
+        xfconfdPid_ =
+            bus_->startService(xfconfd, {}, QStringLiteral("org.xfce.Xfconf"), error, xfconfEnvironment);
+        return xfconfdPid_ != 0;
+    }
+
+    // Starts the Zorvik under test and waits until it answers on the bus.
+    bool startZorvik(QString* error) {
+        zorvik_ = std::make_unique<QProcess>();
+        zorvikOutput_.clear();
+        zorvik_->setProgram(QStringLiteral(ZORVIK_EXECUTABLE));
+        zorvik_->setProcessEnvironment(environment_);
+        zorvik_->setProcessChannelMode(QProcess::MergedChannels);
+        zorvik_->start(QIODevice::ReadOnly);
+        if (!zorvik_->waitForStarted(10000)) {
+            *error = zorvik_->errorString();
+            return false;
+        }
+        const QDeadlineTimer deadline(60000);
+        while (!zorvikOutput().contains(QStringLiteral("Zorvik tray: ")) || !bus_->hasOwner(sessionName)) {
+            if (zorvik_->state() != QProcess::Running || deadline.hasExpired()) {
+                *error = QStringLiteral("Zorvik did not come up: ") + zorvikOutput();
+                return false;
+            }
+            zorvik_->waitForReadyRead(100);
+        }
+        return true;
+    }
+
+    // Waits for the Zorvik under test to end by itself; its exit code, -1 when it crashed or stayed.
+    int zorvikExit() {
+        if (!zorvik_->waitForFinished(30000))
+            return -1;
+        zorvikOutput();
+        return zorvik_->exitStatus() == QProcess::NormalExit ? zorvik_->exitCode() : -1;
+    }
+
+    // xfconf's store of the desktop icons, as the desktop would show them.
+    std::optional<int> iconStyle() {
+        QProcess tool;
+        tool.setProcessEnvironment(environment_);
+        tool.start(QStringLiteral("xfconf-query"),
+                   {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"),
+                    QStringLiteral("/desktop-icons/style")});
+        if (!tool.waitForFinished(10000) || tool.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed().toInt();
+    }
+
+    bool setIconStyle(int style) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment_);
+        tool.start(QStringLiteral("xfconf-query"),
+                   {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"), QStringLiteral("-p"),
+                    QStringLiteral("/desktop-icons/style"), QStringLiteral("-n"), QStringLiteral("-t"),
+                    QStringLiteral("int"), QStringLiteral("-s"), QString::number(style)});
+        if (!tool.waitForStarted(10000)) {
+            qWarning("cannot start xfconf-query (package xfconf)");
+            return false;
+        }
+        return tool.waitForFinished(10000) && tool.exitCode() == 0;
     }
 
     QVariant property(const QString& name) {
@@ -267,13 +335,7 @@ private Q_SLOTS:
         QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
 
         QVERIFY(home_.isValid());
-        QProcessEnvironment xfconfEnvironment;
-        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("xfconf")));
-        // No channel defaults from the machine.
-        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), home_.filePath(QStringLiteral("xdg")));
-        QVERIFY2(
-            bus_->startService(xfconfd, {}, QStringLiteral("org.xfce.Xfconf"), &error, xfconfEnvironment),
-            qPrintable(error));
+        QVERIFY2(startXfconfd(&error), qPrintable(error));
 
         QVERIFY(QDir(home_.path())
                     .mkdir(QStringLiteral("runtime"),
@@ -304,20 +366,7 @@ private Q_SLOTS:
                 .toJson());
         defaults.close();
 
-        zorvik_ = std::make_unique<QProcess>();
-        zorvik_->setProgram(QStringLiteral(ZORVIK_EXECUTABLE));
-        zorvik_->setProcessEnvironment(environment_);
-        zorvik_->setProcessChannelMode(QProcess::MergedChannels);
-        zorvik_->start(QIODevice::ReadOnly);
-        QVERIFY(zorvik_->waitForStarted(10000));
-        const QDeadlineTimer deadline(60000);
-        while (!zorvikOutput().contains(QStringLiteral("Zorvik tray: "))) {
-            QVERIFY2(zorvik_->state() == QProcess::Running && !deadline.hasExpired(),
-                     qPrintable(zorvikOutput()));
-            zorvik_->waitForReadyRead(100);
-        }
-        QVERIFY2(bus_->hasOwner(sessionName), qPrintable(zorvikOutput()));
-
+        QVERIFY2(startZorvik(&error), qPrintable(error));
         announced_ =
             std::make_unique<QSignalSpy>(this, SIGNAL(propertiesChanged(QString, QVariantMap, QStringList)));
         QVERIFY(bus_->connection().connect(sessionName, objectPath,
@@ -588,6 +637,92 @@ private Q_SLOTS:
         QVERIFY2(result.err.startsWith(text), qPrintable(describe(result)));
         if (withBus)
             QVERIFY(!empty.hasOwner(sessionName));
+    }
+
+    // The user changed what a mode had set (unmuted the output during cafe mode, showed the icons
+    // during presentation mode); ending the mode, `zorvik quit` and SIGTERM then all succeed: the
+    // mode ends, Zorvik ends, and the user's setting stays.
+    void userChangeNeverKeepsZorvikOpen_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("end");
+        for (const char* mode : {"cafe", "present"}) {
+            for (const char* end : {"off", "quit", "SIGTERM"})
+                QTest::addRow("%s, then %s", mode, end) << QString::fromLatin1(mode) << QString::fromLatin1(end);
+        }
+    }
+
+    void userChangeNeverKeepsZorvikOpen() {
+        QFETCH(QString, mode);
+        QFETCH(QString, end);
+        QVERIFY(pactl({QStringLiteral("set-sink-mute"), speakers, QStringLiteral("0")}));
+        QVERIFY(setIconStyle(2));
+        const bool cafe = mode == QLatin1String("cafe");
+        const CommandResult started = zorvik(cafe ? QStringList{"cafe", "30"} : QStringList{"present", "on"});
+        QVERIFY2(started.status == 0, qPrintable(describe(started)));
+        // The user's own change.
+        if (cafe) {
+            QCOMPARE(speakersMuted(), std::optional<bool>(true));
+            QVERIFY(pactl({QStringLiteral("set-sink-mute"), speakers, QStringLiteral("0")}));
+        } else {
+            QCOMPARE(iconStyle(), std::optional<int>(0));
+            QVERIFY(setIconStyle(2));
+        }
+
+        if (end == QLatin1String("off")) {
+            const CommandResult ended = zorvik({mode, "off"});
+            QVERIFY2(ended.status == 0 && ended.err.isEmpty(), qPrintable(describe(ended)));
+            const QJsonObject after = status();
+            QCOMPARE(after.value("cafe").toObject().value("status"), QJsonValue(QStringLiteral("尚未啟動")));
+            QCOMPARE(after.value("presentation"), QJsonValue(false));
+            if (cafe)
+                QCOMPARE(after.value("lastError"),
+                         QJsonValue(QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認")));
+        } else {
+            if (end == QLatin1String("quit")) {
+                const CommandResult quit = zorvik({"quit"});
+                QVERIFY2(quit.status == 0, qPrintable(describe(quit)));
+            } else {
+                ::kill(static_cast<pid_t>(zorvik_->processId()), SIGTERM);
+            }
+            QCOMPARE(zorvikExit(), 0);
+            if (cafe)
+                QVERIFY2(zorvikOutput().contains(QStringLiteral("Zorvik notice: ")), qPrintable(zorvikOutput()));
+            QString error;
+            QVERIFY2(startZorvik(&error), qPrintable(error));
+        }
+        QCOMPARE(speakersMuted(), std::optional<bool>(false));
+        QCOMPARE(iconStyle(), std::optional<int>(2));
+        QVERIFY2(!zorvikOutput().contains(QStringLiteral("需要重試還原")), qPrintable(zorvikOutput()));
+    }
+
+    // What really cannot be put back (the desktop's settings service is gone) refuses `zorvik quit`
+    // with the reason, and SIGTERM still ends Zorvik after its final pass, the journal kept for the
+    // next start.
+    void sigtermEndsZorvikThatCannotRestore() {
+        QVERIFY(setIconStyle(2));
+        const CommandResult started = zorvik({"present", "on"});
+        QVERIFY2(started.status == 0, qPrintable(describe(started)));
+        QCOMPARE(iconStyle(), std::optional<int>(0));
+        QVERIFY(bus_->stopMock(xfconfdPid_));
+
+        const CommandResult quit = zorvik({"quit"});
+        QCOMPARE(quit.status, 1);
+        QVERIFY2(quit.err.startsWith(QStringLiteral("zorvik: 需要重試還原\n")), qPrintable(describe(quit)));
+        QVERIFY2(quit.err.contains(QStringLiteral("隱藏桌面圖示")), qPrintable(describe(quit)));
+        QCOMPARE(zorvik_->state(), QProcess::Running);
+
+        ::kill(static_cast<pid_t>(zorvik_->processId()), SIGTERM);
+        QCOMPARE(zorvikExit(), 0);
+        QVERIFY2(zorvikOutput().contains(QStringLiteral("Zorvik shutdown: ")), qPrintable(zorvikOutput()));
+        const QString journal = home_.filePath(QStringLiteral("data/com.zorvik.workmodes/setting-recovery-v1.json"));
+        QVERIFY(QFile::exists(journal));
+
+        // Back as the other tests expect it: the desktop's service, its icons and no journal.
+        QString error;
+        QVERIFY2(startXfconfd(&error), qPrintable(error));
+        QVERIFY(setIconStyle(2));
+        QVERIFY(QFile::remove(journal));
+        QVERIFY2(startZorvik(&error), qPrintable(error));
     }
 
     // Last: ends the running Zorvik the way its quit button does.

@@ -105,9 +105,10 @@ public:
     }
     QCoro::Task<> sleep(std::chrono::milliseconds duration) override { co_await QCoro::sleepFor(duration); }
 
-    void terminate() override { termination_.request(); }
-    // The final pass has run and the event loop is asked to end.
-    bool hasEnded() const { return termination_.hasEnded(); }
+    bool terminate() override {
+        termination_.request();
+        return termination_.isEnding();
+    }
     void replyToApplicationShouldTerminate(bool shouldTerminate) override {
         termination_.reply(shouldTerminate);
     }
@@ -157,9 +158,8 @@ void runCommand(ScriptedShellPlatform& platform, AppDelegate& delegate, const QS
                          ? words[1]
                          : QStringLiteral("?")));
     } else if (words[0] == QLatin1String("quit") && words.size() == 1) {
-        delegate.quitApp();
         // The shell may keep Zorvik open.
-        if (!platform.hasEnded())
+        if (!delegate.quitApp())
             say(QStringLiteral("quit refused error=%1").arg(errorText(store)));
     } else {
         say(QStringLiteral("unknown command: ") + line);

@@ -92,17 +92,18 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(bool, alreadyMuted);
         Fixture f;
-        // A warning of an earlier session that nobody collected; a start clears it.
+        // A notice of an earlier session that nobody collected; a start clears it.
         f.mute->start(true);
         f.output.state.volume = 0.9f;
         f.mute->observe();
-        QVERIFY(f.mute->lastError());
+        QVERIFY(f.mute->notice());
         f.output = FakeOutput{};
         f.output.state.muted = alreadyMuted;
 
         f.mute->start(enabled);
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.mute->lastError());
+        QVERIFY(!f.mute->notice());
         QVERIFY(f.output.writes.isEmpty());
         QVERIFY(!f.journaled());
         QCOMPARE(f.mute->restore(), QStringList{});
@@ -179,13 +180,17 @@ private Q_SLOTS:
         // The journal entry was written first and stays with the responsibility.
         QVERIFY(f.mute->needsCleanup());
         QVERIFY(f.journaled());
-        // The output is audible, not as the controller meant to leave it: nothing to unmute.
-        QCOMPARE(f.mute->restore(), QStringList{changedAtEnd});
+        // The output is audible, not as the controller meant to leave it: nothing to unmute, and
+        // nothing failed.
+        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(f.mute->notice(), std::optional(changedAtEnd));
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.journal->hasPending());
         QVERIFY(!f.output.state.muted);
-        // Said once: a later restore has nothing to report.
+        // Said once.
+        QCOMPARE(f.mute->takeNotice(), std::optional(changedAtEnd));
         QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(f.mute->takeNotice(), std::nullopt);
     }
 
     void secondStartKeepsTheFirstRecord() {
@@ -227,17 +232,22 @@ private Q_SLOTS:
         Fixture f;
         f.mute->start(true);
         f.output.state = changed;
+        // The user's change is a notice, never a failure: the end has nothing to report as failed.
         if (tickedFirst) {
             f.mute->observe();
             QVERIFY(!f.mute->needsCleanup());
             QVERIFY(!f.journal->hasPending());
-            QCOMPARE(f.mute->lastError(), std::optional(changedWhileRunning));
-            // The warning is reported once, at the end of the mode.
-            QCOMPARE(f.mute->restore(), QStringList{changedWhileRunning});
+            QCOMPARE(f.mute->lastError(), std::nullopt);
+            QCOMPARE(f.mute->notice(), std::optional(changedWhileRunning));
+            QCOMPARE(f.mute->restore(), QStringList{});
+            QCOMPARE(f.mute->takeNotice(), std::optional(changedWhileRunning));
         } else {
-            QCOMPARE(f.mute->restore(), QStringList{changedAtEnd});
+            QCOMPARE(f.mute->restore(), QStringList{});
+            QCOMPARE(f.mute->takeNotice(), std::optional(changedAtEnd));
         }
+        QCOMPARE(f.mute->lastError(), std::nullopt);
         QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(f.mute->takeNotice(), std::nullopt);
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.journal->hasPending());
         // Neither device was touched after the mute.
@@ -280,7 +290,8 @@ private Q_SLOTS:
             QVERIFY(!f.output.state.muted);
         } else {
             QVERIFY(!f.mute->needsCleanup());
-            QCOMPARE(f.mute->lastError(), std::optional(changedWhileRunning));
+            QCOMPARE(f.mute->lastError(), std::nullopt);
+            QCOMPARE(f.mute->notice(), std::optional(changedWhileRunning));
         }
         QVERIFY(!f.journal->hasPending());
     }
@@ -329,9 +340,9 @@ private Q_SLOTS:
             f.unblockJournal();
         // A retry starts over from reading the output. Where the unmute went through before the
         // journal failed, the audible output cannot be told from the user's own unmute: the claim
-        // is dropped without a write and with the changed-state line.
-        const QStringList retried = f.mute->restore();
-        QCOMPARE(retried, fault == 3 ? QStringList{changedAtEnd} : QStringList{});
+        // is dropped without a write and with the changed-state notice.
+        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(f.mute->takeNotice(), fault == 3 ? std::optional(changedAtEnd) : std::nullopt);
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.journal->hasPending());
         QVERIFY(!f.output.state.muted);

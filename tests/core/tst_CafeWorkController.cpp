@@ -429,11 +429,13 @@ private Q_SLOTS:
         f.now += 1;
         f.cafe->update(f.clock());
         const QString warning = QStringLiteral("音訊輸出或音量已變更，Zorvik 不會自動取消靜音");
-        QCOMPARE(f.cafe->lastError(), std::optional(warning));
+        QCOMPARE(f.cafe->notice(), std::optional(warning));
+        QCOMPARE(f.cafe->lastError(), std::nullopt);
         QVERIFY(f.cafe->isActive());
-        // The warning comes back once, when the mode ends; the output stays as the user left it.
-        QCOMPARE(f.cafe->end(), QStringList{warning});
-        QCOMPARE(f.cafe->lastError(), std::optional(warning));
+        // The mode ends without a failure; the output stays as the user left it.
+        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(f.cafe->lastError(), std::nullopt);
+        QCOMPARE(f.cafe->takeNotice(), std::optional(warning));
         QVERIFY(!f.cafe->needsRecovery());
         QVERIFY(!f.cafe->needsCleanup());
         QVERIFY(f.output.state.muted);
@@ -441,18 +443,20 @@ private Q_SLOTS:
         QVERIFY(f.cafe->start(everything, f.clock()));
     }
 
-    // A retried end reports only what is still wrong, not the audio warning the first end gave.
+    // The audio notice is never a failure line, and is said once: not by a retried end, nor in
+    // the next session.
     void audioWarningIsReportedOnce() {
         Fixture f;
         QVERIFY(f.cafe->start(everything, f.clock()));
         f.output.state.volume = 0.8f;
         f.system.failDesktopWrite = true;
         const QString audio = QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
-        QCOMPARE(f.cafe->end(),
-                 (QStringList{audio, QStringLiteral("隱藏桌面圖示：Set desktop failed: broken")}));
+        QCOMPARE(f.cafe->end(), QStringList{QStringLiteral("隱藏桌面圖示：Set desktop failed: broken")});
+        QCOMPARE(f.cafe->takeNotice(), std::optional(audio));
         QVERIFY(f.cafe->needsRecovery());
         f.system.failDesktopWrite = false;
         QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(f.cafe->takeNotice(), std::nullopt);
         QVERIFY(!f.cafe->lastError());
         QVERIFY(!f.cafe->needsCleanup());
 
@@ -461,7 +465,8 @@ private Q_SLOTS:
         f.output.state = OutputMuteSnapshot{73, false, 0.5f};
         QVERIFY(f.cafe->start(everything, f.clock()));
         f.output.state.volume = 0.3f;
-        QCOMPARE(f.cafe->end(), QStringList{audio});
+        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(f.cafe->takeNotice(), std::optional(audio));
         f.output.state = OutputMuteSnapshot{74, false, std::nullopt};
         QVERIFY(f.cafe->start(everything, f.clock()));
         f.now += 1;

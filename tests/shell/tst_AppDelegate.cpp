@@ -438,6 +438,55 @@ private Q_SLOTS:
         QCOMPARE(f.parts.backend.live(), 0);
     }
 
+    // The user unmuted (or changed the output) during cafe mode: ending the mode or Zorvik is no
+    // failure. The mode ends, Zorvik quits, the output stays as the user left it, and the user's
+    // change is told once, in the banner and the log, never as a retry.
+    void userChangeIsANoticeNotAFailure_data() {
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<bool>("tickFirst");
+        QTest::newRow("cafe ended") << false << false;
+        QTest::newRow("cafe ended, seen by a tick first") << false << true;
+        QTest::newRow("Zorvik quit") << true << false;
+        QTest::newRow("Zorvik quit, seen by a tick first") << true << true;
+    }
+
+    void userChangeIsANoticeNotAFailure() {
+        QFETCH(bool, quit);
+        QFETCH(bool, tickFirst);
+        Fixture f;
+        f.launch();
+        f.shell.toggleCafeWork();
+        QVERIFY(f.cafeRunning());
+        QVERIFY(f.parts.system.output.muted);
+        f.parts.system.output.muted = false; // by hand
+        const QString notice = tickFirst ? QStringLiteral("音訊輸出或音量已變更，Zorvik 不會自動取消靜音")
+                                         : QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
+        if (tickFirst) {
+            const int revision = f.shell.panelRevision();
+            f.platform.fireTimer();
+            // Shown at once, while the mode goes on.
+            QVERIFY(f.cafeRunning());
+            QCOMPARE(f.shell.panelRevision(), revision + 1);
+            QCOMPARE(f.shell.store().lastError(), std::optional(notice));
+        }
+        f.platform.events.clear();
+        if (quit) {
+            QVERIFY(f.shell.quitApp());
+            QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::now});
+            QCOMPARE(f.platform.eventLoopEnds, 1);
+        } else {
+            f.shell.toggleCafeWork();
+            QVERIFY(!f.shell.store().cafeWork().needsCleanup());
+            // Told once: by the tick, else by the end.
+            QCOMPARE(f.shell.store().lastError(), tickFirst ? std::nullopt : std::optional(notice));
+            QCOMPARE(f.shell.store().cafeStatus(), QStringLiteral("尚未啟動"));
+        }
+        QVERIFY(f.platform.alerts.isEmpty());
+        QCOMPARE(f.platform.systemLog.lines, QStringList{QStringLiteral("Zorvik notice: ") + notice});
+        QCOMPARE(f.parts.system.output.muted, false);
+        QCOMPARE(f.parts.backend.live(), 0);
+    }
+
     // Quitting while a lock request runs: everything is undone at once, the answer waits for the
     // request, and then the application ends, or stays when something still could not be undone.
     void quitWaitsForTheLockRequest_data() {

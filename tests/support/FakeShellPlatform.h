@@ -125,9 +125,10 @@ public:
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     }
 
-    void terminate() override {
+    bool terminate() override {
         events << QStringLiteral("terminate");
         replies << termination.request();
+        return termination.isEnding();
     }
     void replyToApplicationShouldTerminate(bool shouldTerminate) override {
         events << (shouldTerminate ? QStringLiteral("reply:yes") : QStringLiteral("reply:no"));
