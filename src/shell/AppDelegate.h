@@ -151,6 +151,8 @@ public:
 
     void quitApp();
     void presentError(const QString& message);
+    // An alert about a failure whose reason is not the store's lastError.
+    void presentError(const QString& message, const QString& detail);
     void presentRestorationError(const QString& detail);
 
 Q_SIGNALS:
