@@ -7,8 +7,8 @@
 #include <QString>
 
 #include <memory>
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace zorvik {
 

@@ -23,7 +23,8 @@ void OddlarkController::apply(const OddlarkFeed& feed) {
 }
 
 void OddlarkController::logStorageFailures() {
-    for (const std::optional<QString>& failure : {cache_->takeWriteFailure(), readState_->takeWriteFailure()}) {
+    for (const std::optional<QString>& failure :
+         {cache_->takeWriteFailure(), readState_->takeWriteFailure()}) {
         if (failure)
             log_->write(QStringLiteral("Zorvik Oddlark storage error: %@"), *failure);
     }

@@ -267,8 +267,8 @@ std::optional<QString> PersistentSettingRecovery::discardCorruptRecord() {
     if (readFailure_) {
         // Never deleted unread: renamed beside itself, with the time, so that nothing earlier is
         // replaced and the user can still look at it.
-        aside = moveAside(path_, QStringLiteral(".unusable-") +
-                                     QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+        aside = moveAside(path_, QStringLiteral(".unusable-") + QDateTime::currentDateTimeUtc().toString(
+                                                                    QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
         readFailure_.reset();
     } else if (isCorrupt_) {
         removeFileIfPresent(path_);

@@ -112,7 +112,8 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maximumSiz
 
 void createFolder(const QString& folder) {
     std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()),
+                                        error);
     if (error)
         throw FileFailure(folder, QString::fromStdString(error.message()), FileFailure::Cause::system,
                           error.value());
@@ -155,7 +156,8 @@ QString moveAside(const QString& path, const QString& suffix) {
     const QString aside = path + suffix;
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
         const int error = errno;
-        throw FileFailure(path, QStringLiteral("cannot move it aside to %1: %2").arg(aside, systemText(error)),
+        throw FileFailure(path,
+                          QStringLiteral("cannot move it aside to %1: %2").arg(aside, systemText(error)),
                           FileFailure::Cause::system, error);
     }
     return aside;

@@ -567,7 +567,8 @@ void AppDelegate::runRecoveryPrompt() {
             if (const std::optional<QString> aside = recovery_->discardCorruptRecord())
                 platform_.log().write(QStringLiteral("Zorvik recovery journal moved aside: %@"), *aside);
         } catch (const Failure& failure) {
-            presentError(unreadable ? QStringLiteral("無法移開設定復原紀錄") : QStringLiteral("無法清除設定復原紀錄"),
+            presentError(unreadable ? QStringLiteral("無法移開設定復原紀錄")
+                                    : QStringLiteral("無法清除設定復原紀錄"),
                          failure.description());
         }
         refresh();

@@ -246,13 +246,15 @@ private Q_SLOTS:
     // A preset that cannot be stored says why, in the alert and the log, and stays as it was.
     void unsavedCafeSettingSaysWhy() {
         Fixture f;
-        f.parts.defaults->setWriteFailure(QStringLiteral("/home/u/.config/zorvik/x.json: No space left on device"));
+        f.parts.defaults->setWriteFailure(
+            QStringLiteral("/home/u/.config/zorvik/x.json: No space left on device"));
         f.shell.saveCafeSetting(CafeSettingChange::setMinutes(120));
         QCOMPARE(f.shell.store().cafePresets().preset().minutes, std::int64_t(60));
         QCOMPARE(f.platform.alerts.size(), 1);
         QCOMPARE(f.platform.alerts.first().message, QStringLiteral("無法儲存咖啡廳設定"));
-        QVERIFY2(f.platform.alerts.first().informativeText.contains(QStringLiteral("No space left on device")),
-                 qPrintable(f.platform.alerts.first().informativeText));
+        QVERIFY2(
+            f.platform.alerts.first().informativeText.contains(QStringLiteral("No space left on device")),
+            qPrintable(f.platform.alerts.first().informativeText));
         QCOMPARE(f.platform.systemLog.lines.size(), 1);
         QVERIFY(f.platform.systemLog.lines.first().contains(QStringLiteral("No space left on device")));
     }
@@ -429,10 +431,11 @@ private Q_SLOTS:
         QVERIFY(!prompt.informativeText.contains(QStringLiteral("損壞")));
         QCOMPARE(prompt.buttons, (QStringList{QStringLiteral("移到一旁"), QStringLiteral("稍後處理")}));
         QVERIFY(!f.platform.systemLog.lines.isEmpty());
-        QCOMPARE(f.platform.systemLog.lines.first(),
-                 QStringLiteral("Zorvik restoration error: ") + path + QStringLiteral(": a folder, not a file"));
+        QCOMPARE(f.platform.systemLog.lines.first(), QStringLiteral("Zorvik restoration error: ") + path +
+                                                         QStringLiteral(": a folder, not a file"));
 
-        const QStringList beside = folder.entryList({QStringLiteral("setting-recovery-v1.json.unusable-*")}, QDir::Dirs);
+        const QStringList beside =
+            folder.entryList({QStringLiteral("setting-recovery-v1.json.unusable-*")}, QDir::Dirs);
         QCOMPARE(QFileInfo(path).isDir(), answer != 0);
         QCOMPARE(beside.size(), answer == 0 ? 1 : 0);
         QCOMPARE(f.recovery->hasPending(), answer != 0);
@@ -453,10 +456,11 @@ private Q_SLOTS:
         f.launch();
         QCOMPARE(f.platform.alerts.size(), 2);
         QCOMPARE(f.platform.alerts.last().message, QStringLiteral("無法清除設定復原紀錄"));
-        QVERIFY2(f.platform.alerts.last().informativeText.startsWith(f.recovery->path() + QStringLiteral(": ")),
-                 qPrintable(f.platform.alerts.last().informativeText));
-        QCOMPARE(f.platform.systemLog.lines,
-                 QStringList{QStringLiteral("Zorvik operation error: ") + f.platform.alerts.last().informativeText});
+        QVERIFY2(
+            f.platform.alerts.last().informativeText.startsWith(f.recovery->path() + QStringLiteral(": ")),
+            qPrintable(f.platform.alerts.last().informativeText));
+        QCOMPARE(f.platform.systemLog.lines, QStringList{QStringLiteral("Zorvik operation error: ") +
+                                                         f.platform.alerts.last().informativeText});
         QVERIFY(f.recovery->hasPending());
     }
 

@@ -38,8 +38,11 @@ inline QString enterPrivateMountNamespace() {
 // Mounts a tmpfs of `bytes` bytes on `folder`, owned by `owner` (uid and gid). Returns an error text,
 // empty on success.
 inline QString mountTmpfs(const QString& folder, qint64 bytes, uid_t owner = 0, const char* mode = "0755") {
-    const QByteArray options =
-        QStringLiteral("size=%1,mode=%2,uid=%3,gid=%3").arg(bytes).arg(QLatin1String(mode)).arg(owner).toLatin1();
+    const QByteArray options = QStringLiteral("size=%1,mode=%2,uid=%3,gid=%3")
+                                   .arg(bytes)
+                                   .arg(QLatin1String(mode))
+                                   .arg(owner)
+                                   .toLatin1();
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData()) != 0)
         return systemErrorText("mount -t tmpfs");
@@ -55,7 +58,8 @@ inline QString unmount(const QString& folder) {
 // Writes `filler` until the file system under it is full: the next write of anything fails with
 // ENOSPC. Returns an error text, empty once it is full.
 inline QString fillUp(const QString& filler) {
-    const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return systemErrorText("creating the filler");
     static const char block[4096] = {};

@@ -161,7 +161,7 @@ LaunchAtLoginStatus XdgAutostartLaunchAtLoginService::status() const {
     } catch (const FileFailure& failure) {
         // The desktop skips a link to nothing just as a missing program.
         return failure.cause == FileFailure::Cause::danglingLink ? LaunchAtLoginStatus::notFound
-                                                                  : LaunchAtLoginStatus::failed;
+                                                                 : LaunchAtLoginStatus::failed;
     }
     if (!text)
         return LaunchAtLoginStatus::notRegistered;

@@ -135,7 +135,9 @@ struct Case {
         const Bounded bounded;
         switch (subject) {
         case Subject::settings:
-            return FileUserDefaults::open(folder, QStringLiteral("com.zorvik.workmodes"))->loadError().value_or(QString());
+            return FileUserDefaults::open(folder, QStringLiteral("com.zorvik.workmodes"))
+                ->loadError()
+                .value_or(QString());
         case Subject::journal: {
             const PersistentSettingRecovery journal(path());
             if (journal.readFailure())
@@ -143,7 +145,8 @@ struct Case {
             return journal.isCorrupt() ? QStringLiteral("corrupt") : QString();
         }
         case Subject::autostartEntry: {
-            const LaunchAtLoginStatus status = XdgAutostartLaunchAtLoginService(folder, QStringLiteral("/bin/sh")).status();
+            const LaunchAtLoginStatus status =
+                XdgAutostartLaunchAtLoginService(folder, QStringLiteral("/bin/sh")).status();
             switch (status) {
             case LaunchAtLoginStatus::enabled:
                 return {};
@@ -158,7 +161,8 @@ struct Case {
         case Subject::kdeglobals:
             try {
                 PlasmaAppearanceBackend plasma(nullptr, {QStringLiteral("/nonexistent"), {path()}, {}});
-                return plasma.currentAppearance() == AppearanceChoice::dark ? QString() : QStringLiteral("light");
+                return plasma.currentAppearance() == AppearanceChoice::dark ? QString()
+                                                                            : QStringLiteral("light");
             } catch (const Failure& failure) {
                 return failure.description();
             }
@@ -287,7 +291,9 @@ private Q_SLOTS:
 
     void cleanup() {
         // Whatever a case left on the small file system goes, so the next one starts empty.
-        for (const QFileInfo& entry : QDir(fullDiskRoot).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)) {
+        for (const QFileInfo& entry :
+             QDir(fullDiskRoot)
+                 .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden)) {
             QFile::setPermissions(entry.filePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             if (entry.isDir() && !entry.isSymLink())
                 QDir(entry.filePath()).removeRecursively();
@@ -299,7 +305,7 @@ private Q_SLOTS:
     void everyFileAgainstEveryFault_data() {
         QTest::addColumn<Subject>("subject");
         QTest::addColumn<Fault>("fault");
-        QTest::addColumn<QString>("reportedOnRead"); // part of what reading it reports; "" nothing
+        QTest::addColumn<QString>("reportedOnRead");  // part of what reading it reports; "" nothing
         QTest::addColumn<QString>("reportedOnWrite"); // part of what the change reports; "" none
         QTest::addColumn<Afterwards>("afterwards");
 
@@ -355,12 +361,15 @@ private Q_SLOTS:
         QFETCH(Afterwards, afterwards);
 
         QTemporaryDir scratch;
-        const QString folder = fault == Fault::fullDisk ? fullDiskRoot + QStringLiteral("/zorvik") : scratch.filePath(QStringLiteral("zorvik"));
+        const QString folder = fault == Fault::fullDisk ? fullDiskRoot + QStringLiteral("/zorvik")
+                                                        : scratch.filePath(QStringLiteral("zorvik"));
         QVERIFY(QDir().mkpath(folder));
         prepare(subject, fault, folder);
         Case thing{subject, folder};
         const Snapshot before = snapshot(thing.path());
-        const QByteArray textBefore = fault == Fault::fullDisk || fault == Fault::readOnlyFolder ? contentsOf(thing.path()) : QByteArray();
+        const QByteArray textBefore = fault == Fault::fullDisk || fault == Fault::readOnlyFolder
+                                          ? contentsOf(thing.path())
+                                          : QByteArray();
 
         const QString onRead = thing.read();
         if (reportedOnRead.isEmpty())
@@ -377,7 +386,8 @@ private Q_SLOTS:
         if (reportedOnWrite.isEmpty())
             QVERIFY2(onWrite.isEmpty(), qPrintable(onWrite));
         else
-            QVERIFY2(onWrite.contains(reportedOnWrite) && onWrite.contains(thing.path()), qPrintable(onWrite));
+            QVERIFY2(onWrite.contains(reportedOnWrite) && onWrite.contains(thing.path()),
+                     qPrintable(onWrite));
 
         switch (afterwards) {
         case Afterwards::untouched:
@@ -414,7 +424,8 @@ private Q_SLOTS:
         QFETCH(Fault, fault);
         QFETCH(QString, reason);
         QTemporaryDir scratch;
-        const QString folder = fault == Fault::fullDisk ? fullDiskRoot + QStringLiteral("/data") : scratch.filePath(QStringLiteral("data"));
+        const QString folder = fault == Fault::fullDisk ? fullDiskRoot + QStringLiteral("/data")
+                                                        : scratch.filePath(QStringLiteral("data"));
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/setting-recovery-v1.json");
         if (fault == Fault::fullDisk)
@@ -425,15 +436,18 @@ private Q_SLOTS:
         StoreParts parts;
         const auto journal = std::make_shared<PersistentSettingRecovery>(path);
         parts.systemState = std::make_shared<ReversibleSystemStateManager>(
-            std::make_unique<FakeDesktopBackend>(parts.system), std::make_unique<FakeAppearanceBackend>(parts.system), journal);
-        parts.cafeMute = std::make_shared<CafeMuteController>(std::make_unique<FakeOutputMuteBackend>(parts.system), journal);
+            std::make_unique<FakeDesktopBackend>(parts.system),
+            std::make_unique<FakeAppearanceBackend>(parts.system), journal);
+        parts.cafeMute = std::make_shared<CafeMuteController>(
+            std::make_unique<FakeOutputMuteBackend>(parts.system), journal);
         const auto store = parts.makeStore();
         CafePreset preset;
         preset.appearance = PresentationAppearancePreference::dark;
         store->cafePresets().save(preset); // hides the icons, forces dark and mutes
 
         QVERIFY(!store->startCafeWork());
-        QVERIFY2(store->lastError() && store->lastError()->contains(reason) && store->lastError()->contains(path),
+        QVERIFY2(store->lastError() && store->lastError()->contains(reason) &&
+                     store->lastError()->contains(path),
                  qPrintable(store->lastError().value_or(QString())));
         QCOMPARE(parts.system.writes, QStringList());
         QVERIFY(parts.system.iconsVisible);
@@ -449,14 +463,17 @@ int main(int argc, char** argv) {
     // Before any thread exists: a mount namespace of the test's own with a small tmpfs, then root
     // is dropped for good.
     if (::geteuid() != 0) {
-        std::fprintf(stderr, "FAIL: start this test as root: it mounts a tmpfs in a private mount "
-                             "namespace, then runs as uid %u\n", unsigned(testUser));
+        std::fprintf(stderr,
+                     "FAIL: start this test as root: it mounts a tmpfs in a private mount "
+                     "namespace, then runs as uid %u\n",
+                     unsigned(testUser));
         return 1;
     }
     const char* steps[] = {"private mount namespace", "private /tmp", "small tmpfs", "ordinary user"};
     QString error = enterPrivateMountNamespace();
     int step = 0;
-    if (error.isEmpty() && (step = 1, error = mountTmpfs(QStringLiteral("/tmp"), 64 << 20, 0, "1777")).isEmpty()) {
+    if (error.isEmpty() &&
+        (step = 1, error = mountTmpfs(QStringLiteral("/tmp"), 64 << 20, 0, "1777")).isEmpty()) {
         fullDiskRoot = QStringLiteral("/tmp/full");
         step = 2;
         if (::mkdir("/tmp/full", 0755) != 0)
