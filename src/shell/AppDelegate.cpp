@@ -538,13 +538,13 @@ void AppDelegate::runRecoveryPrompt() {
     if (unreadable)
         platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), unreadable->description());
     const Alert alert =
-        unreadable
-            ? Alert{QStringLiteral("無法讀取上次的設定復原紀錄"),
-                    unreadableJournalReason(*unreadable) +
-                        QStringLiteral("。Zorvik 不會變更系統設定，也不會刪除這份紀錄。請先自行檢查桌面圖示、"
-                                       "深色／淺色模式與輸出靜音，再修正後重新開啟 Zorvik，或把紀錄移到一旁"
-                                       "（留在同一個資料夾）"),
-                    {moveAsideButton, later}}
+        unreadable ? Alert{QStringLiteral("無法讀取上次的設定復原紀錄"),
+                           unreadableJournalReason(*unreadable) +
+                               QStringLiteral(
+                                   "。Zorvik 不會依這份紀錄變更系統設定，也不會刪除它。請先自行檢查桌面圖示、"
+                                   "深色／淺色模式與輸出靜音；之後可修正問題再重新開啟 Zorvik，或把紀錄移到"
+                                   "一旁（仍留在同一個資料夾）"),
+                           {moveAsideButton, later}}
         : corrupt
             ? Alert{QStringLiteral("無法讀取上次的設定復原紀錄"),
                     QStringLiteral(

@@ -17,6 +17,6 @@ endif()
 # pipe, no permission, a read-only folder, a link to nothing and garbage. Started as root: the test
 # mounts its tmpfs in a mount namespace of its own and then runs as an ordinary user.
 if(ZORVIK_PLATFORM STREQUAL "linux")
-    zorvik_add_test(tst_FileFaults SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FileFaults.cpp LIBS zorvik_platform)
+    zorvik_add_test(tst_FileFaults SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FileFaults.cpp LIBS zorvik_platform zorvik_shell)
     set_tests_properties(tst_FileFaults PROPERTIES TIMEOUT 120)
 endif()

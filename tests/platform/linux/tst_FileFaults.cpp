@@ -7,7 +7,7 @@
 
 #include "FakeSystemStateBackends.h"
 #include "PrivateMounts.h"
-#include "StoreFixture.h"
+#include "ShellFixture.h"
 
 #include "core/FileFailure.h"
 #include "core/FileUserDefaults.h"
@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -409,6 +410,70 @@ private Q_SLOTS:
             break;
         }
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The recovery prompt about a journal that could not be read says why in the user's words,
+    // logs the path and the system's reason, and moves the journal aside when asked, or says why it
+    // could not.
+    void unreadableJournalPrompt_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("moveFails"); // part of the failure's text; "" when it is moved
+        QTest::newRow("no permission")
+            << Fault::noPermission << QStringLiteral("Zorvik 沒有讀取這份紀錄的權限") << QString();
+        QTest::newRow("folder") << Fault::folder << QStringLiteral("紀錄的位置上是一個資料夾") << QString();
+        QTest::newRow("named pipe") << Fault::namedPipe << QStringLiteral("紀錄的位置上不是一般檔案")
+                                    << QString();
+        QTest::newRow("dangling link")
+            << Fault::danglingLink << QStringLiteral("紀錄是一個連結") << QString();
+        QTest::newRow("no permission in a read-only folder")
+            << Fault::readOnlyFolder << QStringLiteral("Zorvik 沒有讀取這份紀錄的權限")
+            << QStringLiteral("Permission denied");
+    }
+
+    void unreadableJournalPrompt() {
+        QFETCH(Fault, fault);
+        QFETCH(QString, why);
+        QFETCH(QString, moveFails);
+        const ShellFixture::JournalMaker makeJournal = [&](const QString& path) {
+            const QString folder = QFileInfo(path).absolutePath();
+            if (fault == Fault::readOnlyFolder) {
+                writeText(path, journalText);
+                QFile::setPermissions(path, {});
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+            } else {
+                prepare(Subject::journal, fault, folder);
+            }
+        };
+        ShellFixture f(makeJournal);
+        const QString folder = QFileInfo(f.recovery->path()).absolutePath();
+        const auto writable = qScopeGuard(
+            [&] { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        const Snapshot before = snapshot(f.recovery->path());
+        f.platform.answer = 0;
+        f.shell.applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+
+        QVERIFY(!f.platform.alerts.isEmpty());
+        const Alert& prompt = f.platform.alerts.first();
+        QCOMPARE(prompt.message, QStringLiteral("無法讀取上次的設定復原紀錄"));
+        QVERIFY2(prompt.informativeText.startsWith(why), qPrintable(prompt.informativeText));
+        QCOMPARE(prompt.buttons.first(), QStringLiteral("移到一旁"));
+        QVERIFY(f.platform.systemLog.lines.first().startsWith(QStringLiteral("Zorvik restoration error: ") +
+                                                              f.recovery->path() + QStringLiteral(": ")));
+        if (moveFails.isEmpty()) {
+            QCOMPARE(f.platform.alerts.size(), 1);
+            QCOMPARE(snapshot(asideOf(f.recovery->path())), before);
+            QVERIFY(!f.recovery->hasPending());
+        } else {
+            QCOMPARE(f.platform.alerts.size(), 2);
+            QCOMPARE(f.platform.alerts.last().message, QStringLiteral("無法移開設定復原紀錄"));
+            QVERIFY2(f.platform.alerts.last().informativeText.contains(moveFails),
+                     qPrintable(f.platform.alerts.last().informativeText));
+            QVERIFY(f.platform.systemLog.lines.last().contains(moveFails));
+            QCOMPARE(snapshot(f.recovery->path()), before);
+            QVERIFY(f.recovery->hasPending());
+        }
     }
 
     // Journal first: a cafe start whose journal entry cannot be written changes nothing on the
