@@ -1,6 +1,7 @@
 #include "FileUserDefaults.h"
 
 #include "FileFailure.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -90,25 +90,19 @@ QString FileUserDefaults::filePath() const {
 }
 
 void FileUserDefaults::load() {
-    const QFileInfo info(filePath());
-    if (!info.exists() && !info.isSymLink())
-        return;
     // What is not a regular file is reported and kept aside unopened: a folder, a dangling link, a
     // pipe whose read would block.
-    if (!info.isFile()) {
-        loadError_ = FileFailure(filePath(), QStringLiteral("not a regular file")).description();
+    std::optional<QByteArray> read;
+    try {
+        read = readRegularFile(filePath());
+    } catch (const FileFailure& failure) {
+        loadError_ = failure.description();
         keepFileAside_ = true;
         return;
     }
-    QFile file(filePath());
-    QByteArray contents;
-    if (file.open(QIODevice::ReadOnly))
-        contents = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        loadError_ = FileFailure(filePath(), file.errorString()).description();
-        keepFileAside_ = true;
+    if (!read)
         return;
-    }
+    const QByteArray& contents = *read;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(contents, &parseError);
     const QJsonObject root = document.object();
@@ -136,17 +130,13 @@ void FileUserDefaults::load() {
 }
 
 void FileUserDefaults::save(const QMap<QString, QVariant>& values) {
-    if (!QDir().mkpath(directory_))
-        throw FileFailure(directory_, QStringLiteral("cannot create the folder"));
+    createFolder(directory_);
     if (keepFileAside_) {
         const QFileInfo info(filePath());
         if (info.exists() || info.isSymLink()) {
             const QString aside = filePath() + QStringLiteral(".corrupt");
             QFile::remove(aside);
-            // QDir::rename moves a folder standing where the file belongs as well as a file.
-            if (!QDir().rename(filePath(), aside))
-                throw FileFailure(filePath(),
-                                  QStringLiteral("cannot move the unreadable file aside to %1").arg(aside));
+            moveAside(filePath(), QStringLiteral(".corrupt"));
         }
         keepFileAside_ = false;
     }
@@ -154,10 +144,7 @@ void FileUserDefaults::save(const QMap<QString, QVariant>& values) {
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         encoded.insert(it.key(), encode(it.value()));
     const QJsonObject root{{"format", formatName}, {"values", encoded}};
-
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit())
-        throw FileFailure(filePath(), file.errorString());
+    writeFileAtomically(filePath(), QJsonDocument(root).toJson());
 }
 
 QVariant FileUserDefaults::object(const QString& key) const {

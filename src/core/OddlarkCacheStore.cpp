@@ -133,8 +133,10 @@ void OddlarkCacheStore::save(const OddlarkFeed& feed) {
                                {QStringLiteral("feed"), encode(feed)}};
     try {
         defaults_->setData(key_, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
-    } catch (const Failure&) {
+        lastWriteFailure_.reset();
+    } catch (const Failure& failure) {
         // The earlier record stays; the next fetch tries again.
+        lastWriteFailure_ = failure.description();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zorvik {
 
@@ -28,12 +29,16 @@ public:
     // The stored feed when it decodes and still obeys the feed's rules; a bad record is left in
     // place for the next save to replace.
     std::optional<OddlarkFeed> load() const;
-    // Stores a valid feed; an invalid one is not written.
+    // Stores a valid feed; an invalid one is not written. A write that fails leaves the earlier
+    // record in place; why it failed is kept for takeWriteFailure().
     void save(const OddlarkFeed& feed);
+    // Why the last write failed, once; nothing when it did not.
+    std::optional<QString> takeWriteFailure() { return std::exchange(lastWriteFailure_, std::nullopt); }
 
 private:
     std::shared_ptr<UserDefaults> defaults_;
     QString key_;
+    std::optional<QString> lastWriteFailure_;
 };
 
 } // namespace zorvik

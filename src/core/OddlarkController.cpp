@@ -22,6 +22,14 @@ void OddlarkController::apply(const OddlarkFeed& feed) {
     items_ = std::move(items);
 }
 
+void OddlarkController::logStorageFailures() {
+    for (const std::optional<QString>& failure :
+         {cache_->takeWriteFailure(), readState_->takeWriteFailure()}) {
+        if (failure)
+            log_->write(QStringLiteral("Zorvik Oddlark storage error: %@"), *failure);
+    }
+}
+
 void OddlarkController::loadCache() {
     assertMainThread("OddlarkController::loadCache");
     if (const std::optional<OddlarkFeed> feed = cache_->load())
@@ -55,6 +63,7 @@ QCoro::Task<> OddlarkController::refresh() {
     if (feed) {
         cache_->save(*feed);
         apply(*feed);
+        logStorageFailures();
     } else {
         log_->write(QStringLiteral("Zorvik Oddlark refresh failed: %@"), failure);
         if (items_.isEmpty()) {
@@ -68,6 +77,7 @@ QCoro::Task<> OddlarkController::refresh() {
 void OddlarkController::markOpened(const QString& id) {
     assertMainThread("OddlarkController::markOpened");
     readState_->markRead(id);
+    logStorageFailures();
     for (OddlarkDisplayItem& item : items_) {
         if (item.id() == id)
             item.isNew = false;

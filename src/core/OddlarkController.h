@@ -53,6 +53,8 @@ public:
 
 private:
     void apply(const OddlarkFeed& feed);
+    // The feed's storage never stops the feed, but a write that failed is logged.
+    void logStorageFailures();
 
     QList<OddlarkDisplayItem> items_;
     OddlarkClient client_;

@@ -89,8 +89,10 @@ void OddlarkReadStateStore::persist() {
                              {QStringLiteral("readAt"), readAt}};
     try {
         defaults_->setData(key_, QJsonDocument(object).toJson(QJsonDocument::Compact));
-    } catch (const Failure&) {
+        lastWriteFailure_.reset();
+    } catch (const Failure& failure) {
         // Kept in memory; the next change tries to store it again.
+        lastWriteFailure_ = failure.description();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace zorvik {
 
@@ -38,6 +39,9 @@ public:
     void markRead(const QString& id);
 
     const State& state() const { return state_; }
+    // Why the last store of the state failed, once (the state is kept in memory and stored with
+    // the next change); nothing when it did not.
+    std::optional<QString> takeWriteFailure() { return std::exchange(lastWriteFailure_, std::nullopt); }
 
 private:
     void persist();
@@ -46,6 +50,7 @@ private:
     QString key_;
     OddlarkClock now_;
     State state_;
+    std::optional<QString> lastWriteFailure_;
 };
 
 } // namespace zorvik

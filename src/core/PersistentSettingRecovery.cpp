@@ -1,14 +1,12 @@
 #include "PersistentSettingRecovery.h"
 
 #include "FileFailure.h"
+#include "RegularFile.h"
 #include "WorkModesProductIdentity.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace zorvik {
@@ -143,36 +141,33 @@ std::shared_ptr<PersistentSettingRecovery> PersistentSettingRecovery::applicatio
 
 PersistentSettingRecovery::PersistentSettingRecovery(QString path)
     : path_(std::move(path)), owner_(QUuid::createUuid()) {
-    QFile file(path_);
-    if (!file.exists())
+    // A journal that could not be read is not corrupt: its entries may be valid once the reason
+    // is fixed, so it is kept apart from one whose content is not a journal.
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = readRegularFile(path_);
+    } catch (const FileFailure& failure) {
+        readFailure_ = failure;
         return;
-    std::optional<RecoveryRecord> loaded;
-    if (file.open(QIODevice::ReadOnly))
-        loaded = decodeRecord(file.readAll());
-    if (loaded)
+    }
+    if (!bytes)
+        return;
+    if (const std::optional<RecoveryRecord> loaded = decodeRecord(*bytes))
         record_ = *loaded;
     else
         isCorrupt_ = true;
 }
 
 template <typename T> void PersistentSettingRecovery::checkOwnership(const std::optional<T>& entry) const {
-    if (isCorrupt_ || (entry && entry->owner != owner_))
+    if (isUnusable() || (entry && entry->owner != owner_))
         throw RecoveryFailure(RecoveryFailure::pendingPreviousSession);
 }
 
 void PersistentSettingRecovery::save(const RecoveryRecord& record) {
-    if (record.isEmpty()) {
-        QFile file(path_);
-        if (file.exists() && !file.remove())
-            throw FileFailure(path_, file.errorString());
-    } else {
-        const QString folder = QFileInfo(path_).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw FileFailure(folder, QStringLiteral("cannot create the folder"));
-        QSaveFile file(path_);
-        if (!file.open(QIODevice::WriteOnly) || file.write(encodeRecord(record)) < 0 || !file.commit())
-            throw FileFailure(path_, file.errorString());
-    }
+    if (record.isEmpty())
+        removeFileIfPresent(path_);
+    else
+        writeFileAtomically(path_, encodeRecord(record));
     record_ = record;
 }
 
@@ -224,7 +219,7 @@ void PersistentSettingRecovery::clearMute() {
 
 QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
                                                AppearanceStateBackend& appearance, OutputMuteBackend& mute) {
-    if (isCorrupt_)
+    if (isUnusable())
         return {QStringLiteral("復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")};
 
     QStringList lines;
@@ -267,13 +262,19 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
     return lines;
 }
 
-void PersistentSettingRecovery::discardCorruptRecord() {
-    if (!isCorrupt_)
-        return;
-    QFile file(path_);
-    if (file.exists() && !file.remove())
-        throw FileFailure(path_, file.errorString());
-    isCorrupt_ = false;
+std::optional<QString> PersistentSettingRecovery::discardCorruptRecord() {
+    std::optional<QString> aside;
+    if (readFailure_) {
+        // Never deleted unread: renamed beside itself, with the time, so that nothing earlier is
+        // replaced and the user can still look at it.
+        aside = moveAside(path_, QStringLiteral(".unusable-") + QDateTime::currentDateTimeUtc().toString(
+                                                                    QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
+        readFailure_.reset();
+    } else if (isCorrupt_) {
+        removeFileIfPresent(path_);
+        isCorrupt_ = false;
+    }
+    return aside;
 }
 
 } // namespace zorvik

@@ -2,6 +2,7 @@
 
 #include "AppearanceChoice.h"
 #include "Failure.h"
+#include "FileFailure.h"
 #include "OutputMuteBackend.h"
 #include "SystemStateBackends.h"
 
@@ -65,11 +66,17 @@ public:
     const QString& path() const { return path_; }
     const QUuid& owner() const { return owner_; }
     const RecoveryRecord& record() const { return record_; }
+    // The file was read, but is not a journal of this version.
     bool isCorrupt() const { return isCorrupt_; }
-    bool hasPending() const { return !record_.isEmpty() || isCorrupt_; }
+    // Why the file could not be read at all (a folder or named pipe in its place, no permission, a
+    // link to nothing, a failing disk); its content is unknown and may be a valid journal.
+    const std::optional<FileFailure>& readFailure() const { return readFailure_; }
+    // Corrupt or unreadable: nothing is acted on and no entry can change until it is discarded.
+    bool isUnusable() const { return isCorrupt_ || readFailure_.has_value(); }
+    bool hasPending() const { return !record_.isEmpty() || isUnusable(); }
 
-    // These throw RecoveryFailure (an earlier run's entry, a corrupt journal, a mute state without a
-    // volume) or FileFailure.
+    // These throw RecoveryFailure (an earlier run's entry, an unusable journal, a mute state without
+    // a volume) or FileFailure.
     void recordDesktop(bool original, bool applied);
     void recordAppearance(AppearanceChoice original, AppearanceChoice applied);
     void recordMute(const OutputMuteSnapshot& snapshot);
@@ -81,8 +88,11 @@ public:
     // the entry; returns one line per setting that still needs the user's attention.
     QStringList recover(DesktopStateBackend& desktop, AppearanceStateBackend& appearance,
                         OutputMuteBackend& mute);
-    // Deletes an unreadable journal. Throws FileFailure.
-    void discardCorruptRecord();
+    // Gets an unusable journal out of the way, so that the modes can journal again: a corrupt one
+    // is deleted; one that could not be read is never deleted but renamed beside itself to
+    // "setting-recovery-v1.json.unusable-<UTC time>", and that path is returned. Does nothing for a
+    // usable journal. Throws FileFailure and then stays as it was.
+    std::optional<QString> discardCorruptRecord();
 
 private:
     template <typename T> void checkOwnership(const std::optional<T>& entry) const;
@@ -92,6 +102,7 @@ private:
     QUuid owner_;
     RecoveryRecord record_;
     bool isCorrupt_ = false;
+    std::optional<FileFailure> readFailure_;
 };
 
 } // namespace zorvik

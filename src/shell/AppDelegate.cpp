@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "core/Failure.h"
+#include "core/FileFailure.h"
 #include "core/MainThread.h"
 
 #include <QCoroFuture>
@@ -9,6 +10,7 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <thread>
 
@@ -20,6 +22,27 @@ using namespace std::chrono_literals;
 
 const QString okButton = QStringLiteral("好");
 const QString later = QStringLiteral("稍後處理");
+const QString moveAsideButton = QStringLiteral("移到一旁");
+
+// Why the recovery journal could not be read, in the user's words; the path and the system's own
+// text go to the log.
+QString unreadableJournalReason(const FileFailure& failure) {
+    switch (failure.cause) {
+    case FileFailure::Cause::folder:
+        return QStringLiteral("紀錄的位置上是一個資料夾，不是檔案");
+    case FileFailure::Cause::notRegularFile:
+        return QStringLiteral("紀錄的位置上不是一般檔案");
+    case FileFailure::Cause::danglingLink:
+        return QStringLiteral("紀錄是一個連結，但它指向的檔案不存在");
+    case FileFailure::Cause::system:
+        if (failure.systemError == EACCES || failure.systemError == EPERM)
+            return QStringLiteral("Zorvik 沒有讀取這份紀錄的權限");
+        break;
+    case FileFailure::Cause::other:
+        break;
+    }
+    return QStringLiteral("讀取這份紀錄時發生錯誤");
+}
 
 QString joinedLines(const QStringList& lines) {
     return lines.join(QLatin1Char('\n'));
@@ -311,8 +334,9 @@ void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
     }
     try {
         store_->cafePresets().save(preset);
-    } catch (const Failure&) {
-        presentError(QStringLiteral("無法儲存咖啡廳設定"));
+    } catch (const Failure& failure) {
+        // The store's lastError is about the modes, not this file: the failure itself says why.
+        presentError(QStringLiteral("無法儲存咖啡廳設定"), failure.description());
     }
     refresh();
 }
@@ -518,9 +542,19 @@ void AppDelegate::runRecoveryPrompt() {
     assertMainThread("AppDelegate::runRecoveryPrompt");
     if (!recovery_->hasPending())
         return;
+    const std::optional<FileFailure> unreadable = recovery_->readFailure();
     const bool corrupt = recovery_->isCorrupt();
+    if (unreadable)
+        platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), unreadable->description());
     const Alert alert =
-        corrupt
+        unreadable ? Alert{QStringLiteral("無法讀取上次的設定復原紀錄"),
+                           unreadableJournalReason(*unreadable) +
+                               QStringLiteral(
+                                   "。Zorvik 不會依這份紀錄變更系統設定，也不會刪除它。請先自行檢查桌面圖示、"
+                                   "深色／淺色模式與輸出靜音；之後可修正問題再重新開啟 Zorvik，或把紀錄移到"
+                                   "一旁（仍留在同一個資料夾）"),
+                           {moveAsideButton, later}}
+        : corrupt
             ? Alert{QStringLiteral("無法讀取上次的設定復原紀錄"),
                     QStringLiteral(
                         "Zorvik 不會根據損壞的紀錄變更系統設定。請先自行檢查桌面圖示、深色／淺色模式"
@@ -537,11 +571,14 @@ void AppDelegate::runRecoveryPrompt() {
     if (!alive || pressed != 0)
         return;
 
-    if (corrupt) {
+    if (unreadable || corrupt) {
         try {
-            recovery_->discardCorruptRecord();
-        } catch (const Failure&) {
-            presentError(QStringLiteral("無法清除設定復原紀錄"));
+            if (const std::optional<QString> aside = recovery_->discardCorruptRecord())
+                platform_.log().write(QStringLiteral("Zorvik recovery journal moved aside: %@"), *aside);
+        } catch (const Failure& failure) {
+            presentError(unreadable ? QStringLiteral("無法移開設定復原紀錄")
+                                    : QStringLiteral("無法清除設定復原紀錄"),
+                         failure.description());
         }
         refresh();
         return;
@@ -631,8 +668,11 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::presentError(const QString& message) {
+    presentError(message, store_->lastError().value_or(QString()));
+}
+
+void AppDelegate::presentError(const QString& message, const QString& detail) {
     assertMainThread("AppDelegate::presentError");
-    const QString detail = store_->lastError().value_or(QString());
     if (!detail.isEmpty())
         platform_.log().write(QStringLiteral("Zorvik operation error: %@"), detail);
     const QString informative = detail.isEmpty() ? QStringLiteral("請確認目前狀態後再試一次") : detail;

@@ -152,6 +152,8 @@ public:
     // True when Zorvik is ending (at once, or after a lock request it waits for).
     bool quitApp();
     void presentError(const QString& message);
+    // An alert about a failure whose reason is not the store's lastError.
+    void presentError(const QString& message, const QString& detail);
     void presentRestorationError(const QString& detail);
 
 Q_SIGNALS:

@@ -1,7 +1,9 @@
 #include "DBusTestBus.h"
+#include "PrivateMounts.h"
 #include "SessionLockServices.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -12,12 +14,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -40,6 +44,9 @@ const QString speakers = QStringLiteral("speakers");
 const QString lockAccepted = QStringLiteral("self.EmitSignal('', 'Lock', '', [])");
 const QString lockRefused = QStringLiteral(
     "raise dbus.exceptions.DBusException('refused', name='org.freedesktop.DBus.Error.AccessDenied')");
+
+// Why the test has no mount namespace of its own; empty when it has one.
+QString mountNamespaceError;
 
 struct CommandResult {
     int status = -1;
@@ -585,6 +592,35 @@ private Q_SLOTS:
         QCOMPARE(zorvik({"screen", "off"}).status, 0);
     }
 
+    // The settings folder on a disk that is full (a tmpfs of the test's own mount namespace, over
+    // the folder): saving the new duration fails, so cafe mode does not start, the command says why
+    // and fails, and the settings file is the one that was there.
+    void cafeWithAFullSettingsFolderFails() {
+        const QString folder = home_.filePath(QStringLiteral("config/zorvik"));
+        const QString settings = folder + QStringLiteral("/com.zorvik.workmodes.json");
+        QFile file(settings);
+        QVERIFY2(file.open(QIODevice::ReadOnly), "Zorvik wrote no settings file at its start");
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(!before.isEmpty());
+        QVERIFY2(mountNamespaceError.isEmpty(), qPrintable(mountNamespaceError));
+        QCOMPARE(mountTmpfs(folder, 64 * 1024), QString());
+        const auto unmountLater = qScopeGuard([&] { unmount(folder); });
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+        file.close();
+        QCOMPARE(fillUp(folder + QStringLiteral("/filler")), QString());
+
+        const CommandResult result = zorvik({"cafe", "240"});
+        QCOMPARE(result.status, 1);
+        QVERIFY2(result.err.startsWith(QStringLiteral("zorvik: 無法儲存咖啡廳設定\n")) &&
+                     result.err.contains(settings + QStringLiteral(": No space left on device")),
+                 qPrintable(describe(result)));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(property(QStringLiteral("CafeActive")), QVariant(false));
+    }
+
     void panelOpensOnRequest() {
         QCOMPARE(zorvik({"panel"}).status, 0);
         QTRY_VERIFY_WITH_TIMEOUT(zorvikOutput().contains(QStringLiteral("asked for the panel")), 10000);
@@ -743,5 +779,13 @@ Q_SIGNALS:
                            const QStringList& invalidated);
 };
 
-QTEST_GUILESS_MAIN(TestScripting)
+int main(int argc, char** argv) {
+    // Before any thread: the full-disk case mounts a tmpfs, in a mount namespace of the test's own
+    // that the Zorvik it starts shares. Without one, that case fails and says why.
+    mountNamespaceError = enterPrivateMountNamespace();
+    QCoreApplication application(argc, argv);
+    TestScripting test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_Scripting.moc"

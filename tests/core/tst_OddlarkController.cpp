@@ -205,6 +205,25 @@ private Q_SLOTS:
         QVERIFY(fixture.log->lines.isEmpty());
     }
 
+    // Storage that cannot be written never stops the feed: the earlier record stays, and each
+    // failed write is logged once with its reason.
+    void aFailedWriteKeepsTheRecordAndIsLogged() {
+        Fixture fixture;
+        fixture.cache({entry(QStringLiteral("old"), at(11))});
+        const QByteArray cached = *fixture.defaults->data(QStringLiteral("zorvik.oddlark.cache"));
+        fixture.defaults->setWriteFailure(QStringLiteral("/cfg/zorvik.json: No space left on device"));
+        fixture.transport->answer = [] { return ok({entry(QStringLiteral("fetched"), at(11))}); };
+        fixture.refresh();
+        QCOMPARE(fixture.shown(), QStringList{QStringLiteral("fetched*")});
+        QCOMPARE(*fixture.defaults->data(QStringLiteral("zorvik.oddlark.cache")), cached);
+        fixture.controller->markOpened(QStringLiteral("fetched"));
+        QCOMPARE(fixture.log->lines.size(), 2);
+        for (const QString& line : std::as_const(fixture.log->lines))
+            QVERIFY2(line.startsWith(QStringLiteral("Zorvik Oddlark storage error: ")) &&
+                         line.endsWith(QStringLiteral("/cfg/zorvik.json: No space left on device")),
+                     qPrintable(line));
+    }
+
     void loadCacheWithoutCacheKeepsTheItems() {
         Fixture fixture;
         fixture.transport->answer = [] { return ok({entry(QStringLiteral("a"), at(1))}); };

@@ -2,7 +2,9 @@
 
 #include "core/OddlarkValidator.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -21,7 +23,9 @@ const QString desktopJournal = QStringLiteral(
 // Records each panel redraw among the platform's events, so tests see the order.
 struct Fixture : ShellFixture {
     explicit Fixture(const QByteArray& journal = {}, bool withFeatures = false)
-        : ShellFixture(journal, withFeatures) {
+        : Fixture(writing(journal), withFeatures) {}
+    explicit Fixture(const JournalMaker& makeJournal, bool withFeatures = false)
+        : ShellFixture(makeJournal, withFeatures) {
         QObject::connect(&shell, &AppDelegate::panelRevisionChanged,
                          [this] { platform.events << refreshEvent; });
         answerTerminationRequests();
@@ -44,7 +48,7 @@ const QString headphonesId = QStringLiteral("00:1a:7d:da:71:13");
 
 // A shell with the feed, the login item and paired headphones (chosen when `choose`), launched.
 struct FeatureFixture : Fixture {
-    explicit FeatureFixture(bool connected = false, bool choose = true) : Fixture({}, true) {
+    explicit FeatureFixture(bool connected = false, bool choose = true) : Fixture(QByteArray(), true) {
         features.headphones->devices = {{headphonesId, QStringLiteral("Zorvik Buds"), connected}};
         if (choose)
             HeadphoneSelectionStore(features.defaults).save(headphonesId);
@@ -239,6 +243,22 @@ private Q_SLOTS:
         QCOMPARE(f.platform.events.mid(0, events.size()), events);
     }
 
+    // A preset that cannot be stored says why, in the alert and the log, and stays as it was.
+    void unsavedCafeSettingSaysWhy() {
+        Fixture f;
+        f.parts.defaults->setWriteFailure(
+            QStringLiteral("/home/u/.config/zorvik/x.json: No space left on device"));
+        f.shell.saveCafeSetting(CafeSettingChange::setMinutes(120));
+        QCOMPARE(f.shell.store().cafePresets().preset().minutes, std::int64_t(60));
+        QCOMPARE(f.platform.alerts.size(), 1);
+        QCOMPARE(f.platform.alerts.first().message, QStringLiteral("無法儲存咖啡廳設定"));
+        QVERIFY2(
+            f.platform.alerts.first().informativeText.contains(QStringLiteral("No space left on device")),
+            qPrintable(f.platform.alerts.first().informativeText));
+        QCOMPARE(f.platform.systemLog.lines.size(), 1);
+        QVERIFY(f.platform.systemLog.lines.first().contains(QStringLiteral("No space left on device")));
+    }
+
     // The panel's height follows the status button's screen; a second click closes it.
     void togglePanel_data() {
         QTest::addColumn<std::optional<QRect>>("screen");
@@ -384,6 +404,64 @@ private Q_SLOTS:
         // An unreadable journal is never restored from; nothing is when the user said later.
         QCOMPARE(f.recoveryBackendsMade, journal == desktopJournal && answer == 0 ? 1 : 0);
         QCOMPARE(f.platform.events.last() == refreshEvent, answer == 0);
+    }
+
+    // A journal that could not be read is not called damaged and never deleted: the prompt says
+    // why in a few words (the path and the system's reason go to the log) and offers to move it
+    // aside, after which the modes can journal again.
+    void unreadableJournalIsMovedAsideNeverDeleted_data() {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("moved aside") << 0;
+        QTest::newRow("later") << 1;
+    }
+
+    void unreadableJournalIsMovedAsideNeverDeleted() {
+        QFETCH(int, answer);
+        Fixture f([](const QString& path) { QDir().mkpath(path + QStringLiteral("/kept")); });
+        const QString path = f.recovery->path();
+        const QDir folder = QFileInfo(path).dir();
+        f.platform.answer = answer;
+        f.launch();
+
+        QCOMPARE(f.platform.alerts.size(), 1);
+        const Alert& prompt = f.platform.alerts.first();
+        QCOMPARE(prompt.message, QStringLiteral("無法讀取上次的設定復原紀錄"));
+        QVERIFY2(prompt.informativeText.startsWith(QStringLiteral("紀錄的位置上是一個資料夾")),
+                 qPrintable(prompt.informativeText));
+        QVERIFY(!prompt.informativeText.contains(QStringLiteral("損壞")));
+        QCOMPARE(prompt.buttons, (QStringList{QStringLiteral("移到一旁"), QStringLiteral("稍後處理")}));
+        QVERIFY(!f.platform.systemLog.lines.isEmpty());
+        QCOMPARE(f.platform.systemLog.lines.first(), QStringLiteral("Zorvik restoration error: ") + path +
+                                                         QStringLiteral(": a folder, not a file"));
+
+        const QStringList beside =
+            folder.entryList({QStringLiteral("setting-recovery-v1.json.unusable-*")}, QDir::Dirs);
+        QCOMPARE(QFileInfo(path).isDir(), answer != 0);
+        QCOMPARE(beside.size(), answer == 0 ? 1 : 0);
+        QCOMPARE(f.recovery->hasPending(), answer != 0);
+        if (answer == 0) {
+            QVERIFY(QFileInfo::exists(folder.filePath(beside.first() + QStringLiteral("/kept"))));
+            QVERIFY(f.platform.systemLog.lines.last().contains(beside.first()));
+            f.recovery->recordDesktop(true, false);
+        }
+    }
+
+    // Clearing a damaged journal that fails shows and logs why, not a generic text.
+    void failedClearingSaysWhy() {
+        Fixture f("{ not json");
+        // Since it was read, a folder with something in it has taken its place: it cannot be deleted.
+        QVERIFY(QFile::remove(f.recovery->path()));
+        QVERIFY(QDir().mkpath(f.recovery->path() + QStringLiteral("/inside")));
+        f.platform.answer = 0;
+        f.launch();
+        QCOMPARE(f.platform.alerts.size(), 2);
+        QCOMPARE(f.platform.alerts.last().message, QStringLiteral("無法清除設定復原紀錄"));
+        QVERIFY2(
+            f.platform.alerts.last().informativeText.startsWith(f.recovery->path() + QStringLiteral(": ")),
+            qPrintable(f.platform.alerts.last().informativeText));
+        QCOMPARE(f.platform.systemLog.lines, QStringList{QStringLiteral("Zorvik operation error: ") +
+                                                         f.platform.alerts.last().informativeText});
+        QVERIFY(f.recovery->hasPending());
     }
 
     void noJournalNoPrompt() {
@@ -737,7 +815,7 @@ private Q_SLOTS:
     // Launching shows the cached feed and fetches from the event loop; opening an item marks it
     // read, redraws, and then opens its address.
     void feedAtLaunchAndOpeningAnItem() {
-        Fixture f({}, true);
+        Fixture f(QByteArray(), true);
         OddlarkCacheStore(f.features.defaults, QStringLiteral("zorvik.oddlark.cache"))
             .save(OddlarkValidator::decode(FakeShellFeatures::feedDocument({QStringLiteral("cached")})));
         f.features.feed->body = FakeShellFeatures::feedDocument({QStringLiteral("a"), QStringLiteral("b")});

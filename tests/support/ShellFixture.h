@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace zorvik::testing {
@@ -20,8 +21,14 @@ namespace zorvik::testing {
 // With `withFeatures` the shell also has the feed, the login item and the headphones, on the fakes
 // in `features`.
 struct ShellFixture {
+    // Puts what the test wants at the journal's path before the journal reads it.
+    using JournalMaker = std::function<void(const QString& path)>;
+
     explicit ShellFixture(const QByteArray& journal = {}, bool withFeatures = false)
-        : recovery(makeRecovery(folder, journal)),
+        : ShellFixture(writing(journal), withFeatures) {}
+
+    explicit ShellFixture(const JournalMaker& makeJournal, bool withFeatures = false)
+        : recovery(makeRecovery(folder, makeJournal)),
           shell(
               platform, recovery, parts.makeStore(ProductCapabilities::free(), [this] { return now; }),
               [this] {
@@ -35,14 +42,21 @@ struct ShellFixture {
     // Termination requests then go through the shell, as on a real platform.
     void answerTerminationRequests() { platform.termination.setDelegate(&shell); }
 
-    static std::shared_ptr<PersistentSettingRecovery> makeRecovery(const QTemporaryDir& folder,
-                                                                   const QByteArray& journal) {
-        const QString path = folder.filePath(QStringLiteral("setting-recovery-v1.json"));
-        if (!journal.isEmpty()) {
+    // A journal file holding `journal`; none when it is empty.
+    static JournalMaker writing(const QByteArray& journal) {
+        return [journal](const QString& path) {
+            if (journal.isEmpty())
+                return;
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(journal) != journal.size())
                 qFatal("cannot write the test journal");
-        }
+        };
+    }
+
+    static std::shared_ptr<PersistentSettingRecovery> makeRecovery(const QTemporaryDir& folder,
+                                                                   const JournalMaker& makeJournal) {
+        const QString path = folder.filePath(QStringLiteral("setting-recovery-v1.json"));
+        makeJournal(path);
         return std::make_shared<PersistentSettingRecovery>(path);
     }
 

@@ -2,6 +2,7 @@
 
 #include "ThemeVariantNames.h"
 
+#include "core/RegularFile.h"
 #include "core/SystemStateFailure.h"
 
 #include <QDir>
@@ -31,16 +32,18 @@ const QStringList fallbackLightSchemes{QStringLiteral("BreezeLight"), QStringLit
 // an unreadable file throws.
 std::optional<QString> readEntry(const QString& path, const QString& group, const QString& key,
                                  const QString& operation) {
-    QFile file(path);
-    if (!file.exists())
+    std::optional<QByteArray> text;
+    try {
+        text = readRegularFile(path);
+    } catch (const FileFailure& failure) {
+        throw SystemStateFailure(operation, QStringLiteral("cannot read ") + failure.description());
+    }
+    if (!text)
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw SystemStateFailure(operation,
-                                 QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     QString currentGroup;
     std::optional<QString> found;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    for (const QByteArray& raw : text->split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {

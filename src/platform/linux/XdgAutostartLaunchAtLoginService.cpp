@@ -1,13 +1,13 @@
 #include "XdgAutostartLaunchAtLoginService.h"
 
+#include "core/RegularFile.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace zorvik {
@@ -155,14 +155,17 @@ QString XdgAutostartLaunchAtLoginService::programOfExec(const QString& execValue
 }
 
 LaunchAtLoginStatus XdgAutostartLaunchAtLoginService::status() const {
-    QFile file(entryPath());
-    if (!QFileInfo(file).isSymLink() && !file.exists())
+    std::optional<QByteArray> text;
+    try {
+        text = readRegularFile(entryPath());
+    } catch (const FileFailure& failure) {
+        // The desktop skips a link to nothing just as a missing program.
+        return failure.cause == FileFailure::Cause::danglingLink ? LaunchAtLoginStatus::notFound
+                                                                 : LaunchAtLoginStatus::failed;
+    }
+    if (!text)
         return LaunchAtLoginStatus::notRegistered;
-    if (!QFileInfo(file).exists())
-        return LaunchAtLoginStatus::notFound; // a link to nothing
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return LaunchAtLoginStatus::failed;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(*text).split(QLatin1Char('\n'));
 
     // The desktop reads a hidden entry as deleted; GNOME also skips one it was told to.
     if (desktopEntryValue(lines, QStringLiteral("Hidden")) == QLatin1String("true"))
@@ -187,20 +190,24 @@ void XdgAutostartLaunchAtLoginService::registerItem() {
         throw LaunchAtLoginFailure(
             errorDomain, unwritableProgramPath,
             QStringLiteral("The program path %1 cannot be written in an autostart entry").arg(executable_));
-    if (!QDir().mkpath(directory_))
-        throw LaunchAtLoginFailure(fileDomain, QFileDevice::OpenError,
-                                   QStringLiteral("Cannot create the folder %1").arg(directory_));
-    QSaveFile file(entryPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw LaunchAtLoginFailure(fileDomain, file.error(), file.errorString());
+    try {
+        createFolder(directory_);
+    } catch (const FileFailure& failure) {
+        throw LaunchAtLoginFailure(fileDomain, QFileDevice::OpenError, failure.description());
+    }
+    try {
+        writeFileAtomically(entryPath(), text);
+    } catch (const FileFailure& failure) {
+        throw LaunchAtLoginFailure(fileDomain, QFileDevice::WriteError, failure.description());
+    }
 }
 
 void XdgAutostartLaunchAtLoginService::unregisterItem() {
-    QFile file(entryPath());
-    if (!QFileInfo(file).isSymLink() && !file.exists())
-        return;
-    if (!file.remove())
-        throw LaunchAtLoginFailure(fileDomain, file.error(), file.errorString());
+    try {
+        removeFileIfPresent(entryPath());
+    } catch (const FileFailure& failure) {
+        throw LaunchAtLoginFailure(fileDomain, QFileDevice::RemoveError, failure.description());
+    }
 }
 
 } // namespace zorvik

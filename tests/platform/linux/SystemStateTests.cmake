@@ -12,3 +12,11 @@ if(ZORVIK_PLATFORM STREQUAL "linux")
         set_tests_properties(${test} PROPERTIES TIMEOUT 180)
     endforeach()
 endif()
+
+# Every file Zorvik reads or writes against a full disk (a tmpfs that fills up), a folder, a named
+# pipe, no permission, a read-only folder, a link to nothing and garbage. Started as root: the test
+# mounts its tmpfs in a mount namespace of its own and then runs as an ordinary user.
+if(ZORVIK_PLATFORM STREQUAL "linux")
+    zorvik_add_test(tst_FileFaults SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FileFaults.cpp LIBS zorvik_platform zorvik_shell)
+    set_tests_properties(tst_FileFaults PROPERTIES TIMEOUT 120)
+endif()
