@@ -8,13 +8,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 #include <QVariantMap>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace zorvik::commandline {
@@ -201,8 +201,12 @@ std::optional<Call> callFor(const QStringList& words) {
             return Call{QStringLiteral("EndCafe"), {}};
         bool number = true;
         const uint minutes = argument.isEmpty() ? 0 : argument.toUInt(&number);
-        if (!number || (!argument.isEmpty() && minutes == 0))
-            return misuse(QStringLiteral("[MINUTES]|off"));
+        if (!number || (!argument.isEmpty() && minutes == 0)) {
+            printError(QStringLiteral("\"%1\" is not a valid duration: cafe mode runs for 30, 60, 120 or "
+                                      "240 minutes (usage: zorvik cafe [MINUTES]|off)")
+                           .arg(argument));
+            return std::nullopt;
+        }
         return Call{QStringLiteral("StartCafe"), {QVariant::fromValue(minutes)}};
     }
     if (command == QLatin1String("break")) {
@@ -234,19 +238,58 @@ std::optional<Call> callFor(const QStringList& words) {
     return std::nullopt;
 }
 
+// How many arguments from `index` on are one of the toolkit's own options (with its value), which
+// the application object takes for itself; 0 for anything else. Qt takes them with one dash or two.
+int toolkitOptionLength(const QStringList& arguments, int index) {
+    static const QStringList flags =
+        QStringLiteral("reverse nograb dograb testability sync widgetcount").split(QLatin1Char(' '));
+    static const QStringList withValue =
+        QStringLiteral(
+            "platform platformpluginpath platformtheme plugin qwindowgeometry geometry qwindowicon "
+            "icon qwindowtitle title session display name style stylesheet qmljsdebugger")
+            .split(QLatin1Char(' '));
+    QString argument = arguments.at(index);
+    if (!argument.startsWith(QLatin1Char('-')))
+        return 0;
+    argument.remove(0, argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    if (flags.contains(argument))
+        return 1;
+    // -qmljsdebugger=port:…, -style=fusion
+    const QString name = argument.section(QLatin1Char('='), 0, 0);
+    if (argument.contains(QLatin1Char('=')) && withValue.contains(name))
+        return 1;
+    if (withValue.contains(argument) && index + 1 < arguments.size())
+        return 2;
+    return 0;
+}
+
+QStringList withoutToolkitOptions(const QStringList& arguments) {
+    QStringList rest{arguments.value(0)};
+    for (int i = 1; i < arguments.size();) {
+        const int length = toolkitOptionLength(arguments, i);
+        if (length == 0)
+            rest << arguments.at(i++);
+        else
+            i += length;
+    }
+    return rest;
+}
+
+// A negative number is a command's argument (`cafe -5`), not a cluster of short options.
+bool looksLikeNegativeNumber(const QString& argument) {
+    return argument.size() > 1 && argument.at(0) == QLatin1Char('-') &&
+           (argument.at(1).isDigit() || argument.at(1) == QLatin1Char('.'));
+}
+
 } // namespace
 
 bool isCommand(int argc, char** argv) {
-    if (argc < 2)
-        return false;
-    const char* first = argv[1];
-    if (first[0] != '-')
-        return true;
-    for (const char* option : {"-h", "--help", "--help-all", "-v", "--version", "--json"}) {
-        if (std::strcmp(first, option) == 0)
-            return true;
-    }
-    return false;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Anything besides the toolkit's own options is a command, or an option that is not
+    // understood: it is answered here and never starts Zorvik.
+    return withoutToolkitOptions(arguments).size() > 1;
 }
 
 int run(int argc, char** argv) {
@@ -260,7 +303,17 @@ int run(int argc, char** argv) {
     parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands above."),
                                  QStringLiteral("<command> [argument]"));
-    if (!parser.parse(app.arguments())) {
+    // Negative numbers stand in the list as placeholders while the parser looks for options.
+    QStringList arguments = withoutToolkitOptions(app.arguments());
+    QHash<QString, QString> negatives; // placeholder -> the argument
+    for (int i = 1; i < arguments.size() && arguments.at(i) != QLatin1String("--"); ++i) {
+        if (looksLikeNegativeNumber(arguments.at(i))) {
+            const QString placeholder = QStringLiteral("\x01negative-%1").arg(i);
+            negatives.insert(placeholder, arguments.at(i));
+            arguments[i] = placeholder;
+        }
+    }
+    if (!parser.parse(arguments)) {
         printError(parser.errorText());
         return usage;
     }
@@ -269,7 +322,9 @@ int run(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
 
-    const QStringList words = parser.positionalArguments();
+    QStringList words = parser.positionalArguments();
+    for (QString& word : words)
+        word = negatives.value(word, word);
     if (words.isEmpty()) {
         printError(QStringLiteral("which command? (see zorvik --help)"));
         return usage;

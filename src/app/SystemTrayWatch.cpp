@@ -110,6 +110,8 @@ void SystemTrayWatch::askStatusNotifierHost() {
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    // Only a watcher that runs has a tray behind it; one the bus could start has none.
+    get.setAutoStartService(false);
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(get, watcherReplyTimeoutMs), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
             [this, generation](QDBusPendingCallWatcher* finished) {

@@ -17,8 +17,11 @@ struct Malformed {};
 QJsonObject object(const QByteArray& payload);
 QString requiredString(const QJsonObject& object, const QString& key);
 std::optional<QString> optionalString(const QJsonObject& object, const QString& key);
-// A JSON number without a fractional part that fits 64 bits.
-std::optional<qint64> optionalInteger(const QJsonObject& object, const QString& key);
+// A count: a JSON number that is a whole number from 0 to 2^64 - 1, however it is written (7, 7.0,
+// 0.7e1). The parser keeps only a double for numbers beyond the signed 64-bit range, so the value
+// is read exactly from the member's own text in `payload` (the text `object` was parsed from).
+std::optional<quint64> optionalCount(const QByteArray& payload, const QJsonObject& object,
+                                     const QString& key);
 // The number of elements of an array; the elements themselves are not looked at.
 std::optional<qint64> optionalArrayLength(const QJsonObject& object, const QString& key);
 

@@ -12,9 +12,13 @@ std::optional<ClaudeHookEvent> ClaudeHookEvent::decode(const QByteArray& payload
         event.sessionID = read::requiredString(object, QStringLiteral("session_id"));
         event.name = read::requiredString(object, QStringLiteral("hook_event_name"));
         event.notificationType = read::optionalString(object, QStringLiteral("notification_type"));
-        event.backgroundTaskCount = read::optionalInteger(object, QStringLiteral("backgroundTaskCount"));
-        if (!event.backgroundTaskCount)
-            event.backgroundTaskCount = read::optionalArrayLength(object, QStringLiteral("background_tasks"));
+        event.backgroundTaskCount =
+            read::optionalCount(payload, object, QStringLiteral("backgroundTaskCount"));
+        if (!event.backgroundTaskCount) {
+            if (const std::optional<qint64> length =
+                    read::optionalArrayLength(object, QStringLiteral("background_tasks")))
+                event.backgroundTaskCount = quint64(*length);
+        }
         return event;
     } catch (const read::Malformed&) {
         return std::nullopt;

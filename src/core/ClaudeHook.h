@@ -12,10 +12,10 @@ namespace zorvik {
 // One hook event of Claude's command-line agent, read from the JSON object the agent hands its
 // hooks. Keys other than these are ignored.
 struct ClaudeHookEvent {
-    QString sessionID;                         // "session_id", required
-    QString name;                              // "hook_event_name", required
-    std::optional<QString> notificationType;   // "notification_type"
-    std::optional<qint64> backgroundTaskCount; // "backgroundTaskCount", else the length of "background_tasks"
+    QString sessionID;                          // "session_id", required
+    QString name;                               // "hook_event_name", required
+    std::optional<QString> notificationType;    // "notification_type"
+    std::optional<quint64> backgroundTaskCount; // "backgroundTaskCount", else "background_tasks"' length
 
     bool operator==(const ClaudeHookEvent&) const = default;
 

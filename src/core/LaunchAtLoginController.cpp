@@ -15,6 +15,7 @@ namespace {
 
 const QString enableAction = QStringLiteral("無法啟用登入 Mac 時自動開啟");
 const QString disableAction = QStringLiteral("無法關閉登入 Mac 時自動開啟");
+const QString unexpectedFailure = QStringLiteral("未預期的錯誤");
 const QString notConfirmed = QStringLiteral("macOS 尚未確認登入項目已啟用，請再試一次");
 
 // Failures that are not the service's own still carry a domain and a code in the caption.
@@ -109,6 +110,9 @@ QCoro::Task<> LaunchAtLoginController::requestRegistration(std::function<void()>
         } catch (const std::exception& other) {
             recordFailure(enableAction, genericFailureDomain, genericFailureCode,
                           QString::fromLocal8Bit(other.what()));
+        } catch (...) {
+            // Anything at all ends the registration; it must never stay shown as running.
+            recordFailure(enableAction, genericFailureDomain, genericFailureCode, unexpectedFailure);
         }
     }
     status_ = service_->status();

@@ -59,6 +59,9 @@ QCoro::Task<> OddlarkController::refresh() {
     }
     if (!alive)
         co_return;
+    // The fetch is over whatever happens below: a store that throws must not leave the feed
+    // refusing every later refresh.
+    isFetching_ = false;
 
     if (feed) {
         cache_->save(*feed);
@@ -71,7 +74,6 @@ QCoro::Task<> OddlarkController::refresh() {
                 apply(*cached);
         }
     }
-    isFetching_ = false;
 }
 
 void OddlarkController::markOpened(const QString& id) {

@@ -3,6 +3,8 @@
 #include "Failure.h"
 #include "MainThread.h"
 
+#include <exception>
+
 namespace zorvik {
 
 namespace {
@@ -14,6 +16,7 @@ const QString lateSuccess =
 const QString lateFailure = QStringLiteral("Zorvik 已結束這次「暫時離開」，但無法確認鎖定要求的結果");
 const QString endedWhileRequesting =
     QStringLiteral("Zorvik 已結束暫時電源狀態，鎖定要求仍在有界時間內完成，結果可能無法確認");
+const QString unexpectedFailure = QStringLiteral("鎖定要求因未預期的錯誤而失敗");
 const QString releaseClaimPrefix = QStringLiteral("結束「暫時離開」：");
 const QString resumeDisplayPrefix = QStringLiteral("還原螢幕設定：");
 
@@ -43,6 +46,12 @@ QCoro::Task<bool> PrivacyBreakController::begin() {
         co_await screen_->requestLock();
     } catch (const Failure& caught) {
         failure = caught.description();
+    } catch (const std::exception& caught) {
+        // Whatever a backend or a library below it throws ends the request just the same: a request
+        // left in flight would block every later break and hold a quit forever.
+        failure = QString::fromLocal8Bit(caught.what());
+    } catch (...) {
+        failure = unexpectedFailure;
     }
     if (!token)
         co_return false;

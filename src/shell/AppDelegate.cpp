@@ -413,10 +413,17 @@ void AppDelegate::uiSetHeadphoneConnected(bool connected) {
 
 QCoro::Task<> AppDelegate::runHeadphoneRequest(bool connected) {
     const Lifetime::Token alive = lifetime_.token();
-    // Built here, where the selection is read from the user defaults; used only on the worker.
-    // Named, not a temporary of the co_await expression, which GCC 12 destroys twice.
-    QFuture<HeadphoneRequestResult> request = setConnectedInBackground(makeHeadphoneController(), connected);
-    const HeadphoneRequestResult result = co_await request;
+    HeadphoneRequestResult result;
+    try {
+        // Built here, where the selection is read from the user defaults; used only on the worker.
+        // Named, not a temporary of the co_await expression, which GCC 12 destroys twice.
+        QFuture<HeadphoneRequestResult> request =
+            setConnectedInBackground(makeHeadphoneController(), connected);
+        result = co_await request;
+    } catch (...) {
+        // Not even started: the request still ends here, or the headphones stay busy for good.
+        result = {false, currentExceptionText()};
+    }
     if (!alive)
         co_return;
     headphoneBusy_ = false;

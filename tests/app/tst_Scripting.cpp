@@ -117,6 +117,10 @@ private:
     std::unique_ptr<QSignalSpy> announced_;
     bool lockRefused_ = false;
     qint64 xfconfdPid_ = 0;
+    qint64 screenSaverPid_ = 0;
+    qint64 sessionManagerPid_ = 0;
+    static inline const QString screenSaverName = QStringLiteral("org.freedesktop.ScreenSaver");
+    static inline const QString sessionManagerName = QStringLiteral("org.gnome.SessionManager");
 
     QString zorvikOutput() {
         zorvikOutput_ += QString::fromUtf8(zorvik_->readAll());
@@ -308,6 +312,74 @@ private:
         return setLock(lockRefused);
     }
 
+    // Stops a mock of the session bus and starts a fresh one under the same name, as a service that
+    // restarts; the pid is updated.
+    bool restartMock(qint64& pid, const QString& templateFile, const QString& name) {
+        QString error;
+        if (!bus_->stopMock(pid))
+            return false;
+        pid = bus_->startMock(templateFile, name, &error);
+        if (pid == 0 || !bus_->waitForMocks(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+
+    // Gives the screen saver mock KDE's GetActive and SetActive, then sets its state: SetActive
+    // emits ActiveChanged, as the screen saver does when it locks or unlocks.
+    bool setScreenSaverActive(bool active) {
+        const auto addMethod = [&](const QString& method, const QString& in, const QString& out,
+                                   const QString& code) {
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                screenSaverName, QStringLiteral("/org/freedesktop/ScreenSaver"), mockInterface,
+                QStringLiteral("AddMethod"));
+            message << screenSaverName << method << in << out << code;
+            return bus_->connection().call(message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+        };
+        if (!addMethod(QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
+                       QStringLiteral("ret = getattr(self, 'zorvik_active', False)")) ||
+            !addMethod(QStringLiteral("SetActive"), QStringLiteral("b"), QString(),
+                       QStringLiteral("self.zorvik_active = args[0]; "
+                                      "self.EmitSignal('', 'ActiveChanged', 'b', [args[0]])")))
+            return false;
+        QDBusMessage set =
+            QDBusMessage::createMethodCall(screenSaverName, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                           screenSaverName, QStringLiteral("SetActive"));
+        set << active;
+        return bus_->connection().call(set, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    }
+
+    // Whether something keeps the system from sleeping now: GNOME's session manager (the mock) holds
+    // a suspend inhibition, or logind a sleep lock (the next service in line).
+    bool keepWorkingHeld() {
+        QDBusMessage ask =
+            QDBusMessage::createMethodCall(sessionManagerName, QStringLiteral("/org/gnome/SessionManager"),
+                                           sessionManagerName, QStringLiteral("IsInhibited"));
+        ask << 4u;
+        const QDBusMessage reply = bus_->connection().call(ask, QDBus::Block, 5000);
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool())
+            return true;
+        const QDBusMessage locks = system_->connection().call(
+            QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
+                                           QStringLiteral("org.freedesktop.login1.Manager"),
+                                           QStringLiteral("ListInhibitors")),
+            QDBus::Block, 5000);
+        const QDBusArgument list = locks.arguments().value(0).value<QDBusArgument>();
+        bool sleep = false;
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString what, who, why, mode;
+            uint uid = 0, pid = 0;
+            list.beginStructure();
+            list >> what >> who >> why >> mode >> uid >> pid;
+            list.endStructure();
+            sleep = sleep || what.split(QLatin1Char(':')).contains(QStringLiteral("sleep"));
+        }
+        list.endArray();
+        return sleep;
+    }
+
     bool callSession(const QString& interface, const QString& method, const QVariantList& arguments = {}) {
         QDBusMessage message = QDBusMessage::createMethodCall(login1, sessionPath, interface, method);
         message.setArguments(arguments);
@@ -322,12 +394,12 @@ private Q_SLOTS:
         bus_ = std::make_unique<DBusTestBus>();
         QString error;
         QVERIFY2(bus_->start(&error), qPrintable(error));
-        QVERIFY2(bus_->startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/screensaver.py"),
-                                 QStringLiteral("org.freedesktop.ScreenSaver"), &error),
-                 qPrintable(error));
-        QVERIFY2(bus_->startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/gnome_session_inhibit.py"),
-                                 QStringLiteral("org.gnome.SessionManager"), &error),
-                 qPrintable(error));
+        screenSaverPid_ =
+            bus_->startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/screensaver.py"), screenSaverName, &error);
+        QVERIFY2(screenSaverPid_ != 0, qPrintable(error));
+        sessionManagerPid_ = bus_->startMock(
+            QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/gnome_session_inhibit.py"), sessionManagerName, &error);
+        QVERIFY2(sessionManagerPid_ != 0, qPrintable(error));
         system_ = std::make_unique<DBusTestBus>(DBusTestBus::Kind::system);
         QVERIFY2(system_->start(&error), qPrintable(error));
         QVERIFY2(system_->startMock(QStringLiteral("logind"), login1, &error), qPrintable(error));
@@ -555,6 +627,39 @@ private Q_SLOTS:
         QVERIFY2(after.value("lastError").isNull(), qPrintable(after.value("lastError").toString()));
     }
 
+    // Services restarting during a break are not the user coming back: the screen saver that
+    // reported the session locked restarts, and so does the session manager that grants the
+    // break's keep-working hold. The break stays, its hold is taken again (from the next service
+    // in line or the returning one) and nothing is reported; the new screen saver's own unlock
+    // then ends the break and its hold.
+    void privacyBreakOutlastsServiceRestarts() {
+        announced_->clear();
+        const CommandResult started = zorvik({"break"});
+        QVERIFY2(started.status == 0 && started.err.isEmpty(), qPrintable(describe(started)));
+        QVERIFY(announced(QStringLiteral("PrivacyBreakActive"), true));
+        QVERIFY(keepWorkingHeld());
+        QVERIFY(setScreenSaverActive(true));
+        announced_->clear();
+
+        QVERIFY(restartMock(screenSaverPid_, QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/screensaver.py"),
+                            screenSaverName));
+        QVERIFY(restartMock(sessionManagerPid_,
+                            QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/gnome_session_inhibit.py"),
+                            sessionManagerName));
+        QTRY_VERIFY_WITH_TIMEOUT(keepWorkingHeld(), 10000);
+        QTest::qWait(500);
+        QCOMPARE(property(QStringLiteral("PrivacyBreakActive")), QVariant(true));
+        QCOMPARE(property(QStringLiteral("LastError")), QVariant(QString()));
+        for (const QList<QVariant>& signal : std::as_const(*announced_))
+            QVERIFY(signal.at(1).toMap().value(QStringLiteral("PrivacyBreakActive")) != QVariant(false));
+
+        QVERIFY(setScreenSaverActive(false));
+        QVERIFY(announced(QStringLiteral("PrivacyBreakActive"), false));
+        QTRY_VERIFY_WITH_TIMEOUT(!keepWorkingHeld(), 10000);
+        const QJsonObject after = status();
+        QVERIFY2(after.value("lastError").isNull(), qPrintable(after.value("lastError").toString()));
+    }
+
     void changesAreAnnounced() {
         announced_->clear();
         QCOMPARE(zorvik({"work", "on"}).status, 0);
@@ -626,19 +731,40 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(zorvikOutput().contains(QStringLiteral("asked for the panel")), 10000);
     }
 
+    // Misuse answers with status 2 and a reason on standard error; it never reaches the running
+    // Zorvik and never starts (or hands over to) one, whatever the arguments look like.
     void misuseIsNotSentAnywhere_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("unknown command") << QStringList{"coffee"};
-        QTest::newRow("screen without state") << QStringList{"screen"};
-        QTest::newRow("cafe with words") << QStringList{"cafe", "soon"};
-        QTest::newRow("json without status") << QStringList{"screen", "on", "--json"};
+        QTest::addColumn<QString>("reason"); // a part of the message; empty: any
+        QTest::newRow("unknown command") << QStringList{"coffee"} << QString();
+        QTest::newRow("screen without state") << QStringList{"screen"} << QString();
+        QTest::newRow("cafe with words")
+            << QStringList{"cafe", "soon"} << QStringLiteral("\"soon\" is not a valid duration");
+        QTest::newRow("cafe with a negative number")
+            << QStringList{"cafe", "-5"} << QStringLiteral("\"-5\" is not a valid duration");
+        QTest::newRow("json without status") << QStringList{"screen", "on", "--json"} << QString();
+        QTest::newRow("unknown long option")
+            << QStringList{"--bogus"} << QStringLiteral("Unknown option 'bogus'");
+        QTest::newRow("unknown short option") << QStringList{"-x"} << QStringLiteral("Unknown option 'x'");
+        QTest::newRow("unknown option after a toolkit one")
+            << QStringList{"-platform", "offscreen", "--bogus"} << QStringLiteral("Unknown option 'bogus'");
+        QTest::newRow("unknown option after a command")
+            << QStringList{"status", "--bogus"} << QStringLiteral("Unknown option 'bogus'");
     }
 
     void misuseIsNotSentAnywhere() {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, reason);
+        const QString panelAsked = QStringLiteral("asked for the panel");
+        const int panelsAskedBefore = zorvikOutput().count(panelAsked);
         const CommandResult result = zorvik(arguments);
         QCOMPARE(result.status, 2);
         QVERIFY2(result.err.startsWith(QStringLiteral("zorvik: ")), qPrintable(describe(result)));
+        QVERIFY2(result.err.contains(reason), qPrintable(describe(result)));
+        QVERIFY2(result.out.isEmpty(), qPrintable(describe(result)));
+        // The running Zorvik heard nothing: no second start asked it for the panel.
+        QTest::qWait(200);
+        QCOMPARE(zorvikOutput().count(panelAsked), panelsAskedBefore);
     }
 
     void helpListsEveryCommand() {

@@ -64,6 +64,35 @@ private Q_SLOTS:
         QTest::newRow("explicit count wins over the array")
             << hook("Stop", R"(,"backgroundTaskCount":0,"background_tasks":[1,2])") << "s1"
             << "Stop" << absent << QVariant(0);
+        // A count is any whole number from 0 to the largest 64-bit one, however it is written.
+        QTest::newRow("largest signed 64-bit count")
+            << hook("Stop", R"(,"backgroundTaskCount":9223372036854775807)") << "s1"
+            << "Stop" << absent << QVariant(Q_UINT64_C(9223372036854775807));
+        QTest::newRow("one past the largest signed 64-bit count")
+            << hook("Stop", R"(,"backgroundTaskCount":9223372036854775808)") << "s1"
+            << "Stop" << absent << QVariant(Q_UINT64_C(9223372036854775808));
+        QTest::newRow("largest 64-bit count")
+            << hook("Stop", R"(,"backgroundTaskCount":18446744073709551615)") << "s1"
+            << "Stop" << absent << QVariant(Q_UINT64_C(18446744073709551615));
+        QTest::newRow("largest 64-bit count with an exponent")
+            << hook("Stop", R"(,"backgroundTaskCount":1.8446744073709551615E+19)") << "s1"
+            << "Stop" << absent << QVariant(Q_UINT64_C(18446744073709551615));
+        QTest::newRow("count with a fraction of zeros")
+            << hook("Stop", R"(,"backgroundTaskCount":4.000e1)") << "s1"
+            << "Stop" << absent << QVariant(Q_UINT64_C(40));
+        QTest::newRow("negative zero") << hook("Stop", R"(,"backgroundTaskCount":-0)") << "s1"
+                                       << "Stop" << absent << QVariant(Q_UINT64_C(0));
+        QTest::newRow("count spaced and escaped key")
+            << QByteArray("{ \"session_id\" : \"s1\" , \"hook_event_name\":\"Stop\", "
+                          "\"background\\u0054askCount\" : 18446744073709551614 , "
+                          "\"x\":\"\\\"backgroundTaskCount\\\":1\"}")
+            << "s1"
+            << "Stop" << absent << QVariant(Q_UINT64_C(18446744073709551614));
+        QTest::newRow("nested counts are not the event's")
+            << hook("Stop", ",\"tool\":{\"backgroundTaskCount\":-1,\"a\":[{\"backgroundTaskCount\":7}]},"
+                            "\"backgroundTaskCount\":18446744073709551615,\"after\":[1,{\"b\":\"}\"}]")
+            << "s1"
+            << "Stop" << absent << QVariant(Q_UINT64_C(18446744073709551615));
         QTest::newRow("null count falls back to the array")
             << hook("Stop", R"(,"backgroundTaskCount":null,"background_tasks":[1])") << "s1"
             << "Stop" << absent << QVariant(1);
@@ -83,7 +112,7 @@ private Q_SLOTS:
         if (notificationType.isValid())
             expected.notificationType = notificationType.toString();
         if (backgroundTaskCount.isValid())
-            expected.backgroundTaskCount = backgroundTaskCount.toLongLong();
+            expected.backgroundTaskCount = backgroundTaskCount.toULongLong();
         QCOMPARE(*decoded, expected);
     }
 
@@ -101,6 +130,18 @@ private Q_SLOTS:
         QTest::newRow("count as text") << hook("Stop", R"(,"backgroundTaskCount":"0")");
         QTest::newRow("fractional count") << hook("Stop", R"(,"backgroundTaskCount":0.5)");
         QTest::newRow("count beyond 64 bits") << hook("Stop", R"(,"backgroundTaskCount":1e300)");
+        QTest::newRow("one past the largest 64-bit count")
+            << hook("Stop", R"(,"backgroundTaskCount":18446744073709551616)");
+        QTest::newRow("far past the largest 64-bit count")
+            << hook("Stop", R"(,"backgroundTaskCount":184467440737095516150)");
+        QTest::newRow("fraction near the largest count")
+            << hook("Stop", R"(,"backgroundTaskCount":18446744073709551614.5)");
+        QTest::newRow("negative count") << hook("Stop", R"(,"backgroundTaskCount":-1)");
+        QTest::newRow("most negative 64-bit count")
+            << hook("Stop", R"(,"backgroundTaskCount":-9223372036854775808)");
+        QTest::newRow("fraction written with an exponent") << hook("Stop", R"(,"backgroundTaskCount":25e-1)");
+        QTest::newRow("negative whole double") << hook("Stop", R"(,"backgroundTaskCount":-2.0)");
+        QTest::newRow("tiny fraction") << hook("Stop", R"(,"backgroundTaskCount":1e-400)");
         QTest::newRow("tasks not an array") << hook("Stop", R"(,"background_tasks":{"a":1})");
     }
     void rejectsMalformedPayloads() {

@@ -29,6 +29,7 @@ public:
         LaunchAtLoginStatus statusAfterRegister = LaunchAtLoginStatus::enabled;
         std::optional<LaunchAtLoginFailure> registerFailure;
         std::optional<LaunchAtLoginFailure> unregisterFailure;
+        bool registerThrowsNonException = false; // throws a value of no exception class
         bool holdRegister = false;
         QSemaphore registerEntered;
         QSemaphore releaseRegister;
@@ -60,6 +61,8 @@ public:
         std::lock_guard lock(state_->mutex);
         if (state_->registerFailure)
             throw *state_->registerFailure;
+        if (state_->registerThrowsNonException)
+            throw 7;
         state_->status = state_->statusAfterRegister;
     }
     void unregisterItem() override {
@@ -294,6 +297,29 @@ private Q_SLOTS:
         else
             QCOMPARE(controller->caption(), lastError);
         QVERIFY(controller->wantsLaunchAtLogin());
+    }
+
+    // Whatever the registration throws ends it: the controller is not left registering, which
+    // would refuse every later request, and the caption says it failed.
+    void anythingThrownEndsTheRegistration() {
+        Fixture fixture;
+        fixture.service->registerThrowsNonException = true;
+        auto controller = fixture.make();
+        // Waited for through a task that catches everything: a request that threw would otherwise
+        // never let waitFor return.
+        const auto ended = [](QCoro::Task<> task) -> QCoro::Task<bool> {
+            try {
+                co_await task;
+            } catch (...) {
+                co_return false;
+            }
+            co_return true;
+        };
+        QVERIFY(QCoro::waitFor(ended(controller->requestRegistration())));
+        QVERIFY(!controller->isRegistering());
+        QCOMPARE(controller->lastError(),
+                 QStringLiteral("無法啟用登入 Mac 時自動開啟（Zorvik.Failure 1）：未預期的錯誤"));
+        QVERIFY(controller->canRequestRegistration());
     }
 
     void aNewRequestClearsTheLastError() {

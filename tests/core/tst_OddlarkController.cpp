@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace zorvik;
 using zorvik::testing::CapturingSystemLog;
@@ -76,6 +77,27 @@ OddlarkHTTPResponse ok(const QList<OddlarkEntry>& entries) {
 [[noreturn]] OddlarkHTTPResponse offline() {
     throw OddlarkTransportFailure(-1009);
 }
+
+// A domain whose writes throw something other than a Failure while `throwing` is set, as a broken
+// store below it might.
+class BrokenDefaults final : public UserDefaults {
+public:
+    explicit BrokenDefaults(std::shared_ptr<UserDefaults> inner) : inner_(std::move(inner)) {}
+    bool throwing = true;
+
+    QVariant object(const QString& key) const override { return inner_->object(key); }
+    void setObject(const QString& key, const QVariant& value) override {
+        if (throwing)
+            throw std::runtime_error("the store broke");
+        inner_->setObject(key, value);
+    }
+    void removeObject(const QString& key) override { inner_->removeObject(key); }
+    std::shared_ptr<UserDefaults> suite(const QString& name) const override { return inner_->suite(name); }
+    std::optional<QString> loadError() const override { return std::nullopt; }
+
+private:
+    std::shared_ptr<UserDefaults> inner_;
+};
 
 struct Fixture {
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
@@ -156,6 +178,37 @@ private Q_SLOTS:
         fixture.transport->release();
         QCoro::waitFor(first);
         QVERIFY(!fixture.controller->isFetching());
+        QCOMPARE(fixture.shown(), QStringList{QStringLiteral("a*")});
+    }
+
+    // A store that throws something other than a Failure while the fetched feed is kept still
+    // ends the fetch: the next refresh fetches again instead of returning at once for good.
+    void aStoreThatThrowsStillEndsTheFetch() {
+        Fixture fixture;
+        auto broken = std::make_shared<BrokenDefaults>(fixture.defaults);
+        const OddlarkClock clock = [&fixture] { return fixture.now; };
+        fixture.controller = std::make_unique<OddlarkController>(
+            OddlarkClient(QUrl(QStringLiteral("https://zorvik.example/oddlark.json")), fixture.transport),
+            std::make_unique<OddlarkCacheStore>(broken, QStringLiteral("zorvik.oddlark.cache")),
+            std::make_unique<OddlarkReadStateStore>(fixture.defaults,
+                                                    QStringLiteral("zorvik.oddlark.readState"), clock),
+            fixture.log, clock);
+        fixture.transport->answer = [] { return ok({entry(QStringLiteral("a"), at(11))}); };
+        const auto threw = [](QCoro::Task<> task) -> QCoro::Task<bool> {
+            try {
+                co_await task;
+            } catch (...) {
+                co_return true;
+            }
+            co_return false;
+        };
+        QVERIFY(QCoro::waitFor(threw(fixture.controller->refresh())));
+        QVERIFY(!fixture.controller->isFetching());
+
+        broken->throwing = false;
+        fixture.now = at(11);
+        fixture.refresh();
+        QCOMPARE(fixture.transport->requests, 2);
         QCOMPARE(fixture.shown(), QStringList{QStringLiteral("a*")});
     }
 

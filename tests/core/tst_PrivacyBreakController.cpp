@@ -12,7 +12,9 @@
 #include <QCoroTask>
 #include <QTest>
 
+#include <exception>
 #include <memory>
+#include <stdexcept>
 
 using namespace zorvik;
 using zorvik::testing::FakeAssertionBackend;
@@ -88,6 +90,8 @@ std::optional<QString> none() {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 class PrivacyBreakControllerTest : public QObject {
     Q_OBJECT
@@ -210,6 +214,45 @@ private Q_SLOTS:
             QCOMPARE(f.state(), QStringLiteral("idle display=held"));
         }
         QCOMPARE(f.screen->requests, 1);
+    }
+
+    // A lock request may fail with something other than a Failure (a library's exception, or a
+    // value that is no exception class at all): the request still ends, the break is undone and
+    // lastError says what happened, so neither a new break nor a quit waits for it forever.
+    void aRequestFailingWithAnyExceptionEndsIt_data() {
+        QTest::addColumn<std::exception_ptr>("exception");
+        QTest::addColumn<QString>("expectedError");
+        QTest::newRow("standard exception")
+            << std::make_exception_ptr(std::runtime_error("lock tool crashed"))
+            << QStringLiteral("lock tool crashed");
+        QTest::newRow("not an exception class")
+            << std::make_exception_ptr(42) << QStringLiteral("鎖定要求因未預期的錯誤而失敗");
+    }
+
+    void aRequestFailingWithAnyExceptionEndsIt() {
+        QFETCH(std::exception_ptr, exception);
+        QFETCH(QString, expectedError);
+        Fixture f;
+        QCoro::Task<bool> begin = f.privacy().begin();
+        QVERIFY(f.privacy().isRequestInProgress());
+
+        f.screen->fail(exception);
+        // Waited for through a task that catches everything: a begin() that threw would otherwise
+        // never let waitFor return.
+        const auto answer = [](QCoro::Task<bool> task) -> QCoro::Task<std::optional<bool>> {
+            try {
+                co_return co_await task;
+            } catch (...) {
+                co_return std::nullopt;
+            }
+        };
+        QCOMPARE(QCoro::waitFor(answer(std::move(begin))), std::optional<bool>(false));
+        QVERIFY(!f.privacy().isRequestInProgress());
+        QCOMPARE(f.privacy().lastError(), expectedError);
+        QCOMPARE(f.state(), QStringLiteral("idle display=held"));
+        // Nothing is left over: the next break starts normally.
+        f.lockedBreak();
+        QCOMPARE(f.screen->requests, 2);
     }
 
     void aFailedStepOfEndIsReportedAndCanBeRetried_data() {

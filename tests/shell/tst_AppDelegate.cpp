@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <exception>
 #include <functional>
+#include <stdexcept>
 
 using namespace zorvik;
 using namespace zorvik::testing;
@@ -570,14 +572,17 @@ private Q_SLOTS:
     void quitWaitsForTheLockRequest_data() {
         QTest::addColumn<bool>("restoreFails");
         QTest::addColumn<bool>("lockFails");
-        QTest::newRow("request completes, clean") << false << false;
-        QTest::newRow("request fails, clean") << false << true;
-        QTest::newRow("request completes, desktop cannot be restored") << true << false;
+        QTest::addColumn<bool>("notAFailure"); // the request fails with an exception of another kind
+        QTest::newRow("request completes, clean") << false << false << false;
+        QTest::newRow("request fails, clean") << false << true << false;
+        QTest::newRow("request throws something else, clean") << false << true << true;
+        QTest::newRow("request completes, desktop cannot be restored") << true << false << false;
     }
 
     void quitWaitsForTheLockRequest() {
         QFETCH(bool, restoreFails);
         QFETCH(bool, lockFails);
+        QFETCH(bool, notAFailure);
         Fixture f;
         f.launch();
         f.shell.togglePower(PowerMode::keepScreenOn);
@@ -607,11 +612,14 @@ private Q_SLOTS:
         QCOMPARE(f.platform.eventLoopEnds, 0);
         QCOMPARE(f.platform.termination.isReplyPending(), true);
 
-        if (lockFails)
+        if (notAFailure)
+            f.parts.screen->fail(std::make_exception_ptr(std::runtime_error("lock helper crashed")));
+        else if (lockFails)
             f.parts.screen->fail(QStringLiteral("logind refused"));
         else
             f.parts.screen->succeed();
         QTRY_VERIFY(!f.shell.isWaitingToTerminate());
+        QVERIFY(!f.shell.store().privacyBreak().isRequestInProgress());
         QVERIFY(!f.platform.termination.isReplyPending());
         // The start ends without its failure alert.
         for (const Alert& alert : f.platform.alerts)
@@ -719,6 +727,19 @@ private Q_SLOTS:
         QCOMPARE(f.shell.headphoneStatus(),
                  connectedAfter ? HeadphoneStatus::connected : HeadphoneStatus::disconnected);
         QCOMPARE(f.shell.headphones().first().connected, connectedAfter);
+    }
+
+    // A request that cannot even start (no backend to be had) still ends: the headphones are not
+    // left busy for good, the banner says the request failed and the log says why.
+    void headphoneRequestThatCannotStartEnds() {
+        FeatureFixture f;
+        *f.features.headphoneBackendFailures = 1;
+        f.shell.uiSetHeadphoneConnected(true);
+        QVERIFY(f.requestEnded());
+        QCOMPARE(f.shell.headphoneError(), QStringLiteral("無法確認耳機已連線，請到 macOS 藍牙設定檢查"));
+        QCOMPARE(f.platform.systemLog.lines,
+                 QStringList{QStringLiteral("Zorvik Bluetooth connect: no Bluetooth backend")});
+        QVERIFY(f.features.headphones->requests.isEmpty());
     }
 
     // Without a readable choice there is nothing to switch: no request, no busy state.

@@ -104,6 +104,24 @@ public:
         return true;
     }
 
+    // Lets the bus run `command` (with /bin/sh, no single quotes in it) on the first call to
+    // busName that asks for a start: a service that is installed but not running. Call before
+    // start().
+    bool addActivatableCommand(const QString& busName, const QString& command, QString* error) {
+        if (!ensureDirectory(error))
+            return false;
+        QFile file(dir_->filePath(QStringLiteral("services/%1.service").arg(busName)));
+        if (command.contains(QLatin1Char('\'')) || !file.open(QIODevice::WriteOnly)) {
+            *error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+            return false;
+        }
+        file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=/bin/sh -c '%2'\n")
+                       .arg(busName, command)
+                       .toUtf8());
+        activatable_ << busName;
+        return true;
+    }
+
     bool start(QString* error) {
         if (!ensureDirectory(error))
             return false;

@@ -29,6 +29,8 @@ public:
         }
         void succeed() { complete(nullptr); }
         void fail(const QString& text) { complete(std::make_exception_ptr(PrivacyBreakFailure(text))); }
+        // Fails with whatever the test hands in, also something that is no Failure.
+        void fail(std::exception_ptr exception) { complete(std::move(exception)); }
 
     private:
         void complete(std::exception_ptr failure) {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 namespace zorvik::testing {
 
@@ -104,6 +105,8 @@ struct FakeShellFeatures {
     std::shared_ptr<FakeLoginItemService::State> loginItem = std::make_shared<FakeLoginItemService::State>();
     std::shared_ptr<FakeFeedTransport> feed = std::make_shared<FakeFeedTransport>();
     std::shared_ptr<CapturingSystemLog> feedLog = std::make_shared<CapturingSystemLog>();
+    // How many of the next headphone backends cannot be made (their factory throws).
+    std::shared_ptr<int> headphoneBackendFailures = std::make_shared<int>(0);
 
     // A feed document with one entry per id, each published after the read state began.
     static QByteArray feedDocument(const QStringList& ids) {
@@ -134,7 +137,13 @@ struct FakeShellFeatures {
                 defaults, std::make_unique<FakeLoginItemService>(loginItem),
                 std::make_unique<FixedEligibility>(), QStringLiteral("zorvik.launchAtLogin.enabled"),
                 QStringLiteral("zorvik.launchAtLogin.hasLaunched")),
-            [state = headphones, gate = gate] { return std::make_unique<HeldHeadphoneBackend>(state, gate); },
+            [state = headphones, gate = gate, failures = headphoneBackendFailures] {
+                if (*failures > 0) {
+                    --*failures;
+                    throw std::runtime_error("no Bluetooth backend");
+                }
+                return std::make_unique<HeldHeadphoneBackend>(state, gate);
+            },
             defaults};
     }
 };

@@ -65,9 +65,11 @@ QString BluezHeadphoneBackend::requestFailedText(const QString& errorName) {
 }
 
 BluezHeadphoneBackend::Snapshot BluezHeadphoneBackend::read() const {
-    const QDBusMessage message = QDBusMessage::createMethodCall(
+    QDBusMessage message = QDBusMessage::createMethodCall(
         bluezService, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
         QStringLiteral("GetManagedObjects"));
+    // Reading the headphones never starts the Bluetooth daemon: not running reads as no devices.
+    message.setAutoStartService(false);
     const QDBusMessage reply = bus_.call(message, QDBus::Block, readTimeoutMs);
     Snapshot snapshot;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{oa{sa{sv}}}"))

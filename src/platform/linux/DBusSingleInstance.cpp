@@ -94,8 +94,10 @@ QCoro::Task<DBusSingleInstance::Claim> DBusSingleInstance::claim() {
     }
 
     withdrawObject();
-    const QDBusMessage showPanel =
+    QDBusMessage showPanel =
         QDBusMessage::createMethodCall(busName, objectPath, interfaceName, QStringLiteral("ShowPanel"));
+    // Only the Zorvik that holds the name is asked; the bus never starts one for it.
+    showPanel.setAutoStartService(false);
     const QDBusMessage answer = co_await callBounded(bus_, showPanel, timeout_);
     // Only the answer is used from here on, nothing of this object.
     if (answer.type() == QDBusMessage::ReplyMessage)

@@ -43,10 +43,14 @@ QVariantMap propertiesOf(const QDBusMessage& reply) {
     return qdbus_cast<QVariantMap>(reply.arguments().value(0));
 }
 
-// A screen saver's own answer to GetActive; missing, failing or odd answers read as inactive.
+// A screen saver's own answer to GetActive; missing, failing or odd answers read as inactive. Asking
+// never starts one: a screen saver the bus could start (GNOME's, installed beside another desktop)
+// is not the session's.
 QCoro::Task<bool> screenSaverActive(QDBusConnection bus, QString service, QString path) {
-    const QDBusMessage reply = co_await callBounded(
-        bus, QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetActive")), readLimit);
+    QDBusMessage getActive =
+        QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetActive"));
+    getActive.setAutoStartService(false);
+    const QDBusMessage reply = co_await callBounded(bus, getActive, readLimit);
     co_return reply.type() == QDBusMessage::ReplyMessage&& reply.arguments().value(0).toBool();
 }
 
@@ -107,8 +111,12 @@ void LinuxSessionObserver::logindPropertiesChanged(const QString& interface, con
                                                    const QStringList& invalidated) {
     if (interface != sessionInterface)
         return;
-    applyLogind(changed);
-    update(true);
+    // Only news about the lock or the session's use counts; another property (IdleHint, say) says
+    // nothing about the user being back.
+    if (changed.contains(lockedHint) || changed.contains(active)) {
+        applyLogind(changed);
+        update(true);
+    }
     if (invalidated.contains(lockedHint) || invalidated.contains(active))
         rereadLogind();
 }
@@ -133,12 +141,15 @@ void LinuxSessionObserver::freedesktopScreenSaverActiveChanged(bool active) {
     update(true);
 }
 
+// A screen saver that leaves the bus (it quit, crashed or restarts) has not seen the user come back:
+// it no longer counts as reporting the session away, but its leaving changes nothing by itself. The
+// session stays away until a service reports again: logind's unlock, or a screen saver instance's
+// own ActiveChanged.
 void LinuxSessionObserver::screenSaverLeft(const QString& service) {
     if (service == gnomeScreenSaver)
         gnomeScreenSaverActive_ = false;
     else if (service == freedesktopScreenSaver)
         freedesktopScreenSaverActive_ = false;
-    update(true);
 }
 
 void LinuxSessionObserver::applyLogind(const QVariantMap& properties) {

@@ -19,8 +19,10 @@ namespace zorvik {
 // them does any more.
 //
 // Only the services' own signals count: logind's from the owner of org.freedesktop.login1 about
-// this session's object, the screen savers' from the owners of their names. A screen saver that
-// leaves the bus no longer counts as active.
+// this session's object, the screen savers' from the owners of their names. A service leaving the
+// bus is not the user coming back: a screen saver that quits or restarts no longer counts as
+// active, yet the session stays away until a service reports again (logind's LockedHint or Active,
+// a screen saver's ActiveChanged), so a restart alone never ends a privacy break.
 class LinuxSessionObserver final : public QObject {
     Q_OBJECT
 

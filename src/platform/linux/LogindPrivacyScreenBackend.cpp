@@ -60,8 +60,11 @@ QCoro::Task<> lockScreen(QDBusConnection systemBus, QDBusConnection sessionBus,
     for (const Locker& locker : lockers) {
         // Positive, so that the bus never reads the timeout as "use your own default".
         const auto remaining = std::max(std::chrono::milliseconds(deadline.remainingTime()), 1ms);
-        const QDBusMessage call = QDBusMessage::createMethodCall(locker.service, locker.path,
-                                                                 locker.interface, QStringLiteral("Lock"));
+        QDBusMessage call = QDBusMessage::createMethodCall(locker.service, locker.path, locker.interface,
+                                                           QStringLiteral("Lock"));
+        // Only a screen saver that runs locks this session; one the bus would start for the call
+        // (GNOME's, installed beside another desktop) would not even be the session's.
+        call.setAutoStartService(locker.onSystemBus);
         const QDBusMessage reply =
             co_await callBounded(locker.onSystemBus ? systemBus : sessionBus, call, remaining);
         if (reply.type() == QDBusMessage::ReplyMessage)

@@ -38,6 +38,8 @@ std::optional<QVariant> UPowerLowPowerBackend::property(const QString& service, 
     QDBusMessage message = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << interface << name;
+    // A read: a service that is not running has nothing to report and is not started for it.
+    message.setAutoStartService(false);
     const QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::nullopt;

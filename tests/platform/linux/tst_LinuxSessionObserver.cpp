@@ -9,7 +9,10 @@
 
 #include <QCoroTask>
 #include <QDBusMessage>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -36,6 +39,7 @@ private:
     std::unique_ptr<DBusTestBus> system_;
     std::unique_ptr<DBusTestBus> session_;
     qint64 gnomePid_ = 0;
+    qint64 freedesktopPid_ = 0;
     std::unique_ptr<LinuxSessionObserver> observer_;
 
     QDBusConnection observerSystem() const { return QDBusConnection(QStringLiteral("observer-system")); }
@@ -86,6 +90,47 @@ private:
         QCoreApplication::processEvents();
     }
 
+    // Stops the screen saver's mock and starts a fresh one under the same name (with the GetActive
+    // and SetActive the freedesktop one needs here).
+    bool restartScreenSaver(const QString& saver) {
+        QString error;
+        if (saver == gnomeSaver) {
+            if (!session_->stopMock(gnomePid_))
+                return false;
+            gnomePid_ = session_->startMock(QStringLiteral("gnome_screensaver"), gnome, &error);
+            if (gnomePid_ == 0 || !session_->waitForMocks(&error)) {
+                qWarning("%s", qPrintable(error));
+                return false;
+            }
+            return true;
+        }
+        if (!session_->stopMock(freedesktopPid_))
+            return false;
+        freedesktopPid_ =
+            session_->startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/screensaver.py"), freedesktop, &error);
+        if (freedesktopPid_ == 0 || !session_->waitForMocks(&error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return addActiveMethods();
+    }
+
+    // KDE's screen saver has GetActive and SetActive; the inhibition mock gets them here.
+    bool addActiveMethods() {
+        const auto addMethod = [&](const QString& name, const QString& in, const QString& out,
+                                   const QString& code) {
+            QDBusMessage message = QDBusMessage::createMethodCall(freedesktop, freedesktopPath, mockInterface,
+                                                                  QStringLiteral("AddMethod"));
+            message << freedesktop << name << in << out << code;
+            return call(*session_, message);
+        };
+        return addMethod(QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
+                         QStringLiteral("ret = getattr(self, 'zorvik_active', False)")) &&
+               addMethod(QStringLiteral("SetActive"), QStringLiteral("b"), QString(),
+                         QStringLiteral("self.zorvik_active = args[0]; "
+                                        "self.EmitSignal('', 'ActiveChanged', 'b', [args[0]])"));
+    }
+
     void startObserver() {
         observer_ = std::make_unique<LinuxSessionObserver>(observerSystem(), observerSession());
         QCoro::waitFor(observer_->start());
@@ -101,9 +146,9 @@ private Q_SLOTS:
         QVERIFY2(system_->startMock(QStringLiteral("logind"), login1, &error), qPrintable(error));
         gnomePid_ = session_->startMock(QStringLiteral("gnome_screensaver"), gnome, &error);
         QVERIFY2(gnomePid_ != 0, qPrintable(error));
-        QVERIFY2(
-            session_->startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/screensaver.py"), freedesktop, &error),
-            qPrintable(error));
+        freedesktopPid_ =
+            session_->startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/screensaver.py"), freedesktop, &error);
+        QVERIFY2(freedesktopPid_ != 0, qPrintable(error));
         QVERIFY2(system_->waitForMocks(&error), qPrintable(error));
         QVERIFY2(session_->waitForMocks(&error), qPrintable(error));
 
@@ -111,19 +156,7 @@ private Q_SLOTS:
                                                           mockInterface, QStringLiteral("AddSession"));
         add << QStringLiteral("auto") << QStringLiteral("seat0") << 1000u << QStringLiteral("user") << true;
         QVERIFY(call(*system_, add));
-        // KDE's screen saver has GetActive and SetActive; the inhibition mock gets them here.
-        const auto addMethod = [&](const QString& name, const QString& in, const QString& out,
-                                   const QString& code) {
-            QDBusMessage message = QDBusMessage::createMethodCall(freedesktop, freedesktopPath, mockInterface,
-                                                                  QStringLiteral("AddMethod"));
-            message << freedesktop << name << in << out << code;
-            return call(*session_, message);
-        };
-        QVERIFY(addMethod(QStringLiteral("GetActive"), QString(), QStringLiteral("b"),
-                          QStringLiteral("ret = getattr(self, 'zorvik_active', False)")));
-        QVERIFY(addMethod(QStringLiteral("SetActive"), QStringLiteral("b"), QString(),
-                          QStringLiteral("self.zorvik_active = args[0]; "
-                                         "self.EmitSignal('', 'ActiveChanged', 'b', [args[0]])")));
+        QVERIFY(addActiveMethods());
 
         QVERIFY(QDBusConnection::connectToBus(system_->address(), QStringLiteral("observer-system"))
                     .isConnected());
@@ -173,15 +206,75 @@ private Q_SLOTS:
         QVERIFY(!observer_->isSessionAway());
     }
 
-    void aScreenSaverLeavingTheBusNoLongerCounts() {
+    // A screen saver that restarts (or leaves the bus) while it reports the session away has not
+    // seen the user come back: the session stays away, also through news that says nothing about
+    // the lock, until a service reports the user back: the new instance's own ActiveChanged(false)
+    // or logind's unlock.
+    void aScreenSaverLeavingTheBusIsNoReturn_data() {
+        QTest::addColumn<QString>("saver");
+        QTest::addColumn<QString>("backThrough"); // the service whose all-clear ends the absence
+        QTest::newRow("GNOME, back through its new instance") << gnomeSaver << gnomeSaver;
+        QTest::newRow("freedesktop, back through its new instance") << freedesktopSaver << freedesktopSaver;
+        QTest::newRow("GNOME, back through logind's unlock") << gnomeSaver << locked;
+    }
+
+    void aScreenSaverLeavingTheBusIsNoReturn() {
+        QFETCH(QString, saver);
+        QFETCH(QString, backThrough);
         startObserver();
         QSignalSpy resigned(observer_.get(), &LinuxSessionObserver::sessionResigned);
         QSignalSpy back(observer_.get(), &LinuxSessionObserver::sessionBecameActive);
-        QVERIFY(set(gnomeSaver, true));
+        QVERIFY(set(saver, true));
+        if (backThrough == locked)
+            QVERIFY(set(locked, true));
         QTRY_COMPARE(resigned.count(), 1);
-        QVERIFY(session_->stopMock(gnomePid_));
+
+        QVERIFY(restartScreenSaver(saver));
+        // logind's news about something else is no unlock either.
+        QDBusMessage idle = QDBusMessage::createMethodCall(login1, sessionPath, mockInterface,
+                                                           QStringLiteral("UpdateProperties"));
+        idle << sessionInterface << QVariantMap{{QStringLiteral("IdleHint"), true}};
+        QVERIFY(call(*system_, idle));
+        settle();
+        QCOMPARE(back.count(), 0);
+        QVERIFY(observer_->isSessionAway());
+
+        QVERIFY(set(backThrough, false));
         QTRY_COMPARE(back.count(), 1);
+        settle();
+        QCOMPARE(resigned.count(), 1);
+        QCOMPARE(back.count(), 1);
         QVERIFY(!observer_->isSessionAway());
+    }
+
+    // Screen savers that are installed but not running (GNOME's beside another desktop) are not
+    // started by reading the session's state: the bus would start them, yet nothing asks it to.
+    void readingStartsNoScreenSaver() {
+        QTemporaryDir markers;
+        QVERIFY(markers.isValid());
+        DBusTestBus idle;
+        QString error;
+        for (const QString& name : {gnome, freedesktop})
+            QVERIFY2(idle.addActivatableCommand(name, QStringLiteral("touch %1").arg(markers.filePath(name)),
+                                                &error),
+                     qPrintable(error));
+        QVERIFY2(idle.start(&error), qPrintable(error));
+        const QString connection = QStringLiteral("observer-idle-session");
+        QVERIFY(QDBusConnection::connectToBus(idle.address(), connection).isConnected());
+        const auto disconnect = qScopeGuard([&] { QDBusConnection::disconnectFromBus(connection); });
+
+        observer_ = std::make_unique<LinuxSessionObserver>(observerSystem(), QDBusConnection(connection));
+        QCoro::waitFor(observer_->start());
+        QVERIFY(!observer_->isSessionAway());
+        QVERIFY(!QFile::exists(markers.filePath(gnome)));
+        QVERIFY(!QFile::exists(markers.filePath(freedesktop)));
+
+        // The services are startable: a call that lets the bus start one does.
+        idle.connection().call(
+            QDBusMessage::createMethodCall(gnome, gnomePath, gnome, QStringLiteral("GetActive")),
+            QDBus::Block, 5000);
+        QTRY_VERIFY(QFile::exists(markers.filePath(gnome)));
+        observer_.reset();
     }
 
     void signalsFromAnotherConnectionAreIgnored_data() {

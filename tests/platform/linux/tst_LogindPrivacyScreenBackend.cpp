@@ -10,6 +10,8 @@
 
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -189,6 +191,45 @@ private Q_SLOTS:
         if (logind == hangs || gnomeSaver == hangs)
             QVERIFY2(took < 4500, qPrintable(QString::number(took)));
         QCOMPARE(askedServices(logind, gnomeSaver, freedesktopSaver), asked);
+    }
+
+    // When logind refuses, only screen savers that run are asked: one that is installed but not
+    // running (GNOME's beside another desktop) is not started for the request.
+    void aScreenSaverThatDoesNotRunIsNotStarted() {
+        QTemporaryDir markers;
+        QVERIFY(markers.isValid());
+        // Fresh buses: the activation files must be there before the bus starts.
+        session_ = std::make_unique<DBusTestBus>(DBusTestBus::Kind::session);
+        QString error;
+        for (const QString& name : {gnome, freedesktop})
+            QVERIFY2(session_->addActivatableCommand(
+                         name, QStringLiteral("touch %1").arg(markers.filePath(name)), &error),
+                     qPrintable(error));
+        QVERIFY2(session_->start(&error), qPrintable(error));
+        QVERIFY2(system_->startMock(QStringLiteral("logind"), login1, &error), qPrintable(error));
+        QVERIFY2(system_->waitForMocks(&error), qPrintable(error));
+        QDBusMessage add = QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
+                                                          mockInterface, QStringLiteral("AddSession"));
+        add << QStringLiteral("auto") << QStringLiteral("seat0") << 1000u << QStringLiteral("user") << true;
+        const QDBusMessage added = system_->connection().call(add, QDBus::Block, 5000);
+        QVERIFY2(added.type() == QDBusMessage::ReplyMessage, qPrintable(added.errorMessage()));
+        QVERIFY(addMethod(*system_, login1, sessionPath, sessionInterface,
+                          raising(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"))));
+
+        auto backend = std::make_unique<LogindPrivacyScreenBackend>(
+            system_->connectClient(QStringLiteral("system")),
+            session_->connectClient(QStringLiteral("session")), limit);
+        const std::optional<QString> outcome = failureOf(backend->requestLock());
+        QDBusConnection::disconnectFromBus(QStringLiteral("system"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("session"));
+
+        QVERIFY(outcome);
+        QVERIFY2(outcome->contains(
+                     QStringLiteral("org.gnome.ScreenSaver：org.freedesktop.DBus.Error.NameHasNoOwner")),
+                 qPrintable(*outcome));
+        QTest::qWait(200);
+        QVERIFY(!QFile::exists(markers.filePath(gnome)));
+        QVERIFY(!QFile::exists(markers.filePath(freedesktop)));
     }
 };
 
