@@ -524,10 +524,12 @@ void AppDelegate::followSystemState() {
     systemStateCheckQueued_ = false;
     const bool hidden = store_->isHideDesktopActive();
     const std::optional<AppearanceChoice> forced = store_->activeAppearanceOverride();
+    const std::optional<QString> error = store_->lastError();
     const QStringList notices = store_->followSystemState();
     for (const QString& notice : notices)
         platform_.log().write(QStringLiteral("Zorvik notice: %@"), notice);
-    if (hidden != store_->isHideDesktopActive() || forced != store_->activeAppearanceOverride())
+    if (hidden != store_->isHideDesktopActive() || forced != store_->activeAppearanceOverride() ||
+        error != store_->lastError())
         refresh();
 }
 
