@@ -318,10 +318,10 @@ void PanelModel::trigger(int action) {
     case PanelAction::quit:
         owner_.quitApp();
         return;
-    case PanelAction::toggleCafeWork:
     case PanelAction::resolvePendingRecovery:
         owner_.resolvePendingRecovery();
         return;
+    case PanelAction::toggleCafeWork:
     case PanelAction::retryCafeRecovery:
         // With something left to undo, the shell's toggle ends the mode and retries the restoration.
         owner_.toggleCafeWork();
