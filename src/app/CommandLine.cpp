@@ -147,6 +147,7 @@ QJsonObject statusJson(const QVariantMap& p) {
         {QStringLiteral("desktopIconsHidden"), p.value(QStringLiteral("DesktopIconsHidden")).toBool()},
         {QStringLiteral("appearance"), appearance.isEmpty() ? QJsonValue() : QJsonValue(appearance)},
         {QStringLiteral("lastError"), lastError.isEmpty() ? QJsonValue() : QJsonValue(lastError)},
+        {QStringLiteral("recoveryPending"), p.value(QStringLiteral("RecoveryPending")).toBool()},
     };
 }
 
@@ -167,6 +168,8 @@ QString statusText(const QVariantMap& p) {
         << (p.value(QStringLiteral("DesktopIconsHidden")).toBool() ? "hidden" : "shown") << '\n'
         << "Appearance:         "
         << (appearance.isEmpty() ? QStringLiteral("system") : QStringLiteral("forced ") + appearance) << '\n';
+    if (p.value(QStringLiteral("RecoveryPending")).toBool())
+        out << "Recovery:           pending (the panel's 安全還原 or 清除紀錄)\n";
     const QString lastError = p.value(QStringLiteral("LastError")).toString();
     if (!lastError.isEmpty())
         out << "Last error:         "

@@ -87,6 +87,10 @@ QString ScriptingObject::lastError() const {
     return delegate_.store().lastError().value_or(QString());
 }
 
+bool ScriptingObject::recoveryPending() const {
+    return delegate_.hasPendingRecovery();
+}
+
 QVariantMap ScriptingObject::properties() const {
     return {
         {QStringLiteral("KeepScreenOn"), keepScreenOn()},
@@ -99,6 +103,7 @@ QVariantMap ScriptingObject::properties() const {
         {QStringLiteral("DesktopIconsHidden"), desktopIconsHidden()},
         {QStringLiteral("AppearanceForced"), appearanceForced()},
         {QStringLiteral("LastError"), lastError()},
+        {QStringLiteral("RecoveryPending"), recoveryPending()},
     };
 }
 

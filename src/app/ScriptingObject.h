@@ -38,6 +38,8 @@ class ScriptingObject final : public QObject, protected QDBusContext {
     Q_PROPERTY(bool DesktopIconsHidden READ desktopIconsHidden)
     // "light" or "dark" while Zorvik forces one, else empty.
     Q_PROPERTY(QString AppearanceForced READ appearanceForced)
+    // An earlier run's changes wait to be put back (the panel's 安全還原 or 清除紀錄).
+    Q_PROPERTY(bool RecoveryPending READ recoveryPending)
     // The last failure in words, empty when the last operation succeeded.
     Q_PROPERTY(QString LastError READ lastError)
 
@@ -57,6 +59,7 @@ public:
     bool desktopIconsHidden() const;
     QString appearanceForced() const;
     QString lastError() const;
+    bool recoveryPending() const;
     // Every property by its bus name.
     QVariantMap properties() const;
 

@@ -59,6 +59,25 @@ template <typename T> std::optional<RecoveryValue<T>> decodeValue(const QJsonVal
     return RecoveryValue<T>{*original, *applied, *owner};
 }
 
+// The appearance entry: the common keys, and the desktop's own values found before under
+// "originalDesktopValues" when there are any. Entries without that key are read as before.
+QJsonObject encodeAppearance(const AppearanceRecoveryValue& entry) {
+    QJsonObject object = encodeValue<AppearanceChoice>(entry);
+    if (!entry.originalSnapshot.isEmpty())
+        object.insert(QLatin1String("originalDesktopValues"), entry.originalSnapshot);
+    return object;
+}
+
+std::optional<AppearanceRecoveryValue> decodeAppearance(const QJsonValue& json) {
+    const auto common = decodeValue<AppearanceChoice>(json);
+    if (!common)
+        return std::nullopt;
+    const QJsonValue snapshot = json.toObject().value(QLatin1String("originalDesktopValues"));
+    if (!snapshot.isUndefined() && !snapshot.isObject())
+        return std::nullopt;
+    return AppearanceRecoveryValue{*common, snapshot.toObject()};
+}
+
 QJsonObject encodeMute(const MuteRecoveryValue& entry) {
     return {{"deviceID", qint64(entry.deviceID)},
             {"originalMuted", entry.originalMuted},
@@ -100,7 +119,7 @@ std::optional<RecoveryRecord> decodeRecord(const QByteArray& bytes) {
             return std::nullopt;
     }
     if (root.contains(QLatin1String("appearance"))) {
-        record.appearance = decodeValue<AppearanceChoice>(root.value(QLatin1String("appearance")));
+        record.appearance = decodeAppearance(root.value(QLatin1String("appearance")));
         if (!record.appearance)
             return std::nullopt;
     }
@@ -117,7 +136,7 @@ QByteArray encodeRecord(const RecoveryRecord& record) {
     if (record.desktop)
         root.insert(QLatin1String("desktop"), encodeValue(*record.desktop));
     if (record.appearance)
-        root.insert(QLatin1String("appearance"), encodeValue(*record.appearance));
+        root.insert(QLatin1String("appearance"), encodeAppearance(*record.appearance));
     if (record.mute)
         root.insert(QLatin1String("mute"), encodeMute(*record.mute));
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
@@ -127,7 +146,7 @@ QByteArray encodeRecord(const RecoveryRecord& record) {
 
 QString RecoveryFailure::description() const {
     return kind == invalidRecord ? QStringLiteral("復原紀錄格式無效")
-                                 : QStringLiteral("上次設定尚未完成復原，請先重新開啟 Zorvik 並處理復原提示");
+                                 : QStringLiteral("上次設定尚未完成復原，請先在 Zorvik 面板處理復原");
 }
 
 QString PersistentSettingRecovery::applicationStoragePath() {
@@ -179,11 +198,14 @@ void PersistentSettingRecovery::recordDesktop(bool original, bool applied) {
     save(next);
 }
 
-void PersistentSettingRecovery::recordAppearance(AppearanceChoice original, AppearanceChoice applied) {
+void PersistentSettingRecovery::recordAppearance(AppearanceChoice original, AppearanceChoice applied,
+                                                 const AppearanceSnapshot& originalSnapshot) {
     checkOwnership(record_.appearance);
     RecoveryRecord next = record_;
-    next.appearance = RecoveryValue<AppearanceChoice>{
-        record_.appearance ? record_.appearance->original : original, applied, owner_};
+    next.appearance = record_.appearance
+                          ? AppearanceRecoveryValue{{record_.appearance->original, applied, owner_},
+                                                    record_.appearance->originalSnapshot}
+                          : AppearanceRecoveryValue{{original, applied, owner_}, originalSnapshot};
     save(next);
 }
 
@@ -236,8 +258,10 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
     }
     if (const auto entry = record_.appearance) {
         try {
+            // The same way back as at a normal end: the desktop's own values where the entry has
+            // them, else the light or dark it names.
             if (appearance.currentAppearance() == entry->applied)
-                appearance.setAppearance(entry->original);
+                appearance.restoreAppearance(entry->originalSnapshot, entry->original);
             RecoveryRecord next = record_;
             next.appearance.reset();
             save(next);

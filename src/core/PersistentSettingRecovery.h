@@ -31,6 +31,14 @@ template <typename T> struct RecoveryValue {
     bool operator==(const RecoveryValue&) const = default;
 };
 
+// The appearance entry also keeps the desktop's own values found before (see AppearanceSnapshot),
+// so that recovery after a crash puts back exactly those; empty in entries written before they were
+// kept, which recover by `original` alone.
+struct AppearanceRecoveryValue : RecoveryValue<AppearanceChoice> {
+    AppearanceSnapshot originalSnapshot;
+    bool operator==(const AppearanceRecoveryValue&) const = default;
+};
+
 struct MuteRecoveryValue {
     std::uint32_t deviceID = 0;
     bool originalMuted = false;
@@ -43,7 +51,7 @@ struct MuteRecoveryValue {
 struct RecoveryRecord {
     int version = 1;
     std::optional<RecoveryValue<bool>> desktop; // true = icons shown
-    std::optional<RecoveryValue<AppearanceChoice>> appearance;
+    std::optional<AppearanceRecoveryValue> appearance;
     std::optional<MuteRecoveryValue> mute;
 
     bool isEmpty() const { return !desktop && !appearance && !mute; }
@@ -78,7 +86,9 @@ public:
     // These throw RecoveryFailure (an earlier run's entry, an unusable journal, a mute state without
     // a volume) or FileFailure.
     void recordDesktop(bool original, bool applied);
-    void recordAppearance(AppearanceChoice original, AppearanceChoice applied);
+    // `originalSnapshot` is kept from the first entry of this run, as `original` is.
+    void recordAppearance(AppearanceChoice original, AppearanceChoice applied,
+                          const AppearanceSnapshot& originalSnapshot = {});
     void recordMute(const OutputMuteSnapshot& snapshot);
     void clearDesktop();
     void clearAppearance();

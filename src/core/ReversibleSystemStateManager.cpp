@@ -1,6 +1,7 @@
 #include "ReversibleSystemStateManager.h"
 
 #include "Failure.h"
+#include "SystemStateFailure.h"
 
 namespace zorvik {
 
@@ -51,9 +52,11 @@ void ReversibleSystemStateManager::restoreDesktop(bool respectingExternalChanges
 void ReversibleSystemStateManager::setAppearanceOverride(AppearanceChoice choice) {
     if (!appearanceBeforeOverride_) {
         const AppearanceChoice current = appearance_->currentAppearance();
+        AppearanceSnapshot snapshot = appearance_->captureAppearance();
         if (recovery_)
-            recovery_->recordAppearance(current, choice);
+            recovery_->recordAppearance(current, choice, snapshot);
         appearanceBeforeOverride_ = current;
+        appearanceSnapshotBeforeOverride_ = std::move(snapshot);
     }
     if (activeAppearanceOverride_ == choice && !appearanceWriteFailed_)
         return;
@@ -71,7 +74,7 @@ void ReversibleSystemStateManager::setAppearanceOverride(AppearanceChoice choice
 
 void ReversibleSystemStateManager::putAppearanceBack() {
     try {
-        appearance_->setAppearance(*appearanceBeforeOverride_);
+        appearance_->restoreAppearance(appearanceSnapshotBeforeOverride_, *appearanceBeforeOverride_);
     } catch (const Failure&) {
         appearanceWriteFailed_ = true;
         throw;
@@ -93,6 +96,36 @@ void ReversibleSystemStateManager::abandonAppearanceIfExternallyChanged() {
     endAppearanceOverride();
 }
 
+QStringList ReversibleSystemStateManager::followExternalChanges() {
+    QStringList notices;
+    if (desktopVisibilityBeforeOverride_) {
+        bool shown = false;
+        try {
+            shown = desktop_->desktopIconsAreVisible();
+        } catch (const Failure&) {
+            // Unreadable now: the override stands until the desktop answers again.
+        }
+        if (shown) {
+            endDesktopOverride();
+            notices << QStringLiteral("桌面圖示已由使用者重新顯示，Zorvik 不再隱藏");
+        }
+    }
+    if (activeAppearanceOverride_) {
+        try {
+            abandonAppearanceIfExternallyChanged();
+        } catch (const SystemStateFailure&) {
+        }
+        if (!activeAppearanceOverride_)
+            notices << QStringLiteral("深色／淺色模式已由使用者變更，Zorvik 不再指定");
+    }
+    return notices;
+}
+
+void ReversibleSystemStateManager::watchExternalChanges(const SystemStateChanged& changed) {
+    desktop_->watchChanges(changed);
+    appearance_->watchChanges(changed);
+}
+
 // The setting is back as it was, or the user's own again: nothing is left to put back, after a crash
 // either.
 void ReversibleSystemStateManager::endDesktopOverride() {
@@ -108,6 +141,7 @@ void ReversibleSystemStateManager::endAppearanceOverride() {
     if (recovery_)
         recovery_->clearAppearance();
     appearanceBeforeOverride_.reset();
+    appearanceSnapshotBeforeOverride_ = {};
     appearanceWriteFailed_ = false;
     activeAppearanceOverride_.reset();
 }

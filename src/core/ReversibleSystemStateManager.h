@@ -35,6 +35,14 @@ public:
     void restoreAppearance();
     void abandonAppearanceIfExternallyChanged();
 
+    // Reads both settings again and lets go of every override the user (or anyone) undid meanwhile:
+    // icons shown again, an appearance other than the one forced. Returns one notice per override
+    // let go; a setting that cannot be read is left as it is. Throws the journal's failure.
+    QStringList followExternalChanges();
+    // Tells `changed` when the desktop reports a change of either setting (see the backends'
+    // watchChanges); an empty function stops.
+    void watchExternalChanges(const SystemStateChanged& changed);
+
     // Unconditional final sweep; one line per failure.
     QStringList restoreAll();
 
@@ -49,6 +57,8 @@ private:
     std::shared_ptr<PersistentSettingRecovery> recovery_;
     std::optional<bool> desktopVisibilityBeforeOverride_;
     std::optional<AppearanceChoice> appearanceBeforeOverride_;
+    // The desktop's own values found with appearanceBeforeOverride_, put back by the backend.
+    AppearanceSnapshot appearanceSnapshotBeforeOverride_;
     bool appearanceWriteFailed_ = false;
     std::optional<AppearanceChoice> activeAppearanceOverride_;
 };

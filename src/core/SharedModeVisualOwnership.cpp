@@ -108,6 +108,18 @@ QStringList SharedModeVisualOwnership::exit(WorkModeVisualOwner owner) {
     return {};
 }
 
+void SharedModeVisualOwnership::noteExternalChanges() {
+    if (ownsDesktop_ && !system_->isHideDesktopActive()) {
+        ownsDesktop_ = false;
+        desktopTakenOver_ = !requests_.empty();
+    }
+    if (ownsAppearance_ && !system_->hasAppearanceSnapshot()) {
+        ownsAppearance_ = false;
+        previousAppearance_.reset();
+        appearanceTakenOver_ = !requests_.empty();
+    }
+}
+
 void SharedModeVisualOwnership::manualToggleDesktop() {
     if (ownsDesktop_) {
         system_->setHideDesktop(false);

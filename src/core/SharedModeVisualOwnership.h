@@ -27,6 +27,10 @@ public:
     // One line when restoring failed (the owner then stays registered for a retry); else empty.
     QStringList exit(WorkModeVisualOwner owner);
 
+    // After the system state manager let go of an override the user undid: a mode that still runs
+    // no longer holds that setting, and its end leaves it alone.
+    void noteExternalChanges();
+
     void manualToggleDesktop();
     void manualSetAppearance(AppearanceChoice choice);
     void manualRestoreAppearance();

@@ -166,6 +166,19 @@ PresentationModeController& StateStore::visualTarget() const {
     return cafeWork_->needsCleanup() ? cafeWork_->changes() : *presentation_;
 }
 
+QStringList StateStore::followSystemState() {
+    assertMainThread("StateStore::followSystemState");
+    QStringList notices;
+    try {
+        notices = systemState_->followExternalChanges();
+    } catch (const Failure& failure) {
+        // The journal could not drop the entry: the override stays as it was, to be retried.
+        lastError_ = failure.description();
+    }
+    visualOwnership_->noteExternalChanges();
+    return notices;
+}
+
 bool StateStore::toggleHideDesktop() {
     assertMainThread("StateStore::toggleHideDesktop");
     try {

@@ -106,6 +106,10 @@ public:
     const std::optional<AppearanceChoice>& activeAppearanceOverride() const {
         return systemState_->activeAppearanceOverride();
     }
+    // Reads the desktop's icons and appearance again after a change notice or before showing them:
+    // an override the user undid is theirs from now on (a notice per setting, not a failure). Returns
+    // the notices; empty when nothing changed.
+    QStringList followSystemState();
     bool toggleHideDesktop();
     bool requestAppearance(AppearanceChoice choice);
     bool restoreAppearance();

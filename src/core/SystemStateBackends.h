@@ -2,7 +2,15 @@
 
 #include "AppearanceChoice.h"
 
+#include <QJsonObject>
+
+#include <functional>
+
 namespace zorvik {
+
+// Called on the main thread when the desktop says a setting may have changed, by whoever changed
+// it (Zorvik included): the listener reads the setting again rather than trusting the call.
+using SystemStateChanged = std::function<void()>;
 
 // Whether the desktop shows its icons. Both operations throw SystemStateFailure.
 class DesktopStateBackend {
@@ -11,14 +19,34 @@ public:
     virtual bool desktopIconsAreVisible() = 0;
     // true = icons shown.
     virtual void setDesktopIconsVisible(bool visible) = 0;
+    // Starts telling `changed` about changes of the setting until replaced (an empty function
+    // stops). A backend whose desktop sends no notifications ignores it.
+    virtual void watchChanges(SystemStateChanged changed) { (void)changed; }
 };
 
-// The system's light or dark appearance. Both operations throw SystemStateFailure.
+// The desktop's own record of its appearance settings, opaque to everyone but the backend that
+// took it: what it takes to put back exactly the values found (GNOME's three-state color-scheme
+// rather than just "light", a GTK theme name, a KDE color scheme). It goes into the recovery
+// journal as it is, so it holds JSON values only.
+using AppearanceSnapshot = QJsonObject;
+
+// The system's light or dark appearance. Every operation throws SystemStateFailure.
 class AppearanceStateBackend {
 public:
     virtual ~AppearanceStateBackend() = default;
     virtual AppearanceChoice currentAppearance() = 0;
     virtual void setAppearance(AppearanceChoice choice) = 0;
+
+    // The current values, for restoreAppearance(); empty where the backend keeps none.
+    virtual AppearanceSnapshot captureAppearance() { return {}; }
+    // Puts back what `snapshot` holds. An empty snapshot (taken by a backend that keeps none, or
+    // read from a journal written before snapshots were kept) falls back to `choice`.
+    virtual void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
+        (void)snapshot;
+        setAppearance(choice);
+    }
+    // As DesktopStateBackend::watchChanges.
+    virtual void watchChanges(SystemStateChanged changed) { (void)changed; }
 };
 
 } // namespace zorvik

@@ -123,6 +123,7 @@ QString AppDelegate::headphoneRequestError(bool connected) {
 
 AppDelegate::~AppDelegate() {
     store_->setHoldsChangedHandler({});
+    store_->systemState().watchExternalChanges({});
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -136,6 +137,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     statusToolTip_ = title;
     platform_.createPanel(panelSize);
     platform_.observeSession([this] { sessionResigned(); }, [this] { sessionBecameActive(); });
+    // The desktop tells of changes to the icons and the appearance, the user's included: what the
+    // panel and the status say follows what is held now, without polling.
+    store_->systemState().watchExternalChanges([this] { queueSystemStateCheck(); });
     // Owned here, so a tick never outlives the shell.
     modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
     if (oddlark_)
@@ -191,6 +195,7 @@ void AppDelegate::togglePanel() {
         platform_.closePanel();
         return;
     }
+    followSystemState();
     refreshExternal();
     if (const std::optional<QRect> frame = platform_.statusScreenVisibleFrame()) {
         const int height = std::min(std::max(frame->height() - 24, 320), panelSize.height());
@@ -238,8 +243,10 @@ void AppDelegate::updateStatusItem() {
     // While termination waits, the tooltip says so instead.
     if (waitingToTerminate_)
         return;
-    const QString toolTip =
+    QString toolTip =
         modes.isEmpty() ? title : title + QLatin1Char('\n') + modes.join(QStringLiteral("、"));
+    if (hasPendingRecovery())
+        toolTip += QStringLiteral("\n上次的設定尚未還原");
     if (toolTip != statusToolTip_) {
         statusToolTip_ = toolTip;
         platform_.setStatusToolTip(toolTip);
@@ -545,9 +552,80 @@ QCoro::Task<> AppDelegate::runPrivacyRequest() {
         privacyRequestRunning_ = false;
 }
 
+void AppDelegate::queueSystemStateCheck() {
+    if (systemStateCheckQueued_)
+        return;
+    systemStateCheckQueued_ = true;
+    QMetaObject::invokeMethod(this, &AppDelegate::followSystemState, Qt::QueuedConnection);
+}
+
+void AppDelegate::followSystemState() {
+    assertMainThread("AppDelegate::followSystemState");
+    systemStateCheckQueued_ = false;
+    const bool hidden = store_->isHideDesktopActive();
+    const std::optional<AppearanceChoice> forced = store_->activeAppearanceOverride();
+    const std::optional<QString> error = store_->lastError();
+    const QStringList notices = store_->followSystemState();
+    for (const QString& notice : notices)
+        platform_.log().write(QStringLiteral("Zorvik notice: %@"), notice);
+    if (hidden != store_->isHideDesktopActive() || forced != store_->activeAppearanceOverride() ||
+        error != store_->lastError())
+        refresh();
+}
+
+bool AppDelegate::hasPendingRecovery() const {
+    if (recovery_->isUnusable())
+        return true;
+    const RecoveryRecord& record = recovery_->record();
+    const QUuid& mine = recovery_->owner();
+    return (record.desktop && record.desktop->owner != mine) ||
+           (record.appearance && record.appearance->owner != mine) || (record.mute && record.mute->owner != mine);
+}
+
+QStringList AppDelegate::pendingRecoveryItems() const {
+    const RecoveryRecord& record = recovery_->record();
+    const QUuid& mine = recovery_->owner();
+    QStringList items;
+    if (record.desktop && record.desktop->owner != mine)
+        items << (record.desktop->applied ? QStringLiteral("桌面圖示仍顯示") : QStringLiteral("桌面圖示仍隱藏"));
+    if (record.appearance && record.appearance->owner != mine)
+        items << (record.appearance->applied == AppearanceChoice::dark ? QStringLiteral("外觀仍為深色")
+                                                                       : QStringLiteral("外觀仍為淺色"));
+    if (record.mute && record.mute->owner != mine)
+        items << QStringLiteral("輸出仍靜音");
+    return items;
+}
+
+void AppDelegate::resolvePendingRecovery() {
+    assertMainThread("AppDelegate::resolvePendingRecovery");
+    if (!hasPendingRecovery())
+        return;
+    const Lifetime::Token alive = lifetime_.token();
+    if (recovery_->isUnusable()) {
+        // A journal Zorvik could not read is moved aside, never deleted; a corrupt one is cleared.
+        const bool unreadable = recovery_->readFailure().has_value();
+        try {
+            if (const std::optional<QString> aside = recovery_->discardCorruptRecord())
+                platform_.log().write(QStringLiteral("Zorvik recovery journal moved aside: %@"), *aside);
+        } catch (const Failure& failure) {
+            presentError(unreadable ? QStringLiteral("無法移開設定復原紀錄") : QStringLiteral("無法清除設定復原紀錄"),
+                         failure.description());
+        }
+        if (alive)
+            refresh();
+        return;
+    }
+    RecoveryBackends backends = recoveryBackends_();
+    const QStringList lines = recovery_->recover(*backends.desktop, *backends.appearance, *backends.mute);
+    if (!lines.isEmpty())
+        platform_.runAlert({QStringLiteral("部分設定仍需確認"), joinedLines(lines), {}});
+    if (alive)
+        refresh();
+}
+
 void AppDelegate::runRecoveryPrompt() {
     assertMainThread("AppDelegate::runRecoveryPrompt");
-    if (!recovery_->hasPending())
+    if (!hasPendingRecovery())
         return;
     const std::optional<FileFailure> unreadable = recovery_->readFailure();
     const bool corrupt = recovery_->isCorrupt();
@@ -574,28 +652,11 @@ void AppDelegate::runRecoveryPrompt() {
     const Lifetime::Token alive = lifetime_.token();
     platform_.activate();
     const int pressed = platform_.runAlert(alert);
-    // The event loop ran while the alert was up.
-    if (!alive || pressed != 0)
+    // The event loop ran while the alert was up: the panel may have settled it meanwhile.
+    if (!alive || pressed != 0 || corrupt != recovery_->isCorrupt() ||
+        unreadable.has_value() != recovery_->readFailure().has_value())
         return;
-
-    if (unreadable || corrupt) {
-        try {
-            if (const std::optional<QString> aside = recovery_->discardCorruptRecord())
-                platform_.log().write(QStringLiteral("Zorvik recovery journal moved aside: %@"), *aside);
-        } catch (const Failure& failure) {
-            presentError(unreadable ? QStringLiteral("無法移開設定復原紀錄")
-                                    : QStringLiteral("無法清除設定復原紀錄"),
-                         failure.description());
-        }
-        refresh();
-        return;
-    }
-    RecoveryBackends backends = recoveryBackends_();
-    const QStringList lines = recovery_->recover(*backends.desktop, *backends.appearance, *backends.mute);
-    if (!lines.isEmpty())
-        platform_.runAlert({QStringLiteral("部分設定仍需確認"), joinedLines(lines), {}});
-    if (alive)
-        refresh();
+    resolvePendingRecovery();
 }
 
 bool AppDelegate::quitApp() {

@@ -149,6 +149,20 @@ public:
     // Marks the entry read and opens it in the default browser.
     void uiOpenOddlarkItem(const OddlarkDisplayItem& item);
 
+    // What an earlier run left in the recovery journal (or a journal that cannot be read), waiting
+    // for the user's choice: the panel shows it until it is done.
+    bool hasPendingRecovery() const;
+    // What the earlier run may still have in place, one item each ("桌面圖示仍隱藏"); empty for a
+    // journal that cannot be read.
+    QStringList pendingRecoveryItems() const;
+    // The recovery prompt's and the panel's choice: puts back what is still as the earlier run left
+    // it, clears a corrupt journal or moves one Zorvik could not read aside. Alerts say what still
+    // needs the user.
+    void resolvePendingRecovery();
+    // Reads the desktop icons and the appearance again (a change notice came, or the panel opens);
+    // an override the user undid is theirs now, which is logged as a notice, and the panel redrawn.
+    void followSystemState();
+
     // True when Zorvik is ending (at once, or after a lock request it waits for).
     bool quitApp();
     void presentError(const QString& message);
@@ -175,6 +189,9 @@ private:
     QCoro::Task<> redrawAfter(QCoro::Task<> work);
     void modeTimerFired();
     void runRecoveryPrompt();
+    // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
+    // the operation that may have caused them has returned.
+    void queueSystemStateCheck();
     QCoro::Task<> runPrivacyRequest();
     QCoro::Task<> waitForLockRequestThenTerminate();
     // A failure that escaped one of the shell's tasks: a programming error. It is logged and
@@ -206,6 +223,7 @@ private:
     bool privacyRequestAbandoned_ = false;
     bool privacyCancellationRequested_ = false;
     bool waitingToTerminate_ = false;
+    bool systemStateCheckQueued_ = false;
     Lifetime lifetime_;
 };
 

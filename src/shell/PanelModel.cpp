@@ -128,11 +128,39 @@ template <typename T> void PanelModel::assign(T& field, const T& value) {
     dirty_ = true;
 }
 
+void PanelModel::reloadRecovery() {
+    if (!owner_.hasPendingRecovery()) {
+        assign(recoveryTitle_, QString());
+        assign(recoveryText_, QString());
+        assign(recoveryButton_, QString());
+        return;
+    }
+    if (owner_.recovery().readFailure()) {
+        // Never deleted: it may hold what the earlier run changed, only Zorvik could not read it.
+        assign(recoveryTitle_, QStringLiteral("無法讀取上次的設定復原紀錄"));
+        assign(recoveryText_, QStringLiteral("Zorvik 不會刪除它。請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，"
+                                             "之後可把紀錄移到一旁"));
+        assign(recoveryButton_, QStringLiteral("移到一旁"));
+        return;
+    }
+    if (owner_.recovery().isCorrupt()) {
+        assign(recoveryTitle_, QStringLiteral("無法讀取上次的設定復原紀錄"));
+        assign(recoveryText_, QStringLiteral("請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，確認後再清除紀錄"));
+        assign(recoveryButton_, QStringLiteral("清除紀錄"));
+        return;
+    }
+    assign(recoveryTitle_, QStringLiteral("上次的設定尚未還原"));
+    assign(recoveryText_, owner_.pendingRecoveryItems().join(QStringLiteral("、")) +
+                              QStringLiteral("。只會還原仍維持在 Zorvik 所設狀態的項目"));
+    assign(recoveryButton_, QStringLiteral("安全還原"));
+}
+
 void PanelModel::reload() {
     dirty_ = false;
     reloadWorkModes();
     reloadQuickSwitches();
     reloadHeadphones();
+    reloadRecovery();
     assign(errorText_, owner_.store().lastError().value_or(QString()));
     reloadLoginItem();
     feed_->setItems(features_ ? features_->feedItems() : QList<OddlarkDisplayItem>{});
@@ -297,6 +325,9 @@ void PanelModel::trigger(int action) {
         return;
     case PanelAction::quit:
         owner_.quitApp();
+        return;
+    case PanelAction::resolvePendingRecovery:
+        owner_.resolvePendingRecovery();
         return;
     case PanelAction::toggleCafeWork:
     case PanelAction::retryCafeRecovery:

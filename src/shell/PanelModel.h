@@ -41,6 +41,11 @@ class PanelModel final : public QObject {
     Q_PROPERTY(zorvik::PanelPickerItem* headphonePicker READ headphonePicker CONSTANT)
     Q_PROPERTY(QString headphoneCaption READ headphoneCaption NOTIFY changed)
     Q_PROPERTY(bool headphoneRefreshEnabled READ headphoneRefreshEnabled NOTIFY changed)
+    // What an earlier run left to put back, with the one choice that settles it
+    Q_PROPERTY(bool recoveryVisible READ recoveryVisible NOTIFY changed)
+    Q_PROPERTY(QString recoveryTitle READ recoveryTitle NOTIFY changed)
+    Q_PROPERTY(QString recoveryText READ recoveryText NOTIFY changed)
+    Q_PROPERTY(QString recoveryButton READ recoveryButton NOTIFY changed)
     // The error banner
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool errorVisible READ errorVisible NOTIFY changed)
@@ -84,6 +89,11 @@ public:
     PanelPickerItem* headphonePicker() const { return headphonePicker_; }
     const QString& headphoneCaption() const { return headphoneCaption_; }
     bool headphoneRefreshEnabled() const { return headphoneRefreshEnabled_; }
+    bool recoveryVisible() const { return !recoveryTitle_.isEmpty(); }
+    const QString& recoveryTitle() const { return recoveryTitle_; }
+    const QString& recoveryText() const { return recoveryText_; }
+    // "安全還原", or "清除紀錄" for a journal that cannot be read.
+    const QString& recoveryButton() const { return recoveryButton_; }
     const QString& errorText() const { return errorText_; }
     bool errorVisible() const { return !errorText_.isEmpty(); }
     // "toggle" (the switch shown on), "approval" (waiting, with 取消) or "off".
@@ -124,6 +134,7 @@ private:
     void reloadQuickSwitches();
     void reloadHeadphones();
     void reloadLoginItem();
+    void reloadRecovery();
 
     AppDelegate& owner_;
     PanelFeatures* features_;
@@ -150,6 +161,9 @@ private:
     PanelPickerItem* headphonePicker_;
     QString headphoneCaption_;
     bool headphoneRefreshEnabled_ = true;
+    QString recoveryTitle_;
+    QString recoveryText_;
+    QString recoveryButton_;
     QString errorText_;
     QString loginLine_;
     QString loginStatusText_;

@@ -33,6 +33,7 @@ public:
         requestLaunchAtLogin,
         disableLaunchAtLogin,
         openLoginItemSettings,
+        resolvePendingRecovery,
     };
     Q_ENUM(Value)
 };

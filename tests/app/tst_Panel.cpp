@@ -28,7 +28,14 @@ const Colors lightColors{QColor(245, 241, 232), QColor(231, 237, 228), QColor(21
 const Colors darkColors{QColor(32, 43, 48), QColor(48, 65, 57), QColor(241, 104, 50), QColor(73, 56, 47),
                         QColor(243, 239, 232)};
 
+// What a run that was killed during cafe mode leaves in the journal.
+const QByteArray pendingJournal =
+    R"({"version":1,"desktop":{"original":true,"applied":false,"owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"},)"
+    R"("appearance":{"original":"light","applied":"dark","owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"}})";
+
 struct Fixture : ShellFixture {
+    explicit Fixture(const QByteArray& journal = {}) : ShellFixture(journal) {}
+
     FakePanelFeatures features;
     PanelModel model{shell, &features};
     QuickPanel panel{&model, Panel::Presentation::popup};
@@ -203,7 +210,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scene");
         for (const bool dark : {false, true}) {
             for (const char* scene : {"idle", "cafe", "presentation-privacy", "error", "headphones-busy",
-                                      "feed-new", "details-cafe", "menu-open"}) {
+                                      "feed-new", "details-cafe", "menu-open", "recovery-pending"}) {
                 QTest::addRow("%s-%s", dark ? "dark" : "light", scene) << dark << QString::fromLatin1(scene);
             }
         }
@@ -212,7 +219,8 @@ private Q_SLOTS:
     void scenes() {
         QFETCH(bool, dark);
         QFETCH(QString, scene);
-        Fixture f;
+        const bool recovery = scene == QLatin1String("recovery-pending");
+        Fixture f(recovery ? pendingJournal : QByteArray());
         f.features.paired = {{"a", "Buds", false}, {"b", "Studio", true}};
         f.features.login = {LaunchAtLoginStatus::notRegistered,
                             false,
@@ -272,6 +280,15 @@ private Q_SLOTS:
         QCOMPARE(f.item(QStringLiteral("headphoneBanner"))->isVisible(),
                  scene == QLatin1String("headphones-busy"));
         QCOMPARE(f.item(QStringLiteral("errorBanner"))->isVisible(), scene == QLatin1String("error"));
+        QCOMPARE(f.item(QStringLiteral("recoveryBlock"))->isVisible(), recovery);
+        if (recovery) {
+            // The block's one choice puts back what the earlier run left, and the block goes.
+            f.parts.system.iconsVisible = false;
+            f.parts.system.appearance = AppearanceChoice::dark;
+            QVERIFY(f.click(QStringLiteral("recoveryButton")));
+            QTRY_VERIFY(!f.item(QStringLiteral("recoveryBlock"))->isVisible());
+            QCOMPARE(f.parts.system.writes, (QStringList{"desktop=1", "appearance=light"}));
+        }
     }
 
     // Escape closes an open menu and leaves the panel open; a second Escape closes the panel.

@@ -677,7 +677,8 @@ private Q_SLOTS:
         QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(result.out));
         QStringList keys = status.keys();
         QCOMPARE(keys, (QStringList{"appearance", "cafe", "desktopIconsHidden", "keepScreenOn", "keepWorking",
-                                    "lastError", "presentation", "privacyBreak"}));
+                                    "lastError", "presentation", "privacyBreak", "recoveryPending"}));
+        QCOMPARE(status.value("recoveryPending"), QJsonValue(false));
         QCOMPARE(status.value("keepScreenOn"), QJsonValue(true));
         QCOMPARE(status.value("keepWorking"), QJsonValue(false));
         QVERIFY(status.value("appearance").isNull());
@@ -724,6 +725,31 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         QCOMPARE(property(QStringLiteral("CafeActive")), QVariant(false));
+    }
+
+    // The user shows the icons again in the desktop's own settings (xfconf here) while Zorvik hides
+    // them: the status and the properties follow the desktop's change notice, as a notice rather
+    // than a failure, and showing them from Zorvik afterwards has nothing left to do.
+    void userChangeIsFollowed() {
+        announced_->clear();
+        const CommandResult hidden = zorvik({"desktop", "hide"});
+        QVERIFY2(hidden.status == 0, qPrintable(describe(hidden)));
+        QVERIFY(announced(QStringLiteral("DesktopIconsHidden"), true));
+        QCOMPARE(status().value("desktopIconsHidden"), QJsonValue(true));
+
+        QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"),
+                                                          QStringLiteral("/org/xfce/Xfconf"),
+                                                          QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
+        set << QStringLiteral("xfce4-desktop") << QStringLiteral("/desktop-icons/style")
+            << QVariant::fromValue(QDBusVariant(QVariant(2)));
+        const QDBusMessage reply = bus_->connection().call(set, QDBus::Block, 5000);
+        QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+
+        QVERIFY(announced(QStringLiteral("DesktopIconsHidden"), false));
+        const QJsonObject now = status();
+        QCOMPARE(now.value("desktopIconsHidden"), QJsonValue(false));
+        QVERIFY2(now.value("lastError").isNull(), qPrintable(now.value("lastError").toString()));
+        QCOMPARE(zorvik({"desktop", "show"}).status, 0);
     }
 
     void panelOpensOnRequest() {

@@ -255,7 +255,7 @@ private Q_SLOTS:
             << Fault::screenClaim << QStringLiteral("啟用電源狀態失敗（IOKit 5）") << QStringList{} << idle;
         QTest::newRow("journal refuses the mute")
             << Fault::journalRefusesMute
-            << QStringLiteral("上次設定尚未完成復原，請先重新開啟 Zorvik 並處理復原提示") << QStringList{}
+            << QStringLiteral("上次設定尚未完成復原，請先在 Zorvik 面板處理復原") << QStringList{}
             << idle;
         // Left audible by a device that ignored the write: nothing to unmute, and the user is told.
         QTest::newRow("mute not confirmed")

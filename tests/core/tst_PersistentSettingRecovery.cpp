@@ -86,6 +86,18 @@ private Q_SLOTS:
         QVERIFY(next.hasPending());
     }
 
+    // The desktop's own values found before go with the appearance entry, from the run's first entry.
+    void desktopValuesGoWithTheAppearance() {
+        Fixture f;
+        PersistentSettingRecovery journal(f.path);
+        const AppearanceSnapshot first{{"color-scheme", "prefer-light"}};
+        journal.recordAppearance(AppearanceChoice::light, AppearanceChoice::dark, first);
+        journal.recordAppearance(AppearanceChoice::dark, AppearanceChoice::light, {{"color-scheme", "default"}});
+        QCOMPARE(journal.record().appearance->originalSnapshot, first);
+        QCOMPARE(readJson(f.path).value("appearance").toObject().value("originalDesktopValues").toObject(), first);
+        QCOMPARE(PersistentSettingRecovery(f.path).record(), journal.record());
+    }
+
     void firstOriginalIsKept() {
         Fixture f;
         PersistentSettingRecovery journal(f.path);
@@ -142,6 +154,9 @@ private Q_SLOTS:
         QTest::newRow("unknown appearance")
             << earlierRun("\"appearance\":{\"original\":\"sepia\",\"applied\":\"dark\",\"owner\":\"" +
                           otherOwner.toLatin1() + "\"}");
+        QTest::newRow("desktop values not an object")
+            << earlierRun("\"appearance\":{\"original\":\"light\",\"applied\":\"dark\",\"owner\":\"" +
+                          otherOwner.toLatin1() + "\",\"originalDesktopValues\":\"prefer-light\"}");
         QTest::newRow("owner not a uuid")
             << earlierRun("\"desktop\":{\"original\":true,\"applied\":false,\"owner\":\"me\"}");
         QTest::newRow("device id out of range") << earlierRun(
@@ -185,7 +200,7 @@ private Q_SLOTS:
         } catch (const RecoveryFailure& failure) {
             QCOMPARE(failure.kind, RecoveryFailure::pendingPreviousSession);
             QCOMPARE(failure.description(),
-                     QStringLiteral("上次設定尚未完成復原，請先重新開啟 Zorvik 並處理復原提示"));
+                     QStringLiteral("上次設定尚未完成復原，請先在 Zorvik 面板處理復原"));
         }
         QVERIFY_THROWS_EXCEPTION(RecoveryFailure, journal.clearAppearance());
         journal.recordDesktop(true, false); // another kind's entry is free

@@ -204,6 +204,51 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("desktop=0"), QStringLiteral("desktop=1")}));
     }
 
+    // The user shows the icons or sets the appearance in the desktop's own settings while a mode (or
+    // the manual switch) holds them: the next re-read lets go of the override as a notice, the
+    // status says what is held now, and the end writes nothing over the user's choice.
+    void userChangeBehindTheStoreIsFollowed_data() {
+        QTest::addColumn<QString>("holder"); // "cafe", "presentation" or "manual"
+        QTest::addColumn<bool>("icons");     // the icons, else the appearance
+        QTest::newRow("cafe, icons shown") << "cafe" << true;
+        QTest::newRow("presentation, light chosen") << "presentation" << false;
+        QTest::newRow("manual hide, icons shown") << "manual" << true;
+        QTest::newRow("manual dark, light chosen") << "manual" << false;
+    }
+
+    void userChangeBehindTheStoreIsFollowed() {
+        QFETCH(QString, holder);
+        QFETCH(bool, icons);
+        Fixture f;
+        if (holder == QLatin1String("cafe"))
+            QVERIFY(f.store().startCafeWork());
+        else if (holder == QLatin1String("presentation"))
+            QVERIFY(f.store().enterPresentationMode(PresentationAppearancePreference::dark));
+        else
+            QVERIFY(icons ? f.store().toggleHideDesktop() : f.store().requestAppearance(AppearanceChoice::dark));
+        QCOMPARE(f.store().followSystemState(), QStringList{}); // nothing changed yet
+        QVERIFY(icons ? f.store().isHideDesktopActive() : f.store().activeAppearanceOverride().has_value());
+
+        if (icons)
+            f.parts.system.iconsVisible = true;
+        else
+            f.parts.system.appearance = AppearanceChoice::light;
+        f.parts.system.writes.clear();
+        const QStringList notices = f.store().followSystemState();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(icons ? !f.store().isHideDesktopActive() : !f.store().activeAppearanceOverride());
+        QVERIFY(!f.store().lastError());
+
+        if (holder == QLatin1String("cafe"))
+            QVERIFY(f.store().endCafeWork());
+        else if (holder == QLatin1String("presentation"))
+            QVERIFY(f.store().exitPresentationMode());
+        f.store().shutdown();
+        QVERIFY(!f.store().lastError());
+        QCOMPARE(f.parts.system.writes.filter(icons ? QStringLiteral("desktop=") : QStringLiteral("appearance=")),
+                 QStringList{});
+    }
+
     void manualVisualSwitchesWithoutModes() {
         Fixture f;
         QVERIFY(f.store().toggleHideDesktop());

@@ -97,7 +97,9 @@ private Q_SLOTS:
         f.shell.applicationDidFinishLaunching();
         QCOMPARE(f.platform.events,
                  (QStringList{QStringLiteral("statusItem"), QStringLiteral("panel"),
-                              QStringLiteral("observeSession"), QStringLiteral("timer"), refreshEvent}));
+                              QStringLiteral("observeSession"), QStringLiteral("timer"), refreshEvent,
+                              // The tooltip says an earlier run's changes wait.
+                              QStringLiteral("toolTip:Zorvik Work Modes\n上次的設定尚未還原")}));
         QCOMPARE(*f.platform.statusButton,
                  (StatusButton{QStringLiteral("cup.and.saucer"), QStringLiteral("Zorvik Work Modes"),
                                QStringLiteral("Zorvik Work Modes")}));
@@ -105,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(f.platform.timerInterval, std::chrono::milliseconds(1000));
 
         QCoreApplication::processEvents();
-        QCOMPARE(f.platform.events.mid(5),
+        QCOMPARE(f.platform.events.mid(6),
                  (QStringList{QStringLiteral("activate"), QStringLiteral("alert:上次的設定可能尚未還原")}));
     }
 
@@ -286,6 +288,28 @@ private Q_SLOTS:
         QVERIFY(!f.platform.panelShown);
     }
 
+    // Opening the panel re-reads what the desktop shows: icons the user showed again and a scheme
+    // the user set are theirs from now on, logged as notices, with no alert and nothing written.
+    void openingThePanelFollowsTheDesktop() {
+        Fixture f;
+        f.launch();
+        f.shell.toggleHideDesktop();
+        f.shell.requestAppearance(AppearanceChoice::dark);
+        QVERIFY(f.shell.store().isHideDesktopActive() && f.shell.store().activeAppearanceOverride());
+        f.parts.system.iconsVisible = true;
+        f.parts.system.appearance = AppearanceChoice::light;
+        f.parts.system.writes.clear();
+        f.platform.events.clear();
+        f.platform.clickStatusButton();
+        QVERIFY(!f.shell.store().isHideDesktopActive());
+        QVERIFY(!f.shell.store().activeAppearanceOverride());
+        QVERIFY(f.platform.alerts.isEmpty());
+        QVERIFY(!f.shell.store().lastError());
+        QVERIFY(f.platform.events.contains(refreshEvent));
+        QCOMPARE(f.platform.systemLog.lines.filter(QStringLiteral("Zorvik notice")).size(), 2);
+        QVERIFY(f.parts.system.writes.isEmpty());
+    }
+
     // The start's failure is shown unless the user (or quitting) cancelled it meanwhile.
     void privacyBreakStart_data() {
         QTest::addColumn<bool>("cancelFirst");
@@ -405,7 +429,10 @@ private Q_SLOTS:
         QCOMPARE(f.recovery->hasPending(), journalStays);
         // An unreadable journal is never restored from; nothing is when the user said later.
         QCOMPARE(f.recoveryBackendsMade, journal == desktopJournal && answer == 0 ? 1 : 0);
-        QCOMPARE(f.platform.events.last() == refreshEvent, answer == 0);
+        QStringList redraws = f.platform.events;
+        redraws.removeIf([](const QString& event) { return event.startsWith(QStringLiteral("toolTip:")); });
+        QCOMPARE(redraws.last() == refreshEvent, answer == 0);
+        QCOMPARE(f.platform.toolTip.contains(QStringLiteral("上次的設定尚未還原")), journalStays);
     }
 
     // A journal that could not be read is not called damaged and never deleted: the prompt says

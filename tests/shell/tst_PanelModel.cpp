@@ -51,6 +51,58 @@ class TestPanelModel : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // An earlier run's journal the user put off at start-up: the panel says what is still in place
+    // and its one choice settles it without a restart; meanwhile the status item says so too.
+    void pendingRecoveryIsSettledFromThePanel_data() {
+        QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("writes");
+        QTest::newRow("pending")
+            << QByteArray(R"({"version":1,"desktop":{"original":true,"applied":false,)"
+                          R"("owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"},"appearance":{"original":"light",)"
+                          R"("applied":"dark","owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"}})")
+            << "上次的設定尚未還原"
+            << "桌面圖示仍隱藏、外觀仍為深色。只會還原仍維持在 Zorvik 所設狀態的項目"
+            << "安全還原" << QStringList{QStringLiteral("desktop=1"), QStringLiteral("appearance=light")};
+        QTest::newRow("unreadable") << QByteArray("{ not json") << "無法讀取上次的設定復原紀錄"
+                                    << "請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，確認後再清除紀錄"
+                                    << "清除紀錄" << QStringList{};
+    }
+
+    void pendingRecoveryIsSettledFromThePanel() {
+        QFETCH(QByteArray, journal);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, button);
+        QFETCH(QStringList, writes);
+        ShellFixture f(journal);
+        f.parts.system.iconsVisible = false; // as the earlier run left them
+        f.parts.system.appearance = AppearanceChoice::dark;
+        f.platform.answer = 1; // 稍後處理
+        PanelModel model(f.shell);
+        f.shell.applicationDidFinishLaunching();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.platform.alerts.size(), 1);
+        model.reload();
+
+        QVERIFY(model.recoveryVisible());
+        QCOMPARE(model.recoveryTitle(), title);
+        QCOMPARE(model.recoveryText(), text);
+        QCOMPARE(model.recoveryButton(), button);
+        QVERIFY(f.platform.toolTip.endsWith(QStringLiteral("\n上次的設定尚未還原")));
+
+        QSignalSpy changed(&model, &PanelModel::changed);
+        model.trigger(PanelAction::resolvePendingRecovery);
+        QCOMPARE(f.parts.system.writes, writes);
+        QVERIFY(!QFile::exists(f.recovery->path()));
+        QVERIFY(!f.shell.hasPendingRecovery());
+        QVERIFY(!model.recoveryVisible());
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(f.platform.toolTip, AppDelegate::title);
+    }
+
     void quickSwitchRows_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("screenOn");

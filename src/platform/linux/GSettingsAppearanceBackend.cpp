@@ -35,7 +35,7 @@ GSettingsToggle::Key colorSchemeLightKey(const char* schemaId) {
 }
 
 GSettingsAppearanceBackend::GSettingsAppearanceBackend(GSettingsSource source, GtkThemes themes)
-    : light_(source, colorSchemeLightKey("org.gnome.desktop.interface")),
+    : source_(source), light_(source, colorSchemeLightKey("org.gnome.desktop.interface")),
       theme_(ThemeNameSetting::gsettings(source, "org.gnome.desktop.interface", "gtk-theme"),
              std::move(themes)) {}
 
@@ -53,6 +53,48 @@ void GSettingsAppearanceBackend::setAppearance(AppearanceChoice choice) {
         theme_.toDark(changeOperation);
     else if (choice == AppearanceChoice::light && dark && theme_.hasLightVariant(theme))
         theme_.toLight(changeOperation);
+}
+
+namespace {
+
+const QString kindKey = QStringLiteral("kind");
+const QString kind = QStringLiteral("gnome-color-scheme");
+const QString schemeKey = QStringLiteral("color-scheme");
+const QString themeKey = QStringLiteral("gtk-theme");
+
+QJsonValue jsonOf(const std::optional<QString>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+AppearanceSnapshot GSettingsAppearanceBackend::captureAppearance() {
+    AppearanceSnapshot snapshot{{kindKey, kind}, {schemeKey, light_.userValue(readOperation)}};
+    if (isYaru(theme_.theme(readOperation)))
+        snapshot.insert(themeKey, jsonOf(theme_.userTheme(readOperation)));
+    return snapshot;
+}
+
+void GSettingsAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
+    if (snapshot.value(kindKey) != kind || !snapshot.contains(schemeKey)) {
+        setAppearance(choice);
+        return;
+    }
+    light_.putBack(snapshot.value(schemeKey), changeOperation);
+    // A theme the user left the Yaru family for meanwhile is theirs.
+    if (snapshot.contains(themeKey) && isYaru(theme_.theme(changeOperation))) {
+        const QJsonValue theme = snapshot.value(themeKey);
+        theme_.putBack(theme.isString() ? std::optional<QString>(theme.toString()) : std::nullopt,
+                       changeOperation);
+    }
+}
+
+void GSettingsAppearanceBackend::watchChanges(SystemStateChanged changed) {
+    watch_.reset();
+    if (changed)
+        watch_ = std::make_unique<GSettingsWatch>(source_, "org.gnome.desktop.interface",
+                                                  QList<const char*>{"color-scheme", "gtk-theme"},
+                                                  std::move(changed));
 }
 
 } // namespace zorvik

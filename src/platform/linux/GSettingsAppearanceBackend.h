@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GSettingsToggle.h"
+#include "SettingChangeWatch.h"
 #include "ThemeSwitch.h"
 
 #include "core/SystemStateBackends.h"
@@ -29,8 +30,15 @@ public:
 
     AppearanceChoice currentAppearance() override;
     void setAppearance(AppearanceChoice choice) override;
+    // color-scheme as the user had it ('default', 'prefer-light', or at its default), and gtk-theme
+    // while it is a Yaru theme this backend may switch.
+    AppearanceSnapshot captureAppearance() override;
+    void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) override;
+    void watchChanges(SystemStateChanged changed) override;
 
 private:
+    GSettingsSource source_;
+    std::unique_ptr<GSettingsWatch> watch_;
     // "On" is light: its values are the ones to restore.
     GSettingsToggle light_;
     ThemeSwitch theme_;

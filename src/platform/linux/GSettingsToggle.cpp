@@ -53,4 +53,20 @@ void GSettingsToggle::set(bool on, const QString& operation) {
     onBeforeOff_.reset();
 }
 
+QJsonValue GSettingsToggle::userValue(const QString& operation) const {
+    const GSettingsKey key(source_, key_.schemaId, key_.key, operation);
+    if (!key.userValue())
+        return QJsonValue::Null;
+    return key.stringValue();
+}
+
+void GSettingsToggle::putBack(const QJsonValue& value, const QString& operation) {
+    GSettingsKey key(source_, key_.schemaId, key_.key, operation);
+    if (value.isString())
+        key.writeString(value.toString());
+    else
+        key.reset();
+    onBeforeOff_.reset();
+}
+
 } // namespace zorvik

@@ -2,6 +2,8 @@
 
 #include "GSettingsKey.h"
 
+#include <QJsonValue>
+
 #include <optional>
 
 namespace zorvik {
@@ -28,6 +30,11 @@ public:
     // `operation` names the attempt in a SystemStateFailure.
     bool isOn(const QString& operation) const;
     void set(bool on, const QString& operation);
+
+    // The key's own value, a string, for putBack(): null while the key is at its default.
+    QJsonValue userValue(const QString& operation) const;
+    // Writes a userValue() back (null: back to the default) and forgets what was remembered.
+    void putBack(const QJsonValue& value, const QString& operation);
 
 private:
     GSettingsSource source_;

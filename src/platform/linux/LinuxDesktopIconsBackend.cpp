@@ -2,6 +2,7 @@
 
 #include "GSettingsDesktopIcons.h"
 #include "GnomeShellDesktopIcons.h"
+#include "SettingChangeWatch.h"
 #include "XfconfDesktopIcons.h"
 
 #include "core/SystemStateFailure.h"
@@ -54,6 +55,39 @@ bool LinuxDesktopIconsBackend::desktopIconsAreVisible() {
 
 void LinuxDesktopIconsBackend::setDesktopIconsVisible(bool visible) {
     strategy(setOperation).setIconsVisible(visible);
+}
+
+void LinuxDesktopIconsBackend::watchChanges(SystemStateChanged changed) {
+    watch_.reset();
+    if (!changed)
+        return;
+    auto relayOn = [&](const QString& service, const QString& path, const QString& interface,
+                       const QString& signal) {
+        auto relay = std::make_shared<DBusChangeRelay>(sessionBus_, service, std::move(changed));
+        relay->listen(path, interface, signal);
+        watch_ = relay;
+    };
+    switch (desktop_.desktop) {
+    case LinuxDesktop::unknown:
+    case LinuxDesktop::kde:
+        break;
+    case LinuxDesktop::gnome:
+        relayOn(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                QStringLiteral("org.gnome.Shell.Extensions"), QStringLiteral("ExtensionStateChanged"));
+        break;
+    case LinuxDesktop::cinnamon:
+        watch_ = std::make_shared<GSettingsWatch>(gsettings_, "org.nemo.desktop",
+                                                  QList<const char*>{"desktop-layout"}, std::move(changed));
+        break;
+    case LinuxDesktop::mate:
+        watch_ = std::make_shared<GSettingsWatch>(gsettings_, "org.mate.background",
+                                                  QList<const char*>{"show-desktop-icons"}, std::move(changed));
+        break;
+    case LinuxDesktop::xfce:
+        relayOn(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+                QStringLiteral("org.xfce.Xfconf"), QStringLiteral("PropertyChanged"));
+        break;
+    }
 }
 
 } // namespace zorvik

@@ -29,6 +29,9 @@ public:
 
     bool desktopIconsAreVisible() override;
     void setDesktopIconsVisible(bool visible) override;
+    // GNOME: the shell's ExtensionStateChanged and the shell starting again; Cinnamon and MATE: the
+    // file manager's GSettings key; XFCE: xfconf's PropertyChanged.
+    void watchChanges(SystemStateChanged changed) override;
 
     const RunningDesktop& desktop() const { return desktop_; }
 
@@ -39,6 +42,7 @@ private:
     QDBusConnection sessionBus_;
     GSettingsSource gsettings_;
     std::unique_ptr<DesktopIconsStrategy> strategy_;
+    std::shared_ptr<void> watch_;
 };
 
 } // namespace zorvik

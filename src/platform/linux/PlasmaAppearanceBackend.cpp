@@ -178,6 +178,23 @@ void PlasmaAppearanceBackend::apply(const QString& scheme, const QString& operat
                                                 .arg(now, scheme, describe(result)));
 }
 
+AppearanceSnapshot PlasmaAppearanceBackend::captureAppearance() {
+    return {{QStringLiteral("kind"), QStringLiteral("plasma-color-scheme")},
+            {QStringLiteral("colorScheme"), currentScheme(readOperation)}};
+}
+
+void PlasmaAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
+    const QJsonValue scheme = snapshot.value(QStringLiteral("colorScheme"));
+    if (snapshot.value(QStringLiteral("kind")) != QLatin1String("plasma-color-scheme") || !scheme.isString() ||
+        scheme.toString().isEmpty()) {
+        setAppearance(choice);
+        return;
+    }
+    if (currentScheme(changeOperation) != scheme.toString())
+        apply(scheme.toString(), changeOperation);
+    replaced_.reset();
+}
+
 void PlasmaAppearanceBackend::setAppearance(AppearanceChoice choice) {
     const bool dark = isDark(changeOperation);
     const QString scheme = currentScheme(changeOperation);

@@ -44,6 +44,9 @@ public:
 
     AppearanceChoice currentAppearance() override;
     void setAppearance(AppearanceChoice choice) override;
+    // The color scheme's name.
+    AppearanceSnapshot captureAppearance() override;
+    void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) override;
 
 private:
     bool isDark(const QString& operation) const;

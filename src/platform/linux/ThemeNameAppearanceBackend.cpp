@@ -1,6 +1,7 @@
 #include "ThemeNameAppearanceBackend.h"
 
 #include "GSettingsAppearanceBackend.h"
+#include "SettingChangeWatch.h"
 
 namespace zorvik {
 
@@ -14,38 +15,63 @@ const QString changeThroughXfconf = QStringLiteral("Change appearance through xf
 const char* const portalSchema = "org.x.apps.portal";
 const char* const portalKey = "color-scheme";
 
+const QString kindKey = QStringLiteral("kind");
+const QString kind = QStringLiteral("gtk-theme-name");
+const QString themeKey = QStringLiteral("theme");
+const QString portalSnapshotKey = QStringLiteral("portal-color-scheme");
+
+// A watch of one GSettings string key, as ThemeNameAppearanceBackend keeps it.
+std::function<std::shared_ptr<void>(SystemStateChanged)> gsettingsWatch(GSettingsSource source,
+                                                                        const char* schemaId) {
+    return [source = std::move(source), schemaId](SystemStateChanged changed) -> std::shared_ptr<void> {
+        return std::make_shared<GSettingsWatch>(source, schemaId, QList<const char*>{"gtk-theme"},
+                                                std::move(changed));
+    };
+}
+
 } // namespace
 
 std::unique_ptr<ThemeNameAppearanceBackend> ThemeNameAppearanceBackend::mate(GSettingsSource source,
                                                                              GtkThemes themes) {
+    WatchFactory watch = gsettingsWatch(source, "org.mate.interface");
     return std::unique_ptr<ThemeNameAppearanceBackend>(new ThemeNameAppearanceBackend(
         ThemeSwitch(ThemeNameSetting::gsettings(std::move(source), "org.mate.interface", "gtk-theme"),
                     std::move(themes)),
-        readThroughGSettings, changeThroughGSettings, std::nullopt));
+        readThroughGSettings, changeThroughGSettings, std::nullopt, std::move(watch)));
 }
 
 std::unique_ptr<ThemeNameAppearanceBackend> ThemeNameAppearanceBackend::cinnamon(GSettingsSource source,
                                                                                  GtkThemes themes) {
     GSettingsSource portal = source;
+    WatchFactory watch = gsettingsWatch(source, "org.cinnamon.desktop.interface");
     return std::unique_ptr<ThemeNameAppearanceBackend>(new ThemeNameAppearanceBackend(
         ThemeSwitch(
             ThemeNameSetting::gsettings(std::move(source), "org.cinnamon.desktop.interface", "gtk-theme"),
             std::move(themes)),
-        readThroughGSettings, changeThroughGSettings, std::move(portal)));
+        readThroughGSettings, changeThroughGSettings, std::move(portal), std::move(watch)));
 }
 
 std::unique_ptr<ThemeNameAppearanceBackend> ThemeNameAppearanceBackend::xfce(QDBusConnection sessionBus,
                                                                              GtkThemes themes) {
+    WatchFactory watch = [sessionBus](SystemStateChanged changed) -> std::shared_ptr<void> {
+        auto relay = std::make_shared<DBusChangeRelay>(sessionBus, QStringLiteral("org.xfce.Xfconf"),
+                                                       std::move(changed));
+        relay->listen(QStringLiteral("/org/xfce/Xfconf"), QStringLiteral("org.xfce.Xfconf"),
+                      QStringLiteral("PropertyChanged"));
+        return relay;
+    };
     return std::unique_ptr<ThemeNameAppearanceBackend>(new ThemeNameAppearanceBackend(
         ThemeSwitch(ThemeNameSetting::xfconf(std::move(sessionBus)), std::move(themes)), readThroughXfconf,
-        changeThroughXfconf, std::nullopt));
+        changeThroughXfconf, std::nullopt, std::move(watch)));
 }
 
 ThemeNameAppearanceBackend::ThemeNameAppearanceBackend(ThemeSwitch theme, QString readOperation,
                                                        QString changeOperation,
-                                                       std::optional<GSettingsSource> portalColorScheme)
+                                                       std::optional<GSettingsSource> portalColorScheme,
+                                                       WatchFactory watch)
     : theme_(std::move(theme)), readOperation_(std::move(readOperation)),
-      changeOperation_(std::move(changeOperation)), portalSource_(std::move(portalColorScheme)) {
+      changeOperation_(std::move(changeOperation)), portalSource_(std::move(portalColorScheme)),
+      makeWatch_(std::move(watch)) {
     if (portalSource_)
         portalLight_.emplace(*portalSource_, colorSchemeLightKey(portalSchema));
 }
@@ -60,8 +86,38 @@ void ThemeNameAppearanceBackend::setAppearance(AppearanceChoice choice) {
         theme_.toDark(changeOperation_);
     else
         theme_.toLight(changeOperation_);
-    if (portalLight_ && GSettingsKey::exists(*portalSource_, portalSchema, portalKey, changeOperation_))
+    if (hasPortalColorScheme(changeOperation_))
         portalLight_->set(choice == AppearanceChoice::light, changeOperation_);
+}
+
+bool ThemeNameAppearanceBackend::hasPortalColorScheme(const QString& operation) const {
+    return portalLight_ && GSettingsKey::exists(*portalSource_, portalSchema, portalKey, operation);
+}
+
+AppearanceSnapshot ThemeNameAppearanceBackend::captureAppearance() {
+    const std::optional<QString> theme = theme_.userTheme(readOperation_);
+    AppearanceSnapshot snapshot{{kindKey, kind}, {themeKey, theme ? QJsonValue(*theme) : QJsonValue()}};
+    if (hasPortalColorScheme(readOperation_))
+        snapshot.insert(portalSnapshotKey, portalLight_->userValue(readOperation_));
+    return snapshot;
+}
+
+void ThemeNameAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
+    if (snapshot.value(kindKey) != kind || !snapshot.contains(themeKey)) {
+        setAppearance(choice);
+        return;
+    }
+    const QJsonValue theme = snapshot.value(themeKey);
+    theme_.putBack(theme.isString() ? std::optional<QString>(theme.toString()) : std::nullopt,
+                   changeOperation_);
+    if (snapshot.contains(portalSnapshotKey) && hasPortalColorScheme(changeOperation_))
+        portalLight_->putBack(snapshot.value(portalSnapshotKey), changeOperation_);
+}
+
+void ThemeNameAppearanceBackend::watchChanges(SystemStateChanged changed) {
+    watch_.reset();
+    if (changed && makeWatch_)
+        watch_ = makeWatch_(std::move(changed));
 }
 
 } // namespace zorvik

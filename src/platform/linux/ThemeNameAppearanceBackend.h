@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,10 +34,18 @@ public:
 
     AppearanceChoice currentAppearance() override;
     void setAppearance(AppearanceChoice choice) override;
+    // The user's own theme name (or none, at the default), and Cinnamon's portal color-scheme.
+    AppearanceSnapshot captureAppearance() override;
+    void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) override;
+    void watchChanges(SystemStateChanged changed) override;
 
 private:
+    // Starts watching the theme setting; the watch lasts as long as what it returns.
+    using WatchFactory = std::function<std::shared_ptr<void>(SystemStateChanged)>;
+
     ThemeNameAppearanceBackend(ThemeSwitch theme, QString readOperation, QString changeOperation,
-                               std::optional<GSettingsSource> portalColorScheme);
+                               std::optional<GSettingsSource> portalColorScheme, WatchFactory watch);
+    bool hasPortalColorScheme(const QString& operation) const;
 
     ThemeSwitch theme_;
     QString readOperation_;
@@ -44,6 +53,8 @@ private:
     // Cinnamon's preference for portal clients that goes along with the theme; "on" is light.
     std::optional<GSettingsSource> portalSource_;
     std::optional<GSettingsToggle> portalLight_;
+    WatchFactory makeWatch_;
+    std::shared_ptr<void> watch_;
 };
 
 } // namespace zorvik

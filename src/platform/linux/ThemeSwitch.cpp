@@ -54,6 +54,16 @@ QString ThemeSwitch::lightVariantOrFail(const QString& theme, const QString& ope
                                  .arg(theme, quoted(names), themes_.roots().join(QStringLiteral(", "))));
 }
 
+void ThemeSwitch::putBack(const std::optional<QString>& theme, const QString& operation) {
+    if (setting_->userValue(operation) != theme) {
+        if (theme)
+            setting_->write(*theme, operation);
+        else
+            setting_->reset(operation);
+    }
+    replaced_.reset();
+}
+
 void ThemeSwitch::toDark(const QString& operation) {
     const QString current = theme(operation);
     if (themevariants::isDark(current))

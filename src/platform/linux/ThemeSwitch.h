@@ -27,6 +27,11 @@ public:
     // Already light: nothing changes, and what was remembered is forgotten (the user chose).
     void toLight(const QString& operation);
 
+    // The user's own theme name, nullopt while the setting is at its default.
+    std::optional<QString> userTheme(const QString& operation) { return setting_->userValue(operation); }
+    // Puts a userTheme() back (nullopt: the default) and forgets what was remembered.
+    void putBack(const std::optional<QString>& theme, const QString& operation);
+
     // Whether toDark() or toLight() has a theme to switch to from `theme`.
     bool hasDarkVariant(const QString& theme) const;
     bool hasLightVariant(const QString& theme) const;

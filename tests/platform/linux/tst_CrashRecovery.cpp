@@ -14,7 +14,9 @@
 #include "platform/linux/ThemeNameAppearanceBackend.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,7 +42,7 @@ std::unique_ptr<DesktopStateBackend> mateDesktop() {
 std::unique_ptr<AppearanceStateBackend> appearanceOf(const QString& desktop, const QString& themes) {
     if (desktop == QLatin1String("MATE"))
         return ThemeNameAppearanceBackend::mate({}, GtkThemes({themes}));
-    return std::make_unique<GSettingsAppearanceBackend>();
+    return std::make_unique<GSettingsAppearanceBackend>(GSettingsSource{}, GtkThemes({themes}));
 }
 
 // The crashing run: journals and applies both changes, says so, and waits to be killed.
@@ -71,6 +73,7 @@ private:
     std::optional<GSettingsTestStore> icons_;
     std::optional<GSettingsTestStore> scheme_;
     std::optional<GSettingsTestStore> mateTheme_;
+    std::optional<GSettingsTestStore> gnomeTheme_;
 
     QString themes() const { return root_.filePath(QStringLiteral("themes")); }
     GSettingsTestStore& appearanceStore(const QString& desktop) {
@@ -104,8 +107,9 @@ private Q_SLOTS:
         icons_.emplace("org.mate.background", "show-desktop-icons");
         scheme_.emplace("org.gnome.desktop.interface", "color-scheme");
         mateTheme_.emplace("org.mate.interface", "gtk-theme");
-        QVERIFY(icons_->isValid() && scheme_->isValid() && mateTheme_->isValid());
-        for (const char* theme : {"Mint-Y-Aqua", "Mint-Y-Dark-Aqua", "Arc"})
+        gnomeTheme_.emplace("org.gnome.desktop.interface", "gtk-theme");
+        QVERIFY(icons_->isValid() && scheme_->isValid() && mateTheme_->isValid() && gnomeTheme_->isValid());
+        for (const char* theme : {"Mint-Y-Aqua", "Mint-Y-Dark-Aqua", "Arc", "Yaru-blue", "Yaru-blue-dark"})
             QVERIFY(installTheme(themes(), QString::fromLatin1(theme)));
         journalPath_ = root_.filePath(QStringLiteral("data/com.zorvik.workmodes/setting-recovery-v1.json"));
     }
@@ -115,6 +119,7 @@ private Q_SLOTS:
         QVERIFY(icons_->put(unset));
         QVERIFY(scheme_->put(unset));
         QVERIFY(mateTheme_->put(unset));
+        QVERIFY(gnomeTheme_->put(unset));
         QCOMPARE(icons_->get(), unset);
     }
 
@@ -173,6 +178,78 @@ private Q_SLOTS:
         QVERIFY(!journal.hasPending());
         QVERIFY(!QFile::exists(journalPath_));
         QVERIFY(nothingMuted.writes.isEmpty());
+    }
+
+    // GNOME's color scheme has three values and Ubuntu switches a Yaru GTK theme along: recovery
+    // after a kill puts back exactly the values found, as a normal end of the same run does.
+    void exactValuesComeBack_data() {
+        QTest::addColumn<bool>("crash");      // a kill and the next run's journal, or a normal end
+        QTest::addColumn<QString>("scheme");  // color-scheme before the run
+        QTest::addColumn<QString>("theme");   // gtk-theme before the run
+        QTest::addColumn<QString>("appliedTheme");
+        for (const bool crash : {true, false}) {
+            const char* how = crash ? "after a kill" : "at a normal end";
+            QTest::addRow("prefer-light, %s", how) << crash << "'prefer-light'" << unset << unset;
+            QTest::addRow("default set by the user, %s", how) << crash << "'default'" << unset << unset;
+            QTest::addRow("at its default, %s", how) << crash << unset << unset << unset;
+            QTest::addRow("Yaru with prefer-light, %s", how)
+                << crash << "'prefer-light'" << "'Yaru-blue'" << "'Yaru-blue-dark'";
+        }
+    }
+
+    void exactValuesComeBack() {
+        QFETCH(bool, crash);
+        QFETCH(QString, scheme);
+        QFETCH(QString, theme);
+        QFETCH(QString, appliedTheme);
+        QVERIFY(scheme_->put(scheme));
+        QVERIFY(gnomeTheme_->put(theme));
+        if (crash) {
+            crashAfterApplying();
+            QTRY_COMPARE(scheme_->get(), QStringLiteral("'prefer-dark'"));
+            QTRY_COMPARE(gnomeTheme_->get(), appliedTheme);
+            PersistentSettingRecovery journal(journalPath_);
+            QVERIFY(journal.record().appearance);
+            auto desktopIcons = mateDesktop();
+            const auto appearance = appearanceOf(QStringLiteral("GNOME"), themes());
+            FakeSystem nothingMuted;
+            FakeOutputMuteBackend mute(nothingMuted);
+            QCOMPARE(journal.recover(*desktopIcons, *appearance, mute), QStringList{});
+        } else {
+            auto journal = std::make_shared<PersistentSettingRecovery>(journalPath_);
+            ReversibleSystemStateManager manager(mateDesktop(), appearanceOf(QStringLiteral("GNOME"), themes()),
+                                                 journal);
+            manager.setAppearanceOverride(AppearanceChoice::dark);
+            QCOMPARE(scheme_->get(), QStringLiteral("'prefer-dark'"));
+            QCOMPARE(gnomeTheme_->get(), appliedTheme);
+            QCOMPARE(manager.restoreAll(), QStringList{});
+        }
+        QCOMPARE(scheme_->get(), scheme);
+        QCOMPARE(gnomeTheme_->get(), theme);
+        QVERIFY(!QFile::exists(journalPath_));
+    }
+
+    // A journal written before the desktop's own values were kept is still read, and recovered by
+    // its light or dark alone.
+    void journalWithoutDesktopValuesStillRecovers() {
+        QVERIFY(scheme_->put(QStringLiteral("'prefer-dark'")));
+        QVERIFY(QDir().mkpath(QFileInfo(journalPath_).absolutePath()));
+        QFile file(journalPath_);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"version\":1,\"appearance\":{\"original\":\"light\",\"applied\":\"dark\","
+                   "\"owner\":\"6E0C8E0A-3C6B-4D43-9F35-8F7D2B1C0A11\"}}");
+        file.close();
+
+        PersistentSettingRecovery journal(journalPath_);
+        QVERIFY(!journal.isCorrupt());
+        QVERIFY(journal.record().appearance);
+        auto desktopIcons = mateDesktop();
+        const auto appearance = appearanceOf(QStringLiteral("GNOME"), themes());
+        FakeSystem nothingMuted;
+        FakeOutputMuteBackend mute(nothingMuted);
+        QCOMPARE(journal.recover(*desktopIcons, *appearance, mute), QStringList{});
+        QCOMPARE(scheme_->get(), QStringLiteral("'default'"));
+        QVERIFY(!QFile::exists(journalPath_));
     }
 
     void corruptJournalIsNeverActedOn() {

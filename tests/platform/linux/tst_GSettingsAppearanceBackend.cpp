@@ -6,7 +6,11 @@
 #include "GSettingsTestStore.h"
 #include "ThemeFolders.h"
 
+#include "FakeSystemStateBackends.h"
 #include "platform/linux/GSettingsAppearanceBackend.h"
+
+#include "core/PersistentSettingRecovery.h"
+#include "core/ReversibleSystemStateManager.h"
 
 #include "core/SystemStateFailure.h"
 
@@ -288,6 +292,54 @@ private Q_SLOTS:
         QCOMPARE(description,
                  QStringLiteral("Change appearance through GSettings failed: key color-scheme of "
                                 "org.gnome.desktop.interface is locked"));
+    }
+
+    // The user sets the scheme by hand while Zorvik forces dark, from another process (the
+    // gsettings tool) or from this one: GSettings' change notice reaches the watcher through Qt's
+    // event loop, and the manager lets go of the override and its journal entry, writing nothing.
+    void aChangeByTheUserIsFollowed_data() {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::newRow("gsettings in another process") << true;
+        QTest::newRow("this process") << false;
+    }
+
+    void aChangeByTheUserIsFollowed() {
+        QFETCH(bool, otherProcess);
+        QVERIFY(store_->put(QStringLiteral("'default'")));
+        QTemporaryDir journalFolder;
+        auto journal = std::make_shared<PersistentSettingRecovery>(
+            journalFolder.filePath(QStringLiteral("setting-recovery-v1.json")));
+        FakeSystem icons;
+        ReversibleSystemStateManager manager(std::make_unique<FakeDesktopBackend>(icons),
+                                             std::make_unique<GSettingsAppearanceBackend>(GSettingsSource{}, themes()),
+                                             journal);
+        int notices = 0;
+        manager.watchExternalChanges([&notices] { ++notices; });
+        manager.setAppearanceOverride(AppearanceChoice::dark);
+        QCOMPARE(store_->get(), QStringLiteral("'prefer-dark'"));
+        QVERIFY(journal->record().appearance);
+        QCoreApplication::processEvents();
+        // Zorvik's own write is noticed too, but holds what was applied: nothing to let go.
+        QCOMPARE(manager.followExternalChanges(), QStringList{});
+        QCOMPARE(manager.activeAppearanceOverride(), std::optional(AppearanceChoice::dark));
+        notices = 0;
+
+        if (otherProcess) {
+            const ToolRun run = runTool(QStringLiteral("gsettings"),
+                                        {QStringLiteral("set"), QString::fromLatin1(schemaId),
+                                         QString::fromLatin1(key), QStringLiteral("prefer-light")});
+            QVERIFY2(run.ran && run.exitCode == 0, qPrintable(run.errors));
+        } else {
+            QVERIFY(store_->put(QStringLiteral("'prefer-light'")));
+        }
+        QTRY_VERIFY(notices > 0);
+        QCOMPARE(manager.followExternalChanges(),
+                 QStringList{QStringLiteral("深色／淺色模式已由使用者變更，Zorvik 不再指定")});
+        QVERIFY(!manager.activeAppearanceOverride());
+        QVERIFY(!journal->record().appearance);
+        QCOMPARE(manager.restoreAll(), QStringList{});
+        QCOMPARE(store_->get(), QStringLiteral("'prefer-light'"));
+        manager.watchExternalChanges({});
     }
 };
 

@@ -86,6 +86,52 @@ Rectangle {
 
             readonly property real innerWidth: width - leftPadding - rightPadding
 
+            // What an earlier run left in place, until the user puts it back or clears the record.
+            Rectangle {
+                id: recoveryBlock
+                objectName: "recoveryBlock"
+                visible: root.panelModel.recoveryVisible
+                width: content.innerWidth
+                height: recoveryColumn.implicitHeight + 20
+                radius: 8
+                color: root.colors.orangeSurface
+
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: root.panelModel.recoveryTitle + "\n" + root.panelModel.recoveryText
+
+                Column {
+                    id: recoveryColumn
+                    x: 10; y: 10
+                    width: parent.width - 20
+                    spacing: 6
+                    Text {
+                        objectName: "recoveryTitle"
+                        width: parent.width
+                        text: root.panelModel.recoveryTitle
+                        color: root.colors.primary
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                    }
+                    Text {
+                        objectName: "recoveryText"
+                        width: parent.width
+                        text: root.panelModel.recoveryText
+                        color: root.colors.primary
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                    }
+                    BorderedButton {
+                        objectName: "recoveryButton"
+                        text: root.panelModel.recoveryButton
+                        tint: root.colors.secondary
+                        textColor: root.colors.primary
+                        focusColor: root.colors.primary
+                        onClicked: root.panelModel.trigger(root.panelModel.actions.resolvePendingRecovery)
+                    }
+                }
+            }
+
             Section {
                 objectName: "workModes"
                 width: content.innerWidth
