@@ -36,8 +36,6 @@ namespace {
 const QString sessionName = QStringLiteral("com.zorvik.workmodes");
 const QString objectPath = QStringLiteral("/com/zorvik/WorkModes");
 const QString interfaceName = QStringLiteral("com.zorvik.WorkModes1");
-// Xfce's settings daemon keeps the desktop icons' setting, so the modes that hide them can run.
-const QString xfconfd = QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd");
 // The sound server's only output, and the default one.
 const QString speakers = QStringLiteral("speakers");
 // logind's Lock as dbusmock's session has it, and one that refuses.
@@ -128,12 +126,7 @@ private:
     }
 
     bool startXfconfd(QString* error) {
-        QProcessEnvironment xfconfEnvironment;
-        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), home_.filePath(QStringLiteral("xfconf")));
-        // No channel defaults from the machine.
-        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), home_.filePath(QStringLiteral("xdg")));
-        xfconfdPid_ =
-            bus_->startService(xfconfd, {}, QStringLiteral("org.xfce.Xfconf"), error, xfconfEnvironment);
+        xfconfdPid_ = bus_->startXfconfd(home_.filePath(QStringLiteral("xfconf")), error);
         return xfconfdPid_ != 0;
     }
 
@@ -862,9 +855,10 @@ private Q_SLOTS:
             const QJsonObject after = status();
             QCOMPARE(after.value("cafe").toObject().value("status"), QJsonValue(QStringLiteral("尚未啟動")));
             QCOMPARE(after.value("presentation"), QJsonValue(false));
+            // Told as a notice: by the mode's tick if it saw the change first, else by the end.
             if (cafe)
-                QCOMPARE(after.value("lastError"),
-                         QJsonValue(QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認")));
+                QTRY_VERIFY2_WITH_TIMEOUT(zorvikOutput().contains(QStringLiteral("Zorvik notice: 音訊")),
+                                          qPrintable(zorvikOutput()), 5000);
         } else {
             if (end == QLatin1String("quit")) {
                 const CommandResult quit = zorvik({"quit"});

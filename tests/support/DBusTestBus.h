@@ -195,6 +195,28 @@ public:
                       QStringLiteral("python3-dbusmock"), error);
     }
 
+    // Starts Xfce's settings daemon on this bus with its store under `configHome` and none of the
+    // machine's channel defaults: xfconfd reads /etc/xdg/xfce4/xfconf whatever XDG_CONFIG_DIRS
+    // says, so it runs in a mount namespace of its own (a user namespace, so root is not needed)
+    // where that folder is empty. Returns its pid, 0 on failure.
+    qint64 startXfconfd(const QString& configHome, QString* error) {
+        static const QString xfconfd = QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd");
+        if (!QFile::exists(xfconfd)) {
+            *error = QStringLiteral("%1 is not installed (scripts/bootstrap installs xfconf)").arg(xfconfd);
+            return 0;
+        }
+        QProcessEnvironment extra;
+        extra.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+        extra.insert(QStringLiteral("XDG_CONFIG_DIRS"), configHome + QStringLiteral("/no-system-defaults"));
+        const QString hideDefaults = QStringLiteral(
+            "d=/etc/xdg/xfce4/xfconf; if [ -d $d ]; then mount -t tmpfs -o size=16k none $d || exit 1; fi; "
+            "exec \"$0\"");
+        return startService(QStringLiteral("/usr/bin/unshare"),
+                            {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
+                             QStringLiteral("sh"), QStringLiteral("-c"), hideDefaults, xfconfd},
+                            QStringLiteral("org.xfce.Xfconf"), error, extra);
+    }
+
     // Starts `python3 -m dbusmock` with one bare object, to be filled through its
     // org.freedesktop.DBus.Mock interface, and waits until it owns `busName`. Returns its pid, 0 on
     // failure.

@@ -30,7 +30,6 @@ using namespace zorvik::testing;
 
 namespace {
 
-const QString xfconfd = QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd");
 const QString ding = QStringLiteral("ding@rastersoft.com");
 const QString absent = QStringLiteral("absent");
 
@@ -292,12 +291,7 @@ private Q_SLOTS:
 
         QVERIFY2(bus_.start(&error), qPrintable(error));
         QVERIFY2(bareBus_.start(&error), qPrintable(error));
-        QProcessEnvironment xfconfEnvironment;
-        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("xfconf")));
-        // No system-wide channel defaults from the machine.
-        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), root_.filePath(QStringLiteral("xdg")));
-        QVERIFY2(bus_.startService(xfconfd, {}, QStringLiteral("org.xfce.Xfconf"), &error, xfconfEnvironment),
-                 qPrintable(error));
+        QVERIFY2(bus_.startXfconfd(root_.filePath(QStringLiteral("xfconf")), &error), qPrintable(error));
         QVERIFY2(bus_.startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/gnome_shell_extensions.py"),
                                 QStringLiteral("org.gnome.Shell"), &error,
                                 QJsonObject{{QStringLiteral("extensions"), QJsonObject{{ding, 2}}}}),

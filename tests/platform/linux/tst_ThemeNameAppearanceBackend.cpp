@@ -25,7 +25,6 @@ using namespace zorvik::testing;
 
 namespace {
 
-const QString xfconfd = QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd");
 // The XFCE property's state when the user has none.
 const QString absent = QStringLiteral("absent");
 
@@ -201,12 +200,7 @@ private Q_SLOTS:
                  "the test schemas are not in GSETTINGS_SCHEMA_DIR");
 
         QVERIFY2(bus_.start(&error), qPrintable(error));
-        QProcessEnvironment xfconfEnvironment;
-        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), root_.filePath(QStringLiteral("xfconf")));
-        // No system-wide channel defaults from the machine.
-        xfconfEnvironment.insert(QStringLiteral("XDG_CONFIG_DIRS"), root_.filePath(QStringLiteral("xdg")));
-        QVERIFY2(bus_.startService(xfconfd, {}, QStringLiteral("org.xfce.Xfconf"), &error, xfconfEnvironment),
-                 qPrintable(error));
+        QVERIFY2(bus_.startXfconfd(root_.filePath(QStringLiteral("xfconf")), &error), qPrintable(error));
         xfce_ = std::make_unique<XfconfThemeStore>(bus_);
 
         for (const char* theme :
