@@ -163,6 +163,9 @@ void AppDelegate::modeTimerFired() {
     // So is a notice: the banner shows what the user changed and the mode left alone.
     if (logNotices() || (wasRunning && !store_->cafeWork().isActive()))
         refresh();
+    // An open panel counts the time left down with the tick; a closed one reads it when it opens.
+    else if (store_->cafeWork().isActive() && platform_.isPanelShown())
+        bumpRevision();
 }
 
 bool AppDelegate::logNotices() {

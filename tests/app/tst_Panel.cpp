@@ -407,6 +407,32 @@ private Q_SLOTS:
         QCOMPARE(on->text(QAccessible::Value), QStringLiteral("開啟"));
     }
 
+    // The cafe options share their words with the quick switches; a screen reader tells them apart
+    // by the section that comes first.
+    void cafeOptionsNameTheirSection_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("quickSwitch");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("keep screen on") << "cafeKeepScreenOn" << "keepScreenOn" << "螢幕保持亮著";
+        QTest::newRow("keep working") << "cafeKeepWorking" << "keepWorking" << "背景工作不中斷";
+        QTest::newRow("hide desktop") << "cafeHideDesktop" << "hideDesktop" << "隱藏桌面圖示";
+    }
+
+    void cafeOptionsNameTheirSection() {
+        QFETCH(QString, option);
+        QFETCH(QString, quickSwitch);
+        QFETCH(QString, name);
+        Fixture f;
+        QVERIFY(f.openAndShow());
+        QAccessibleInterface* inCafe =
+            QAccessible::queryAccessibleInterface(f.item(QStringLiteral("switch-") + option));
+        QAccessibleInterface* quick =
+            QAccessible::queryAccessibleInterface(f.item(QStringLiteral("switch-") + quickSwitch));
+        QVERIFY(inCafe && quick);
+        QCOMPARE(inCafe->text(QAccessible::Name), QStringLiteral("咖啡廳模式：") + name);
+        QCOMPARE(quick->text(QAccessible::Name), name);
+    }
+
     void errorBannerAppearsAndThePanelGrows() {
         Fixture f;
         QVERIFY(f.openAndShow());

@@ -159,6 +159,26 @@ private Q_SLOTS:
         QCOMPARE(f.shell.panelRevision(), revision + (ended ? 1 : 0));
     }
 
+    // While the panel is open, each tick of a running cafe mode redraws it, so its countdown moves;
+    // a closed panel is left alone.
+    void openPanelCountsCafeDown() {
+        Fixture f;
+        f.launch();
+        f.shell.toggleCafeWork();
+        QVERIFY(f.cafeRunning());
+        const QString before = f.shell.store().cafeStatus();
+        int revision = f.shell.panelRevision();
+        f.now += 1;
+        f.platform.fireTimer();
+        QCOMPARE(f.shell.panelRevision(), revision);
+
+        f.platform.panelShown = true;
+        f.now += 1;
+        f.platform.fireTimer();
+        QCOMPARE(f.shell.panelRevision(), revision + 1);
+        QVERIFY(f.shell.store().cafeStatus() != before);
+    }
+
     void actionsAlertAndRedrawInTheirOrder_data() {
         QTest::addColumn<Action>("action");
         QTest::addColumn<QString>("message");

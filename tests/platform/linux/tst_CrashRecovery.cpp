@@ -76,6 +76,15 @@ private:
     std::optional<GSettingsTestStore> gnomeTheme_;
 
     QString themes() const { return root_.filePath(QStringLiteral("themes")); }
+
+    // The next start's recovery of the journal on GNOME, with nothing muted.
+    QStringList recoverOnGnome(PersistentSettingRecovery& journal) const {
+        const auto desktopIcons = mateDesktop();
+        const auto appearance = appearanceOf(QStringLiteral("GNOME"), themes());
+        FakeSystem nothingMuted;
+        FakeOutputMuteBackend mute(nothingMuted);
+        return journal.recover(*desktopIcons, *appearance, mute);
+    }
     GSettingsTestStore& appearanceStore(const QString& desktop) {
         return desktop == QLatin1String("MATE") ? *mateTheme_ : *scheme_;
     }
@@ -210,11 +219,7 @@ private Q_SLOTS:
             QTRY_COMPARE(gnomeTheme_->get(), appliedTheme);
             PersistentSettingRecovery journal(journalPath_);
             QVERIFY(journal.record().appearance);
-            auto desktopIcons = mateDesktop();
-            const auto appearance = appearanceOf(QStringLiteral("GNOME"), themes());
-            FakeSystem nothingMuted;
-            FakeOutputMuteBackend mute(nothingMuted);
-            QCOMPARE(journal.recover(*desktopIcons, *appearance, mute), QStringList{});
+            QCOMPARE(recoverOnGnome(journal), QStringList{});
         } else {
             auto journal = std::make_shared<PersistentSettingRecovery>(journalPath_);
             ReversibleSystemStateManager manager(mateDesktop(), appearanceOf(QStringLiteral("GNOME"), themes()),
@@ -243,11 +248,7 @@ private Q_SLOTS:
         PersistentSettingRecovery journal(journalPath_);
         QVERIFY(!journal.isCorrupt());
         QVERIFY(journal.record().appearance);
-        auto desktopIcons = mateDesktop();
-        const auto appearance = appearanceOf(QStringLiteral("GNOME"), themes());
-        FakeSystem nothingMuted;
-        FakeOutputMuteBackend mute(nothingMuted);
-        QCOMPARE(journal.recover(*desktopIcons, *appearance, mute), QStringList{});
+        QCOMPARE(recoverOnGnome(journal), QStringList{});
         QCOMPARE(scheme_->get(), QStringLiteral("'default'"));
         QVERIFY(!QFile::exists(journalPath_));
     }

@@ -9,6 +9,9 @@ Item {
     required property QtObject colors
     required property QtObject panelModel
     property int fontWeight: Font.Normal
+    // Where the same words name another control (the cafe options and the quick switches), the
+    // section goes first in what a screen reader says: "咖啡廳模式：螢幕保持亮著".
+    property string section
 
     width: parent ? parent.width : 0
     implicitHeight: Math.max(30, title.implicitHeight + 4)
@@ -39,7 +42,7 @@ Item {
         tint: option.colors.controlOrange
         trackOff: option.colors.secondary
         focusColor: option.colors.primary
-        accessibleName: option.row.title
+        accessibleName: option.section ? option.section + "：" + option.row.title : option.row.title
         onToggled: option.panelModel.trigger(option.row.action)
     }
 }

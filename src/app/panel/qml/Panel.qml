@@ -177,6 +177,7 @@ Rectangle {
                                 row: modelData
                                 colors: root.colors
                                 panelModel: root.panelModel
+                                section: "咖啡廳模式"
                             }
                         }
                         PickerLine {
