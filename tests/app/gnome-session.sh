@@ -27,6 +27,22 @@ gnome_session_fail() {
 as_user_prefix=()
 as_user() { "${as_user_prefix[@]}" "$@"; }
 
+# gnome_session_bus_config TYPE SOCKET [EXTRA]: a bus configuration that listens on SOCKET and lets
+# the session's own processes talk and own any name.
+gnome_session_bus_config() {
+  cat <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>$1</type>
+  <listen>unix:path=$2</listen>
+  <auth>EXTERNAL</auth>
+  ${3:-}
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+CONF
+}
+
 # gnome_session_start DIR: starts the session with its files under DIR (which must not exist yet,
 # in a folder the user can enter); returns once GNOME Shell, its tray host and the session manager
 # answer.
@@ -66,27 +82,9 @@ X-GNOME-Autostart-Phase=DisplayServer
 X-GNOME-AutoRestart=false
 X-GNOME-Autostart-Notify=true
 ENTRY
-  cat >"$d/system.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$d/system_bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
-  cat >"$d/session.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$d/session_bus</listen>
-  <auth>EXTERNAL</auth>
-  <standard_session_servicedirs/>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
+  gnome_session_bus_config system "$d/system_bus" >"$d/system.conf"
+  # Services the session starts on demand (gvfs, the portal, dconf) come from the usual folders.
+  gnome_session_bus_config session "$d/session_bus" "<standard_session_servicedirs/>" >"$d/session.conf"
   # The session's environment, one variable a line, for the session itself and for as_user.
   cat >"$d/environment" <<ENV
 PATH=/usr/bin:/bin
