@@ -28,7 +28,7 @@ WorkModesAssembly assembleWorkModes(SystemLog& log) {
     auto lowPower = std::make_shared<LowPowerModeController>(platform::makeLowPowerBackend());
     modes.store = std::make_unique<StateStore>(
         power, systemState, std::nullopt, modes.defaults, cafeMute, lowPower,
-        platform::makePrivacyScreenBackend(), ProductCapabilities::free(),
+        platform::makePrivacyScreenBackend(), ProductCapabilities::free(), platform::systemWords(),
         ScreenshotServices{modes.defaults, platform::screenshotDesktopFolder(),
                            platform::makeScreenshotFolderBookmarks(), platform::makeScreenshotRecycler()});
     modes.recoveryBackends = [] {

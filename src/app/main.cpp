@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
             std::make_unique<OddlarkCacheStore>(defaults, QStringLiteral("zorvik.oddlark.cache")),
             std::make_unique<OddlarkReadStateStore>(defaults, QStringLiteral("zorvik.oddlark.readState")),
             std::shared_ptr<SystemLog>(platform::makeSystemLog())),
-        std::make_unique<LaunchAtLoginController>(defaults, platform::makeLaunchAtLoginService(),
-                                                  platform::makeLaunchAtLoginEligibility(),
-                                                  QStringLiteral("zorvik.launchAtLogin.enabled"),
-                                                  QStringLiteral("zorvik.launchAtLogin.hasLaunched")),
+        std::make_unique<LaunchAtLoginController>(
+            defaults, platform::makeLaunchAtLoginService(), platform::makeLaunchAtLoginEligibility(),
+            QStringLiteral("zorvik.launchAtLogin.enabled"),
+            QStringLiteral("zorvik.launchAtLogin.hasLaunched"), platform::systemWords()),
         [] { return platform::makeHeadphoneBackend(); }, defaults};
     // What the shell shows goes through here, so that a script's request gets its alert as an answer.
     ScriptingShellPlatform shellPlatform(platform);

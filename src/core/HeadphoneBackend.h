@@ -25,6 +25,9 @@ public:
     // The device's state after a request. By default one selectedHeadphone() read; a backend whose
     // requests take effect late may wait here until the wanted state shows.
     virtual std::optional<PairedHeadphone> readBackAfterRequest(const QString& id, bool connected);
+    // False when the last read found no Bluetooth service or adapter at all, so that "no
+    // headphones" can be told apart from "no Bluetooth".
+    virtual bool hasBluetooth() const { return true; }
 };
 
 } // namespace zorvik

@@ -15,10 +15,11 @@ HeadphoneStatus statusOf(const PairedHeadphone& headphone) {
 } // namespace
 
 HeadphoneSwitchController::HeadphoneSwitchController(std::unique_ptr<HeadphoneBackend> backend,
-                                                     std::shared_ptr<HeadphoneSelectionStore> selection)
+                                                     std::shared_ptr<HeadphoneSelectionStore> selection,
+                                                     const SystemWords& words)
     : backend_(std::move(backend)), selection_(std::move(selection)),
       status_(selection_->id() ? HeadphoneStatus::unavailable : HeadphoneStatus::noSelection),
-      error_(selection_->warning()) {}
+      error_(selection_->warning()), words_(words) {}
 
 QList<PairedHeadphone> HeadphoneSwitchController::pairedHeadphones() {
     return backend_->pairedHeadphones();
@@ -30,7 +31,7 @@ bool HeadphoneSwitchController::select(const QString& id) {
         const auto entry = std::find_if(list.begin(), list.end(),
                                         [&](const PairedHeadphone& headphone) { return headphone.id == id; });
         if (entry == list.end())
-            throw HeadphoneFailure(notInPairedList);
+            throw HeadphoneFailure(words_.headphonesNotPaired);
         selection_->save(entry->id);
         status_ = statusOf(*entry);
         error_.reset();
@@ -67,7 +68,7 @@ bool HeadphoneSwitchController::setConnected(bool connected) {
         const std::optional<PairedHeadphone> current = backend_->selectedHeadphone(*id);
         if (!current) {
             status_ = HeadphoneStatus::unavailable;
-            throw HeadphoneFailure(unavailableBeforeRequest);
+            throw HeadphoneFailure(words_.headphonesUnavailable);
         }
         status_ = statusOf(*current);
         if (current->connected != connected)
@@ -109,7 +110,7 @@ bool HeadphoneSwitchController::disconnectSelected() {
     if (refresh() == HeadphoneStatus::connected)
         return setConnected(false);
     if (!error_)
-        error_ = connectInSystemFirst;
+        error_ = words_.connectHeadphonesFirst;
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include "HeadphoneBackend.h"
 #include "HeadphoneSelectionStore.h"
 #include "HeadphoneTypes.h"
+#include "SystemWords.h"
 
 #include <QList>
 #include <QString>
@@ -19,26 +20,23 @@ namespace zorvik {
 // error() and the user decides.
 class HeadphoneSwitchController {
 public:
-    static inline const QString notInPairedList =
-        QStringLiteral("Headphones are no longer in the paired list. Pair through macOS first.");
     static inline const QString selectFirst = QStringLiteral("Select already-paired headphones first.");
-    static inline const QString unavailableBeforeRequest =
-        QStringLiteral("Selected headphones are unavailable. Pair through macOS first.");
     static inline const QString disappearedAfterRequest =
         QStringLiteral("Selected headphones disappeared from the paired list.");
     static inline const QString stateNotObserved =
         QStringLiteral("Requested state was not observed. Check headphones and retry explicitly.");
     static inline const QString selectAvailableFirst =
         QStringLiteral("Select available, already-paired headphones first.");
-    static inline const QString connectInSystemFirst = QStringLiteral("請先在 macOS 連上已選擇的耳機");
 
     // Starts as noSelection, or unavailable when the store holds a choice (until refresh() reads
     // it), with the store's warning as error().
     HeadphoneSwitchController(std::unique_ptr<HeadphoneBackend> backend,
-                              std::shared_ptr<HeadphoneSelectionStore> selection);
+                              std::shared_ptr<HeadphoneSelectionStore> selection, const SystemWords& words);
 
     // The backend's list, passed through; throws what the backend throws.
     QList<PairedHeadphone> pairedHeadphones();
+    // False once a read found no Bluetooth on this computer at all.
+    bool hasBluetooth() const { return backend_->hasBluetooth(); }
     // Chooses a device of the paired list and stores the choice.
     bool select(const QString& id);
     // Reads the chosen device afresh.
@@ -58,6 +56,7 @@ private:
     std::shared_ptr<HeadphoneSelectionStore> selection_;
     HeadphoneStatus status_;
     std::optional<QString> error_;
+    const SystemWords& words_;
 };
 
 } // namespace zorvik

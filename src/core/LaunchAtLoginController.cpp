@@ -13,10 +13,7 @@ namespace zorvik {
 
 namespace {
 
-const QString enableAction = QStringLiteral("無法啟用登入 Mac 時自動開啟");
-const QString disableAction = QStringLiteral("無法關閉登入 Mac 時自動開啟");
 const QString unexpectedFailure = QStringLiteral("未預期的錯誤");
-const QString notConfirmed = QStringLiteral("macOS 尚未確認登入項目已啟用，請再試一次");
 
 // Failures that are not the service's own still carry a domain and a code in the caption.
 const QString genericFailureDomain = QStringLiteral("Zorvik.Failure");
@@ -50,10 +47,11 @@ QFuture<std::exception_ptr> registerInBackground(std::shared_ptr<LaunchAtLoginSe
 LaunchAtLoginController::LaunchAtLoginController(std::shared_ptr<UserDefaults> defaults,
                                                  std::unique_ptr<LaunchAtLoginService> service,
                                                  std::unique_ptr<LaunchAtLoginEligibility> eligibility,
-                                                 QString preferenceKey, QString firstLaunchKey)
+                                                 QString preferenceKey, QString firstLaunchKey,
+                                                 const SystemWords& words)
     : status_(service->status()), defaults_(std::move(defaults)), service_(std::move(service)),
       eligibility_(std::move(eligibility)), preferenceKey_(std::move(preferenceKey)),
-      firstLaunchKey_(std::move(firstLaunchKey)) {
+      firstLaunchKey_(std::move(firstLaunchKey)), words_(words) {
     wantsLaunchAtLogin_ = defaults_->boolValue(preferenceKey_).value_or(false);
     isFirstLaunch_ = !defaults_->boolValue(firstLaunchKey_).value_or(false);
 }
@@ -104,21 +102,24 @@ QCoro::Task<> LaunchAtLoginController::requestRegistration(std::function<void()>
         try {
             std::rethrow_exception(failure);
         } catch (const LaunchAtLoginFailure& platform) {
-            recordFailure(enableAction, platform.domain, platform.code, platform.localizedDescription);
+            recordFailure(words_.loginEnableFailed(), platform.domain, platform.code,
+                          platform.localizedDescription);
         } catch (const Failure& other) {
-            recordFailure(enableAction, genericFailureDomain, genericFailureCode, other.description());
+            recordFailure(words_.loginEnableFailed(), genericFailureDomain, genericFailureCode,
+                          other.description());
         } catch (const std::exception& other) {
-            recordFailure(enableAction, genericFailureDomain, genericFailureCode,
+            recordFailure(words_.loginEnableFailed(), genericFailureDomain, genericFailureCode,
                           QString::fromLocal8Bit(other.what()));
         } catch (...) {
             // Anything at all ends the registration; it must never stay shown as running.
-            recordFailure(enableAction, genericFailureDomain, genericFailureCode, unexpectedFailure);
+            recordFailure(words_.loginEnableFailed(), genericFailureDomain, genericFailureCode,
+                          unexpectedFailure);
         }
     }
     status_ = service_->status();
     if (!failed && status_ != LaunchAtLoginStatus::enabled &&
         status_ != LaunchAtLoginStatus::requiresApproval)
-        lastError_ = notConfirmed;
+        lastError_ = words_.loginNotConfirmed;
     isRegistering_ = false;
 }
 
@@ -137,9 +138,11 @@ void LaunchAtLoginController::disable() {
         try {
             service_->unregisterItem();
         } catch (const LaunchAtLoginFailure& platform) {
-            recordFailure(disableAction, platform.domain, platform.code, platform.localizedDescription);
+            recordFailure(words_.loginDisableFailed(), platform.domain, platform.code,
+                          platform.localizedDescription);
         } catch (const Failure& other) {
-            recordFailure(disableAction, genericFailureDomain, genericFailureCode, other.description());
+            recordFailure(words_.loginDisableFailed(), genericFailureDomain, genericFailureCode,
+                          other.description());
         }
     }
     status_ = service_->status();
@@ -155,26 +158,25 @@ bool LaunchAtLoginController::isToggleAvailable() const {
 
 QString LaunchAtLoginController::caption() const {
     if (isRegistering_)
-        return QStringLiteral("正在向 macOS 啟用登入 Mac 時自動開啟…");
+        return words_.loginRegistering;
     if (status_ == LaunchAtLoginStatus::requiresApproval)
-        return QStringLiteral("請到「系統設定 > 一般 > 登入項目」核准 Zorvik");
+        return words_.loginRequiresApproval;
     if (lastError_)
         return *lastError_;
     switch (status_) {
     case LaunchAtLoginStatus::notFound:
-        return QStringLiteral("macOS 找不到登入項目，可再試一次");
+        return words_.loginNotFound;
     case LaunchAtLoginStatus::unavailable:
-        return QStringLiteral("這台 Mac 目前無法使用登入項目");
+        return words_.loginUnavailable;
     case LaunchAtLoginStatus::failed:
         return QStringLiteral("無法讀取登入項目狀態");
     case LaunchAtLoginStatus::enabled:
-        return QStringLiteral("登入 Mac 時會自動開啟選單列工具");
+        return words_.loginEnabled;
     case LaunchAtLoginStatus::notRegistered:
     case LaunchAtLoginStatus::requiresApproval:
         break;
     }
-    return isEligible() ? QStringLiteral("尚未啟用，可在這裡開啟")
-                        : QStringLiteral("請將已簽署的 Zorvik 移到「應用程式」後再開啟");
+    return isEligible() ? QStringLiteral("尚未啟用，可在這裡開啟") : words_.loginNotEligible;
 }
 
 void LaunchAtLoginController::clearError() {

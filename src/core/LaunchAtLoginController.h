@@ -4,6 +4,7 @@
 #include "LaunchAtLoginService.h"
 #include "LaunchAtLoginStatus.h"
 #include "Lifetime.h"
+#include "SystemWords.h"
 #include "UserDefaults.h"
 
 #include <QCoroTask>
@@ -25,7 +26,7 @@ public:
     LaunchAtLoginController(std::shared_ptr<UserDefaults> defaults,
                             std::unique_ptr<LaunchAtLoginService> service,
                             std::unique_ptr<LaunchAtLoginEligibility> eligibility, QString preferenceKey,
-                            QString firstLaunchKey);
+                            QString firstLaunchKey, const SystemWords& words);
     LaunchAtLoginController(const LaunchAtLoginController&) = delete;
     LaunchAtLoginController& operator=(const LaunchAtLoginController&) = delete;
 
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<LaunchAtLoginEligibility> eligibility_;
     QString preferenceKey_;
     QString firstLaunchKey_;
+    const SystemWords& words_;
     bool hasStarted_ = false;
     Lifetime lifetime_;
 };

@@ -11,8 +11,6 @@ namespace {
 
 const QString requestStillRunning = QStringLiteral("鎖定要求仍在處理中，Zorvik 不會重複送出");
 const QString breakNotUndone = QStringLiteral("「暫時離開」仍有尚未還原的狀態，請先結束或重試還原");
-const QString lateSuccess =
-    QStringLiteral("Zorvik 已結束這次「暫時離開」，但先前送出的鎖定要求可能仍已完成，請確認 Mac 是否已鎖定");
 const QString lateFailure = QStringLiteral("Zorvik 已結束這次「暫時離開」，但無法確認鎖定要求的結果");
 const QString endedWhileRequesting =
     QStringLiteral("Zorvik 已結束暫時電源狀態，鎖定要求仍在有界時間內完成，結果可能無法確認");
@@ -23,8 +21,9 @@ const QString resumeDisplayPrefix = QStringLiteral("還原螢幕設定：");
 } // namespace
 
 PrivacyBreakController::PrivacyBreakController(PowerAssertionManager& power,
-                                               std::unique_ptr<PrivacyScreenBackend> screen)
-    : power_(power), screen_(std::move(screen)) {}
+                                               std::unique_ptr<PrivacyScreenBackend> screen,
+                                               const SystemWords& words)
+    : power_(power), screen_(std::move(screen)), words_(words) {}
 
 QCoro::Task<bool> PrivacyBreakController::begin() {
     assertMainThread("PrivacyBreakController::begin");
@@ -61,7 +60,7 @@ QCoro::Task<bool> PrivacyBreakController::begin() {
     if (!failure) {
         if (!stillOwed) {
             // The break was ended while waiting; its power state is already undone.
-            lastError_ = lateSuccess;
+            lastError_ = words_.lockMayHaveCompleted;
             co_return false;
         }
         activeRequestID_.reset();

@@ -3,6 +3,7 @@
 #include "Lifetime.h"
 #include "PowerAssertionManager.h"
 #include "PrivacyScreenBackend.h"
+#include "SystemWords.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -24,7 +25,8 @@ namespace zorvik {
 // while one runs. Main thread only.
 class PrivacyBreakController {
 public:
-    PrivacyBreakController(PowerAssertionManager& power, std::unique_ptr<PrivacyScreenBackend> screen);
+    PrivacyBreakController(PowerAssertionManager& power, std::unique_ptr<PrivacyScreenBackend> screen,
+                           const SystemWords& words);
     PrivacyBreakController(const PrivacyBreakController&) = delete;
     PrivacyBreakController& operator=(const PrivacyBreakController&) = delete;
 
@@ -48,6 +50,7 @@ public:
 private:
     PowerAssertionManager& power_;
     std::unique_ptr<PrivacyScreenBackend> screen_;
+    const SystemWords& words_;
     std::optional<QUuid> inFlightRequestID_;
     std::optional<QUuid> activeRequestID_;
     bool lockRequestCompleted_ = false;

@@ -53,9 +53,9 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
                        std::shared_ptr<CafeMuteController> cafeMute,
                        std::shared_ptr<LowPowerModeController> lowPower,
                        std::unique_ptr<PrivacyScreenBackend> privacyScreen, ProductCapabilities capabilities,
-                       ScreenshotServices screenshots)
-    : capabilities_(capabilities), power_(std::move(power)), systemState_(std::move(systemState)),
-      lowPower_(std::move(lowPower)) {
+                       const SystemWords& words, ScreenshotServices screenshots)
+    : capabilities_(capabilities), words_(words), power_(std::move(power)),
+      systemState_(std::move(systemState)), lowPower_(std::move(lowPower)) {
     // Screenshot folder: the standard defaults and the desktop folder unless told otherwise.
     if (!screenshots.defaults)
         screenshots.defaults = cafeDefaults;
@@ -80,7 +80,7 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
     cafeChanges->setRespectsExternalChanges(false);
     cafeWork_ = std::make_unique<CafeWorkController>(power_, std::move(cafeMute), std::move(cafeChanges));
 
-    privacyBreak_ = std::make_unique<PrivacyBreakController>(*power_, std::move(privacyScreen));
+    privacyBreak_ = std::make_unique<PrivacyBreakController>(*power_, std::move(privacyScreen), words_);
 
     if (clock) {
         clock_ = *clock;
@@ -112,6 +112,10 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
         });
 }
 
+QString StateStore::modeTitle(PowerMode mode) const {
+    return mode == PowerMode::keepScreenOn ? words_.keepScreenOnTitle : words_.keepWorkingTitle;
+}
+
 StateStore::~StateStore() {
     // A manager that outlives the store must not keep calling into it.
     power_->setHoldObserver({});
@@ -121,7 +125,7 @@ void StateStore::holdChanged(PowerMode mode, const std::optional<QString>& failu
     assertMainThread("StateStore::holdChanged");
     if (failure) {
         // The switch now reads off; the panel's banner says why, as for a failed toggle.
-        lastError_ = title(mode) + QStringLiteral(": ") + *failure;
+        lastError_ = modeTitle(mode) + QStringLiteral(": ") + *failure;
         lostHoldErrors_[mode] = *lastError_;
     } else if (const auto it = lostHoldErrors_.find(mode); it != lostHoldErrors_.end()) {
         // Held again: the message about the loss is no longer true.
@@ -153,7 +157,7 @@ bool StateStore::toggle(PowerMode mode) {
             power_->set(PowerMode::keepWorking, !power_->isManualActive(PowerMode::keepWorking));
         }
     } catch (const Failure& failure) {
-        lastError_ = title(mode) + QStringLiteral(": ") + failure.description();
+        lastError_ = modeTitle(mode) + QStringLiteral(": ") + failure.description();
         return false;
     }
     lastError_.reset();

@@ -26,6 +26,7 @@
 #include "ScreenshotRecycling.h"
 #include "SharedModeVisualOwnership.h"
 #include "SystemClock.h"
+#include "SystemWords.h"
 #include "UserDefaults.h"
 
 #include <QByteArray>
@@ -66,12 +67,14 @@ public:
                std::shared_ptr<UserDefaults> cafeDefaults, std::shared_ptr<CafeMuteController> cafeMute,
                std::shared_ptr<LowPowerModeController> lowPower,
                std::unique_ptr<PrivacyScreenBackend> privacyScreen, ProductCapabilities capabilities,
-               ScreenshotServices screenshots = {});
+               const SystemWords& words, ScreenshotServices screenshots = {});
     StateStore(const StateStore&) = delete;
     StateStore& operator=(const StateStore&) = delete;
     ~StateStore();
 
     const ProductCapabilities& capabilities() const { return capabilities_; }
+    // What this system's menus and settings are called.
+    const SystemWords& words() const { return words_; }
     const std::optional<QString>& lastError() const { return lastError_; }
     PowerAssertionManager& power() const { return *power_; }
     ReversibleSystemStateManager& systemState() const { return *systemState_; }
@@ -165,6 +168,8 @@ public:
     ScreenshotCleanupResult recycleScreenshots(const ScreenshotCleanupPlan& plan);
 
 private:
+    // A keep-awake switch as a failure names it.
+    QString modeTitle(PowerMode mode) const;
     // A privacy break holds the system or has suspended the display claims.
     bool privacyBreakIsOn() const { return privacyBreak_->needsCleanup(); }
     // The target of the user's visual switches: cafe mode's own changes while it has something to
@@ -178,6 +183,7 @@ private:
     // Declared in the order they are built, so that everything is destroyed before the power
     // manager and system state manager it refers to.
     ProductCapabilities capabilities_;
+    const SystemWords& words_;
     std::shared_ptr<PowerAssertionManager> power_;
     std::shared_ptr<ReversibleSystemStateManager> systemState_;
     std::shared_ptr<SharedModeVisualOwnership> visualOwnership_;

@@ -12,19 +12,19 @@ bool WorkModesPanelState::presentationSwitchEnabled() const {
     return !(cafeNeedsRecovery && !presentationActive);
 }
 
-QString WorkModesPanelState::privacyButtonTitle() const {
-    return privacyNeedsCleanup ? QStringLiteral("我回來了") : QStringLiteral("鎖定 Mac");
+QString WorkModesPanelState::privacyButtonTitle(const SystemWords& words) const {
+    return privacyNeedsCleanup ? QStringLiteral("我回來了") : words.lockTitle;
 }
 
 bool WorkModesPanelState::privacyButtonEnabled() const {
     return !(privacyRequestPending && !privacyNeedsCleanup);
 }
 
-QString WorkModesPanelState::privacyCaption() const {
+QString WorkModesPanelState::privacyCaption(const SystemWords& words) const {
     if (privacyRequestPending)
         return QStringLiteral("正在等待鎖定要求…");
     if (!privacyNeedsCleanup)
-        return QStringLiteral("鎖定 Mac，避免閒置睡眠");
+        return words.lockCaption;
     if (privacyRequestCompleted)
         return QStringLiteral("鎖定要求已完成；離開前請確認鎖定畫面，解鎖後可按「我回來了」");
     return QStringLiteral("需要還原暫時狀態");

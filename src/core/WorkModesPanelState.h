@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SystemWords.h"
+
 #include <QString>
 
 namespace zorvik {
@@ -25,9 +27,9 @@ struct WorkModesPanelState {
     bool presentationSwitchEnabled() const;
     // Once a break is on, the button always ends it, also while its request still runs; before
     // that, a running request blocks a second one.
-    QString privacyButtonTitle() const;
+    QString privacyButtonTitle(const SystemWords& words) const;
     bool privacyButtonEnabled() const;
-    QString privacyCaption() const;
+    QString privacyCaption(const SystemWords& words) const;
 };
 
 } // namespace zorvik

@@ -1,6 +1,7 @@
 #include "PlatformFactory.h"
 
 #include "core/FileUserDefaults.h"
+#include "core/SystemWords.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QDBusConnection>
@@ -59,6 +60,10 @@ std::shared_ptr<UserDefaults> makeStandardUserDefaults() {
 
 std::unique_ptr<SingleInstance> makeSingleInstance() {
     return std::make_unique<DBusSingleInstance>(QDBusConnection::sessionBus());
+}
+
+const SystemWords& systemWords() {
+    return SystemWords::freedesktop();
 }
 
 QString runningDesktop() {

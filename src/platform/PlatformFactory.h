@@ -12,6 +12,7 @@
 #include "core/ScreenshotRecycling.h"
 #include "core/SystemLog.h"
 #include "core/SystemStateBackends.h"
+#include "core/SystemWords.h"
 #include "core/UserDefaults.h"
 #include "platform/ColorSchemePreference.h"
 #include "platform/MemoryReclaimer.h"
@@ -36,6 +37,8 @@ std::unique_ptr<SingleInstance> makeSingleInstance();
 // The desktop this session runs, for logs and for code that acts per desktop ("GNOME", "KDE Plasma",
 // "Cinnamon", "MATE", "XFCE", or "an unknown desktop (…)"). Found once per process, from
 // XDG_CURRENT_DESKTOP, else from what runs on the session bus, and shared by the backends below.
+// The words for this system's menus and settings.
+const SystemWords& systemWords();
 QString runningDesktop();
 // Desktop icons of the running desktop.
 std::unique_ptr<DesktopStateBackend> makeDesktopStateBackend();

@@ -1,5 +1,7 @@
 #include "AppDelegate.h"
 
+#include "PlainWords.h"
+
 #include "core/Failure.h"
 #include "core/FileFailure.h"
 #include "core/MainThread.h"
@@ -109,16 +111,27 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
     // store is in the middle of its own bookkeeping here, so it is not called back, and the status
     // item follows from the event loop, once the store is done.
     store_->setHoldsChangedHandler([this] {
+        // Only the banner tells of a lost hold: the log keeps the details it leaves out.
+        if (const std::optional<QString>& error = store_->lastError(); error && forUser(*error) != *error)
+            logError(*error);
         ++panelRevision_;
         Q_EMIT panelRevisionChanged();
         QMetaObject::invokeMethod(this, &AppDelegate::updateStatusItem, Qt::QueuedConnection);
     });
 }
 
-QString AppDelegate::headphoneRequestError(bool connected) {
+QString AppDelegate::headphoneReadError(const SystemWords& words) {
+    return QStringLiteral("無法讀取已配對耳機，") + words.goToBluetoothSettings + QStringLiteral("確認");
+}
+
+QString AppDelegate::headphoneSelectionError(const SystemWords& words) {
+    return QStringLiteral("所選耳機目前不可用，") + words.goToBluetoothSettings + QStringLiteral("確認");
+}
+
+QString AppDelegate::headphoneRequestError(const SystemWords& words, bool connected) {
     return QStringLiteral("無法確認耳機已") +
-           (connected ? QStringLiteral("連線") : QStringLiteral("中斷連線")) +
-           QStringLiteral("，請到 macOS 藍牙設定檢查");
+           (connected ? QStringLiteral("連線") : QStringLiteral("中斷連線")) + QStringLiteral("，") +
+           words.goToBluetoothSettings + QStringLiteral("檢查");
 }
 
 AppDelegate::~AppDelegate() {
@@ -159,7 +172,9 @@ void AppDelegate::modeTimerFired() {
     // Ends a cafe mode whose deadline has passed. Only then is the panel redrawn: an open panel or
     // the tray icon must not go on showing a mode that no longer holds anything.
     const bool wasRunning = store_->cafeWork().isActive();
+    const std::optional<QString> error = store_->lastError();
     store_->updateCafeWork();
+    logNewError(error);
     // So is a notice: the banner shows what the user changed and the mode left alone.
     if (logNotices() || (wasRunning && !store_->cafeWork().isActive()))
         refresh();
@@ -246,8 +261,7 @@ void AppDelegate::updateStatusItem() {
     // While termination waits, the tooltip says so instead.
     if (waitingToTerminate_)
         return;
-    QString toolTip =
-        modes.isEmpty() ? title : title + QLatin1Char('\n') + modes.join(QStringLiteral("、"));
+    QString toolTip = modes.isEmpty() ? title : title + QLatin1Char('\n') + modes.join(QStringLiteral("、"));
     if (hasPendingRecovery())
         toolTip += QStringLiteral("\n上次的設定尚未還原");
     if (toolTip != statusToolTip_) {
@@ -353,7 +367,7 @@ void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
 
 std::unique_ptr<HeadphoneSwitchController> AppDelegate::makeHeadphoneController() const {
     return std::make_unique<HeadphoneSwitchController>(
-        headphoneBackend_(), std::make_shared<HeadphoneSelectionStore>(headphoneDefaults_));
+        headphoneBackend_(), std::make_shared<HeadphoneSelectionStore>(headphoneDefaults_), store_->words());
 }
 
 std::optional<QString> AppDelegate::selectedHeadphoneId() const {
@@ -380,9 +394,17 @@ void AppDelegate::refreshExternal() {
         headphones_ = controller->pairedHeadphones();
     } catch (const Failure& failure) {
         headphones_.clear();
-        headphoneError_ = headphoneReadError;
+        headphoneError_ = headphoneReadError(store_->words());
         platform_.log().write(QStringLiteral("Zorvik Bluetooth read: %@"), failure.description());
     }
+    // An empty list without Bluetooth says so, instead of an empty picker.
+    if (!controller->hasBluetooth()) {
+        headphoneError_ = bluetoothUnavailableError;
+        bumpRevision();
+        return;
+    }
+    if (headphoneError_ == bluetoothUnavailableError)
+        headphoneError_.reset();
     headphoneStatus_ = controller->refresh();
     // A read that works leaves an earlier failure shown: only a new choice or request clears it.
     if (const std::optional<QString>& error = controller->error()) {
@@ -401,7 +423,7 @@ void AppDelegate::uiSelectHeadphone(const QString& id) {
         headphoneError_.reset();
         headphoneStatus_ = controller->status();
     } else {
-        headphoneError_ = headphoneSelectionError;
+        headphoneError_ = headphoneSelectionError(store_->words());
         if (const std::optional<QString>& error = controller->error())
             platform_.log().write(QStringLiteral("Zorvik Bluetooth selection: %@"), *error);
     }
@@ -440,7 +462,7 @@ QCoro::Task<> AppDelegate::runHeadphoneRequest(bool connected) {
     if (result.ok)
         headphoneError_.reset();
     else
-        headphoneError_ = headphoneRequestError(connected);
+        headphoneError_ = headphoneRequestError(store_->words(), connected);
     if (result.error)
         platform_.log().write(QStringLiteral("Zorvik Bluetooth ") +
                                   (connected ? QStringLiteral("connect") : QStringLiteral("disconnect")) +
@@ -543,13 +565,15 @@ QCoro::Task<> AppDelegate::runPrivacyRequest() {
     refresh();
     if (!ok && !privacyCancellationRequested_ && !waitingToTerminate_) {
         const QString detail = store_->lastError().value_or(QString());
+        // When the reason is all codes, the user still learns what to do.
+        const bool technical =
+            !detail.isEmpty() && plainWords(detail, store_->words().namesInSentences).nothingLeft;
+        if (technical)
+            logError(detail);
         platform_.activate();
-        platform_.runAlert(
-            {QStringLiteral("無法確認「暫時離開」已鎖定 Mac"),
-             detail.isEmpty()
-                 ? QStringLiteral("Zorvik 已還原自己暫時變更的電源狀態，請改用 Apple 選單的「鎖定螢幕」")
-                 : detail,
-             {okButton}});
+        runAlert({store_->words().lockNotConfirmed,
+                  detail.isEmpty() || technical ? store_->words().lockYourself : detail,
+                  {okButton}});
     }
     if (alive)
         privacyRequestRunning_ = false;
@@ -571,6 +595,7 @@ void AppDelegate::followSystemState() {
     const QStringList notices = store_->followSystemState();
     for (const QString& notice : notices)
         platform_.log().write(QStringLiteral("Zorvik notice: %@"), notice);
+    logNewError(error);
     if (hidden != store_->isHideDesktopActive() || forced != store_->activeAppearanceOverride() ||
         error != store_->lastError())
         refresh();
@@ -582,7 +607,8 @@ bool AppDelegate::hasPendingRecovery() const {
     const RecoveryRecord& record = recovery_->record();
     const QUuid& mine = recovery_->owner();
     return (record.desktop && record.desktop->owner != mine) ||
-           (record.appearance && record.appearance->owner != mine) || (record.mute && record.mute->owner != mine);
+           (record.appearance && record.appearance->owner != mine) ||
+           (record.mute && record.mute->owner != mine);
 }
 
 QStringList AppDelegate::pendingRecoveryItems() const {
@@ -590,7 +616,8 @@ QStringList AppDelegate::pendingRecoveryItems() const {
     const QUuid& mine = recovery_->owner();
     QStringList items;
     if (record.desktop && record.desktop->owner != mine)
-        items << (record.desktop->applied ? QStringLiteral("桌面圖示仍顯示") : QStringLiteral("桌面圖示仍隱藏"));
+        items << (record.desktop->applied ? QStringLiteral("桌面圖示仍顯示")
+                                          : QStringLiteral("桌面圖示仍隱藏"));
     if (record.appearance && record.appearance->owner != mine)
         items << (record.appearance->applied == AppearanceChoice::dark ? QStringLiteral("外觀仍為深色")
                                                                        : QStringLiteral("外觀仍為淺色"));
@@ -611,7 +638,8 @@ void AppDelegate::resolvePendingRecovery() {
             if (const std::optional<QString> aside = recovery_->discardCorruptRecord())
                 platform_.log().write(QStringLiteral("Zorvik recovery journal moved aside: %@"), *aside);
         } catch (const Failure& failure) {
-            presentError(unreadable ? QStringLiteral("無法移開設定復原紀錄") : QStringLiteral("無法清除設定復原紀錄"),
+            presentError(unreadable ? QStringLiteral("無法移開設定復原紀錄")
+                                    : QStringLiteral("無法清除設定復原紀錄"),
                          failure.description());
         }
         if (alive)
@@ -621,7 +649,7 @@ void AppDelegate::resolvePendingRecovery() {
     RecoveryBackends backends = recoveryBackends_();
     const QStringList lines = recovery_->recover(*backends.desktop, *backends.appearance, *backends.mute);
     if (!lines.isEmpty())
-        platform_.runAlert({QStringLiteral("部分設定仍需確認"), joinedLines(lines), {}});
+        runAlert({QStringLiteral("部分設定仍需確認"), joinedLines(lines), {}});
     if (alive)
         refresh();
 }
@@ -654,7 +682,7 @@ void AppDelegate::runRecoveryPrompt() {
                     {QStringLiteral("安全還原"), later}};
     const Lifetime::Token alive = lifetime_.token();
     platform_.activate();
-    const int pressed = platform_.runAlert(alert);
+    const int pressed = runAlert(alert);
     // The event loop ran while the alert was up: the panel may have settled it meanwhile.
     if (!alive || pressed != 0 || corrupt != recovery_->isCorrupt() ||
         unreadable.has_value() != recovery_->readFailure().has_value())
@@ -745,10 +773,35 @@ void AppDelegate::presentError(const QString& message) {
 void AppDelegate::presentError(const QString& message, const QString& detail) {
     assertMainThread("AppDelegate::presentError");
     if (!detail.isEmpty())
-        platform_.log().write(QStringLiteral("Zorvik operation error: %@"), detail);
+        logError(detail);
     const QString informative = detail.isEmpty() ? QStringLiteral("請確認目前狀態後再試一次") : detail;
     platform_.activate();
-    platform_.runAlert({message, informative, {okButton}});
+    runAlert({message, informative, {okButton}});
+}
+
+QString AppDelegate::forUser(const QString& detail) const {
+    return plainWords(detail, store_->words().namesInSentences).text;
+}
+
+int AppDelegate::runAlert(Alert alert) {
+    if (QString plain = forUser(alert.informativeText); plain != alert.informativeText) {
+        logError(alert.informativeText);
+        alert.informativeText = std::move(plain);
+    }
+    return platform_.runAlert(alert);
+}
+
+void AppDelegate::logNewError(const std::optional<QString>& before) {
+    if (const std::optional<QString>& error = store_->lastError();
+        error && error != before && forUser(*error) != *error)
+        logError(*error);
+}
+
+void AppDelegate::logError(const QString& detail) {
+    if (detail == lastLoggedError_)
+        return;
+    lastLoggedError_ = detail;
+    platform_.log().write(QStringLiteral("Zorvik operation error: %@"), detail);
 }
 
 void AppDelegate::presentRestorationError(const QString& detail) {
@@ -756,9 +809,9 @@ void AppDelegate::presentRestorationError(const QString& detail) {
     platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), detail);
     // The detail itself is in the panel's banner.
     platform_.activate();
-    platform_.runAlert({QStringLiteral("需要重試還原"),
-                        QStringLiteral("Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
-                        {QStringLiteral("讓 Zorvik 保持開啟")}});
+    runAlert({QStringLiteral("需要重試還原"),
+              QStringLiteral("Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
+              {QStringLiteral("讓 Zorvik 保持開啟")}});
 }
 
 void AppDelegate::taskFailed(const QString& what) {

@@ -79,13 +79,14 @@ public:
     static inline const QString idleSymbol = QStringLiteral("cup.and.saucer");
     static inline const QString activeSymbol = QStringLiteral("cup.and.saucer.fill");
 
-    static inline const QString headphoneReadError =
-        QStringLiteral("無法讀取已配對耳機，請到 macOS 藍牙設定確認");
     static inline const QString headphoneStatusError = QStringLiteral("無法確認所選耳機的連線狀態");
-    static inline const QString headphoneSelectionError =
-        QStringLiteral("所選耳機目前不可用，請到 macOS 藍牙設定確認");
+    static inline const QString bluetoothUnavailableError =
+        QStringLiteral("這台電腦目前沒有可用的藍牙，無法切換耳機");
+    // The headphone texts that send the user to this system's Bluetooth settings.
+    static QString headphoneReadError(const SystemWords& words);
+    static QString headphoneSelectionError(const SystemWords& words);
     // "無法確認耳機已連線…" or "無法確認耳機已中斷連線…".
-    static QString headphoneRequestError(bool connected);
+    static QString headphoneRequestError(const SystemWords& words, bool connected);
 
     AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
                 std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
@@ -169,12 +170,21 @@ public:
     // An alert about a failure whose reason is not the store's lastError.
     void presentError(const QString& message, const QString& detail);
     void presentRestorationError(const QString& detail);
+    // A failure's text as the banner and the alerts show it: the user's words, without the
+    // service names, paths and diagnostics that the log keeps (see plainWords).
+    QString forUser(const QString& detail) const;
 
 Q_SIGNALS:
     void panelRevisionChanged();
 
 private:
     void bumpRevision();
+    // Every alert goes through here: its text in the user's words, the details in the log.
+    int runAlert(Alert alert);
+    // Logs a failure's details as "Zorvik operation error: %@", not twice in a row.
+    void logError(const QString& detail);
+    // Logs the store's failure when it is not `before` and the banner leaves part of it out.
+    void logNewError(const std::optional<QString>& before);
     // Writes the store's notices to the log, each once; true when there were any.
     bool logNotices();
     // The status item's cup and tooltip after the store's current keep-awake holds.
@@ -220,6 +230,7 @@ private:
         PresentationAppearancePreference::keepCurrent;
     bool privacyRequestRunning_ = false;
     // Set when the process is about to end: a privacy-break start that comes back then does nothing.
+    QString lastLoggedError_;
     bool privacyRequestAbandoned_ = false;
     bool privacyCancellationRequested_ = false;
     bool waitingToTerminate_ = false;

@@ -71,7 +71,6 @@ PanelRowState rowState(Kind kind, QString title, QString symbol, bool on, QStrin
 }
 
 const QString noHeadphoneChoice = QStringLiteral("選擇已配對耳機");
-const QString loginTitle = QStringLiteral("登入 Mac 時自動開啟");
 
 } // namespace
 
@@ -138,14 +137,16 @@ void PanelModel::reloadRecovery() {
     if (owner_.recovery().readFailure()) {
         // Never deleted: it may hold what the earlier run changed, only Zorvik could not read it.
         assign(recoveryTitle_, QStringLiteral("無法讀取上次的設定復原紀錄"));
-        assign(recoveryText_, QStringLiteral("Zorvik 不會刪除它。請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，"
-                                             "之後可把紀錄移到一旁"));
+        assign(recoveryText_,
+               QStringLiteral("Zorvik 不會刪除它。請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，"
+                              "之後可把紀錄移到一旁"));
         assign(recoveryButton_, QStringLiteral("移到一旁"));
         return;
     }
     if (owner_.recovery().isCorrupt()) {
         assign(recoveryTitle_, QStringLiteral("無法讀取上次的設定復原紀錄"));
-        assign(recoveryText_, QStringLiteral("請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，確認後再清除紀錄"));
+        assign(recoveryText_,
+               QStringLiteral("請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，確認後再清除紀錄"));
         assign(recoveryButton_, QStringLiteral("清除紀錄"));
         return;
     }
@@ -161,7 +162,7 @@ void PanelModel::reload() {
     reloadQuickSwitches();
     reloadHeadphones();
     reloadRecovery();
-    assign(errorText_, owner_.store().lastError().value_or(QString()));
+    assign(errorText_, owner_.forUser(owner_.store().lastError().value_or(QString())));
     reloadLoginItem();
     feed_->setItems(features_ ? features_->feedItems() : QList<OddlarkDisplayItem>{});
     if (dirty_)
@@ -181,12 +182,11 @@ void PanelModel::reloadWorkModes() {
                                 PanelAction::toggleCafeWork));
     assign(cafeRetryVisible_, panelState.cafeRetryVisible());
 
-    privacyRow_->setState(rowState(Kind::buttonRow, QStringLiteral("暫時離開"), QStringLiteral("lock"), false,
-                                   panelState.privacyCaption(), panelState.privacyButtonEnabled(),
-                                   PanelDetail::privacy, PanelAction::togglePrivacyBreak,
-                                   panelState.privacyButtonTitle(),
-                                   panelState.privacyNeedsCleanup ? QStringLiteral("我回來了，結束暫時離開")
-                                                                  : QStringLiteral("鎖定 Mac")));
+    privacyRow_->setState(rowState(
+        Kind::buttonRow, QStringLiteral("暫時離開"), QStringLiteral("lock"), false,
+        panelState.privacyCaption(store.words()), panelState.privacyButtonEnabled(), PanelDetail::privacy,
+        PanelAction::togglePrivacyBreak, panelState.privacyButtonTitle(store.words()),
+        panelState.privacyNeedsCleanup ? QStringLiteral("我回來了，結束暫時離開") : store.words().lockTitle));
 
     presentRow_->setState(rowState(
         Kind::switchRow, QStringLiteral("簡報模式"), QStringLiteral("rectangle.on.rectangle"),
@@ -294,6 +294,8 @@ void PanelModel::reloadHeadphones() {
 }
 
 void PanelModel::reloadLoginItem() {
+    const SystemWords& words = owner_.store().words();
+    const QString& loginTitle = words.loginItemTitle;
     const PanelLoginItemState login = features_ ? features_->loginItem() : PanelLoginItemState{};
     switch (login.status) {
     case LaunchAtLoginStatus::requiresApproval:
@@ -306,7 +308,7 @@ void PanelModel::reloadLoginItem() {
         break;
     default:
         assign(loginLine_, QStringLiteral("off"));
-        assign(loginStatusText_, loginTitle + QStringLiteral("  OFF"));
+        assign(loginStatusText_, loginTitle + QStringLiteral("  ") + words.off);
         break;
     }
     loginOption_->setState(rowState(Kind::option, loginTitle, {}, true, {}, login.isToggleAvailable,
@@ -440,6 +442,18 @@ void PanelModel::openFeedItem(const QString& entryId) {
             return;
         }
     }
+}
+
+QString PanelModel::lockDetail() const {
+    return owner_.store().words().lockDetail;
+}
+
+QString PanelModel::loginRegisterHint() const {
+    return owner_.store().words().loginRegisterHint;
+}
+
+QString PanelModel::loginRegisteringLabel() const {
+    return QStringLiteral("正在啟用") + owner_.store().words().loginItemTitle;
 }
 
 } // namespace zorvik

@@ -58,6 +58,10 @@ class PanelModel final : public QObject {
     Q_PROPERTY(bool loginRegistering READ loginRegistering NOTIFY changed)
     Q_PROPERTY(bool loginSettingsVisible READ loginSettingsVisible NOTIFY changed)
     Q_PROPERTY(QString loginCaption READ loginCaption NOTIFY changed)
+    // The texts that name this system's menus and settings (see SystemWords).
+    Q_PROPERTY(QString lockDetail READ lockDetail CONSTANT)
+    Q_PROPERTY(QString loginRegisterHint READ loginRegisterHint CONSTANT)
+    Q_PROPERTY(QString loginRegisteringLabel READ loginRegisteringLabel CONSTANT)
     // The feed
     Q_PROPERTY(zorvik::PanelFeedModel* feed READ feed CONSTANT)
     Q_PROPERTY(int expanded READ expanded NOTIFY expandedChanged)
@@ -105,6 +109,9 @@ public:
     bool loginRegistering() const { return loginRegistering_; }
     bool loginSettingsVisible() const { return loginSettingsVisible_; }
     const QString& loginCaption() const { return loginCaption_; }
+    QString lockDetail() const;
+    QString loginRegisterHint() const;
+    QString loginRegisteringLabel() const;
     PanelFeedModel* feed() const { return feed_; }
     int expanded() const { return expanded_; }
     static QVariantMap actions();

@@ -556,7 +556,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("text");
         QTest::newRow("break") << QStringList{"break"}
-                               << QStringLiteral("zorvik: 無法確認「暫時離開」已鎖定 Mac\n");
+                               << QStringLiteral("zorvik: 無法確認「暫時離開」已鎖定螢幕\n");
         QTest::newRow("cafe 45") << QStringList{"cafe", "45"}
                                  << QStringLiteral(
                                         "zorvik: cafe mode runs for 30, 60, 120 or 240 minutes, not 45\n");
@@ -581,7 +581,12 @@ private Q_SLOTS:
         QCOMPARE(answer.errorName(), QStringLiteral("com.zorvik.WorkModes1.Error.Refused"));
         const QString lastError = property(QStringLiteral("LastError")).toString();
         QVERIFY(!lastError.isEmpty());
-        QCOMPARE(answer.errorMessage(), QStringLiteral("無法確認「暫時離開」已鎖定 Mac\n") + lastError);
+        // The answer is the alert's: the sentence without the services' error names.
+        QVERIFY2(lastError.contains(QStringLiteral("org.freedesktop.DBus.Error")), qPrintable(lastError));
+        QCOMPARE(answer.errorMessage(),
+                 QStringLiteral("無法確認「暫時離開」已鎖定螢幕\n") +
+                     lastError.left(lastError.indexOf(QStringLiteral("（systemd-logind"))) +
+                     QStringLiteral("（詳見系統記錄）"));
         QCOMPARE(property(QStringLiteral("PrivacyBreakActive")), QVariant(false));
     }
 
@@ -713,7 +718,7 @@ private Q_SLOTS:
         const CommandResult result = zorvik({"cafe", "240"});
         QCOMPARE(result.status, 1);
         QVERIFY2(result.err.startsWith(QStringLiteral("zorvik: 無法儲存咖啡廳設定\n")) &&
-                     result.err.contains(settings + QStringLiteral(": No space left on device")),
+                     result.err.contains(QStringLiteral("磁碟空間不足")),
                  qPrintable(describe(result)));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
@@ -730,9 +735,9 @@ private Q_SLOTS:
         QVERIFY(announced(QStringLiteral("DesktopIconsHidden"), true));
         QCOMPARE(status().value("desktopIconsHidden"), QJsonValue(true));
 
-        QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.xfce.Xfconf"),
-                                                          QStringLiteral("/org/xfce/Xfconf"),
-                                                          QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),
+            QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
         set << QStringLiteral("xfce4-desktop") << QStringLiteral("/desktop-icons/style")
             << QVariant::fromValue(QDBusVariant(QVariant(2)));
         const QDBusMessage reply = bus_->connection().call(set, QDBus::Block, 5000);
@@ -828,7 +833,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("end");
         for (const char* mode : {"cafe", "present"}) {
             for (const char* end : {"off", "quit", "SIGTERM"})
-                QTest::addRow("%s, then %s", mode, end) << QString::fromLatin1(mode) << QString::fromLatin1(end);
+                QTest::addRow("%s, then %s", mode, end)
+                    << QString::fromLatin1(mode) << QString::fromLatin1(end);
         }
     }
 
@@ -868,7 +874,8 @@ private Q_SLOTS:
             }
             QCOMPARE(zorvikExit(), 0);
             if (cafe)
-                QVERIFY2(zorvikOutput().contains(QStringLiteral("Zorvik notice: ")), qPrintable(zorvikOutput()));
+                QVERIFY2(zorvikOutput().contains(QStringLiteral("Zorvik notice: ")),
+                         qPrintable(zorvikOutput()));
             QString error;
             QVERIFY2(startZorvik(&error), qPrintable(error));
         }
@@ -896,7 +903,8 @@ private Q_SLOTS:
         ::kill(static_cast<pid_t>(zorvik_->processId()), SIGTERM);
         QCOMPARE(zorvikExit(), 0);
         QVERIFY2(zorvikOutput().contains(QStringLiteral("Zorvik shutdown: ")), qPrintable(zorvikOutput()));
-        const QString journal = home_.filePath(QStringLiteral("data/com.zorvik.workmodes/setting-recovery-v1.json"));
+        const QString journal =
+            home_.filePath(QStringLiteral("data/com.zorvik.workmodes/setting-recovery-v1.json"));
         QVERIFY(QFile::exists(journal));
 
         // Back as the other tests expect it: the desktop's service, its icons and no journal.

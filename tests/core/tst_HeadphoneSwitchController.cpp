@@ -66,7 +66,8 @@ struct Rig {
         if (stored)
             defaults->setData(HeadphoneSelectionStore::key, record(1, *stored));
         selection = std::make_shared<HeadphoneSelectionStore>(defaults);
-        controller = std::make_unique<Controller>(std::make_unique<FakeHeadphoneBackend>(state), selection);
+        controller = std::make_unique<Controller>(std::make_unique<FakeHeadphoneBackend>(state), selection,
+                                                  SystemWords::macOS());
     }
 
     std::shared_ptr<InMemoryUserDefaults> defaults;
@@ -121,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(defaults->object(HeadphoneSelectionStore::key), stored);
 
         const Controller controller(
-            std::make_unique<FakeHeadphoneBackend>(std::make_shared<FakeHeadphoneBackend::State>()), store);
+            std::make_unique<FakeHeadphoneBackend>(std::make_shared<FakeHeadphoneBackend::State>()), store,
+            SystemWords::macOS());
         QCOMPARE(controller.status(), initialStatus);
         QCOMPARE(controller.error(), warning);
     }
@@ -191,10 +193,11 @@ private Q_SLOTS:
         const OptionalText none;
         QTest::newRow("connected device") << chosen << none << true << Status::connected << none;
         QTest::newRow("disconnected device") << other << none << true << Status::disconnected << none;
-        QTest::newRow("no longer paired") << QStringLiteral("aa:bb:cc:dd:ee:03") << none << false
-                                          << Status::unavailable << OptionalText(Controller::notInPairedList);
+        QTest::newRow("no longer paired")
+            << QStringLiteral("aa:bb:cc:dd:ee:03") << none << false << Status::unavailable
+            << OptionalText(SystemWords::macOS().headphonesNotPaired);
         QTest::newRow("other case") << chosen.toUpper() << none << false << Status::unavailable
-                                    << OptionalText(Controller::notInPairedList);
+                                    << OptionalText(SystemWords::macOS().headphonesNotPaired);
         QTest::newRow("list fails") << other << OptionalText(backendMessage) << false << Status::unavailable
                                     << OptionalText(backendMessage);
     }
@@ -221,7 +224,8 @@ private Q_SLOTS:
         Rig rig({device(chosen, false)}, std::nullopt);
         rig.defaults->setData(HeadphoneSelectionStore::key, record(2, chosen));
         rig.selection = std::make_shared<HeadphoneSelectionStore>(rig.defaults);
-        Controller controller(std::make_unique<FakeHeadphoneBackend>(rig.state), rig.selection);
+        Controller controller(std::make_unique<FakeHeadphoneBackend>(rig.state), rig.selection,
+                              SystemWords::macOS());
         QCOMPARE(controller.error(), OptionalText(HeadphoneSelectionStore::unreadableWarning));
         QVERIFY(controller.select(chosen));
         QCOMPARE(controller.error(), OptionalText());
@@ -237,7 +241,7 @@ private Q_SLOTS:
 
         const OptionalText none;
         // An earlier reason stays unless the read itself fails.
-        const OptionalText earlier(Controller::notInPairedList);
+        const OptionalText earlier(SystemWords::macOS().headphonesNotPaired);
         QTest::newRow("nothing chosen")
             << none << Devices{device(chosen, true)} << none << Status::noSelection << earlier;
         QTest::newRow("connected") << OptionalText(chosen) << Devices{device(chosen, true)} << none
@@ -296,7 +300,7 @@ private Q_SLOTS:
                                         << Status::noSelection << OptionalText(Controller::selectFirst);
         QTest::newRow("missing before the request")
             << stored << Devices{device(other, false)} << true << none << true << asRead << false << 0
-            << Status::unavailable << OptionalText(Controller::unavailableBeforeRequest);
+            << Status::unavailable << OptionalText(SystemWords::macOS().headphonesUnavailable);
         QTest::newRow("request fails")
             << stored << off << true << OptionalText(backendMessage) << true << asRead << false << 1
             << Status::disconnected << OptionalText(backendMessage);
@@ -382,10 +386,10 @@ private Q_SLOTS:
             << false << stored << on << none << true << QList<bool>{false} << Status::disconnected << none;
         QTest::newRow("disconnect disconnected")
             << false << stored << off << none << false << QList<bool>{} << Status::disconnected
-            << OptionalText(Controller::connectInSystemFirst);
+            << OptionalText(SystemWords::macOS().connectHeadphonesFirst);
         QTest::newRow("disconnect nothing chosen")
             << false << none << on << none << false << QList<bool>{} << Status::noSelection
-            << OptionalText(Controller::connectInSystemFirst);
+            << OptionalText(SystemWords::macOS().connectHeadphonesFirst);
         QTest::newRow("disconnect, read fails")
             << false << stored << on << failed << false << QList<bool>{} << Status::unavailable << failed;
     }
@@ -416,7 +420,7 @@ private Q_SLOTS:
         defaults->setData(HeadphoneSelectionStore::key, record(2, chosen));
         auto state = std::make_shared<FakeHeadphoneBackend::State>();
         Controller controller(std::make_unique<FakeHeadphoneBackend>(state),
-                              std::make_shared<HeadphoneSelectionStore>(defaults));
+                              std::make_shared<HeadphoneSelectionStore>(defaults), SystemWords::macOS());
         QVERIFY(!controller.toggle());
         QVERIFY(!controller.disconnectSelected());
         QCOMPARE(controller.error(), OptionalText(HeadphoneSelectionStore::unreadableWarning));

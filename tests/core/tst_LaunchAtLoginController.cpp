@@ -94,7 +94,7 @@ struct Fixture {
     std::unique_ptr<LaunchAtLoginController> make() {
         return std::make_unique<LaunchAtLoginController>(defaults, std::make_unique<FakeService>(service),
                                                          std::make_unique<FakeEligibility>(eligible), wishKey,
-                                                         launchedKey);
+                                                         launchedKey, SystemWords::macOS());
     }
 };
 

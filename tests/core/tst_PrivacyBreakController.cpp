@@ -43,8 +43,8 @@ struct Fixture {
     PowerAssertionManager power{std::make_unique<FakeAssertionBackend>(assertions)};
     std::shared_ptr<FakePrivacyScreenBackend::State> screen =
         std::make_shared<FakePrivacyScreenBackend::State>();
-    std::unique_ptr<PrivacyBreakController> controller =
-        std::make_unique<PrivacyBreakController>(power, std::make_unique<FakePrivacyScreenBackend>(screen));
+    std::unique_ptr<PrivacyBreakController> controller = std::make_unique<PrivacyBreakController>(
+        power, std::make_unique<FakePrivacyScreenBackend>(screen), SystemWords::macOS());
 
     Fixture() { power.set(PowerMode::keepScreenOn, true); }
 

@@ -69,9 +69,9 @@ private Q_SLOTS:
         QCOMPARE(state.cafeSwitchEnabled(), cafeSwitch);
         QCOMPARE(state.cafeRetryVisible(), retry);
         QCOMPARE(state.presentationSwitchEnabled(), presentationSwitch);
-        QCOMPARE(state.privacyButtonTitle(), buttonTitle);
+        QCOMPARE(state.privacyButtonTitle(SystemWords::macOS()), buttonTitle);
         QCOMPARE(state.privacyButtonEnabled(), buttonEnabled);
-        QCOMPARE(state.privacyCaption(), caption);
+        QCOMPARE(state.privacyCaption(SystemWords::macOS()), caption);
     }
 
     // The six fields in constructor order, each taking part in equality.

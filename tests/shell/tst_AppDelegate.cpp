@@ -215,7 +215,8 @@ private Q_SLOTS:
                  refreshFirst ? QStringList{refreshEvent} + alerted : alerted + QStringList{refreshEvent});
         const QString detail = f.shell.store().lastError().value_or(QString());
         QVERIFY(!detail.isEmpty());
-        QCOMPARE(f.platform.alerts.first(), (Alert{message, detail, {QStringLiteral("好")}}));
+        QCOMPARE(f.platform.alerts.first(),
+                 (Alert{message, f.shell.forUser(detail), {QStringLiteral("好")}}));
         QCOMPARE(f.platform.systemLog.lines,
                  QStringList{QStringLiteral("Zorvik operation error: ") + detail});
     }
@@ -276,9 +277,8 @@ private Q_SLOTS:
         QCOMPARE(f.shell.store().cafePresets().preset().minutes, std::int64_t(60));
         QCOMPARE(f.platform.alerts.size(), 1);
         QCOMPARE(f.platform.alerts.first().message, QStringLiteral("無法儲存咖啡廳設定"));
-        QVERIFY2(
-            f.platform.alerts.first().informativeText.contains(QStringLiteral("No space left on device")),
-            qPrintable(f.platform.alerts.first().informativeText));
+        QVERIFY2(f.platform.alerts.first().informativeText.contains(QStringLiteral("磁碟空間不足")),
+                 qPrintable(f.platform.alerts.first().informativeText));
         QCOMPARE(f.platform.systemLog.lines.size(), 1);
         QVERIFY(f.platform.systemLog.lines.first().contains(QStringLiteral("No space left on device")));
     }
@@ -363,7 +363,11 @@ private Q_SLOTS:
         QCOMPARE(f.platform.alerts.count(), failureAlerts);
         if (failureAlerts) {
             QCOMPARE(f.platform.alerts.first().message, QStringLiteral("無法確認「暫時離開」已鎖定 Mac"));
-            QCOMPARE(f.platform.alerts.first().informativeText, *f.shell.store().lastError());
+            // The backend's reason is all codes: the user is told what to do, the log has it.
+            QCOMPARE(f.platform.alerts.first().informativeText,
+                     QStringLiteral("Zorvik 已還原自己暫時變更的電源狀態，請改用 Apple 選單的「鎖定螢幕」"));
+            QCOMPARE(f.platform.systemLog.lines,
+                     QStringList{QStringLiteral("Zorvik operation error: ") + *f.shell.store().lastError()});
         }
         QVERIFY(!f.shell.store().privacyBreak().needsCleanup());
         QCOMPARE(f.parts.backend.live(), 0);
@@ -505,11 +509,13 @@ private Q_SLOTS:
         f.launch();
         QCOMPARE(f.platform.alerts.size(), 2);
         QCOMPARE(f.platform.alerts.last().message, QStringLiteral("無法清除設定復原紀錄"));
-        QVERIFY2(
-            f.platform.alerts.last().informativeText.startsWith(f.recovery->path() + QStringLiteral(": ")),
-            qPrintable(f.platform.alerts.last().informativeText));
-        QCOMPARE(f.platform.systemLog.lines, QStringList{QStringLiteral("Zorvik operation error: ") +
-                                                         f.platform.alerts.last().informativeText});
+        QVERIFY2(f.platform.alerts.last().informativeText.startsWith(QStringLiteral("那裡是資料夾")),
+                 qPrintable(f.platform.alerts.last().informativeText));
+        // The path and the system's text are in the log.
+        QCOMPARE(f.platform.systemLog.lines.size(), 1);
+        QVERIFY2(f.platform.systemLog.lines.first().startsWith(QStringLiteral("Zorvik operation error: ") +
+                                                               f.recovery->path() + QStringLiteral(": ")),
+                 qPrintable(f.platform.systemLog.lines.first()));
         QVERIFY(f.recovery->hasPending());
     }
 

@@ -60,9 +60,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("writes");
         QTest::newRow("pending")
-            << QByteArray(R"({"version":1,"desktop":{"original":true,"applied":false,)"
-                          R"("owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"},"appearance":{"original":"light",)"
-                          R"("applied":"dark","owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"}})")
+            << QByteArray(
+                   R"({"version":1,"desktop":{"original":true,"applied":false,)"
+                   R"("owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"},"appearance":{"original":"light",)"
+                   R"("applied":"dark","owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"}})")
             << "上次的設定尚未還原"
             << "桌面圖示仍隱藏、外觀仍為深色。只會還原仍維持在 Zorvik 所設狀態的項目"
             << "安全還原" << QStringList{QStringLiteral("desktop=1"), QStringLiteral("appearance=light")};
@@ -429,7 +430,11 @@ private Q_SLOTS:
         f.backend.failAcquire = 3;
         f.model.trigger(PanelAction::toggleKeepScreenOn);
         QVERIFY(f.model.errorVisible());
-        QCOMPARE(f.model.errorText(), QStringLiteral("Keep Screen On: 啟用電源狀態失敗（IOKit 3）"));
+        // The banner speaks to the user; the service's code is in the log.
+        QCOMPARE(f.model.errorText(), QStringLiteral("Keep Screen On: 啟用電源狀態失敗（詳見系統記錄）"));
+        QCOMPARE(f.platform.systemLog.lines,
+                 QStringList{
+                     QStringLiteral("Zorvik operation error: Keep Screen On: 啟用電源狀態失敗（IOKit 3）")});
         f.backend.failAcquire.reset();
         f.model.trigger(PanelAction::toggleKeepScreenOn);
         QVERIFY(!f.model.errorVisible());

@@ -27,6 +27,8 @@ public:
         bool requestsTakeEffect = true;
         // Set: readBackAfterRequest answers this instead of reading the devices.
         std::optional<std::optional<PairedHeadphone>> readBack;
+        // False: the computer has no Bluetooth (reads still answer `devices`).
+        bool hasBluetooth = true;
         // Every request sent, in order: id and wanted state.
         QList<std::pair<QString, bool>> requests;
     };
@@ -38,6 +40,8 @@ public:
             throw HeadphoneFailure(*state_->listFailure);
         return state_->devices;
     }
+
+    bool hasBluetooth() const override { return state_->hasBluetooth; }
 
     void requestConnection(const QString& id, bool connected) override {
         state_->requests.append({id, connected});

@@ -136,7 +136,7 @@ struct FakeShellFeatures {
             std::make_unique<LaunchAtLoginController>(
                 defaults, std::make_unique<FakeLoginItemService>(loginItem),
                 std::make_unique<FixedEligibility>(), QStringLiteral("zorvik.launchAtLogin.enabled"),
-                QStringLiteral("zorvik.launchAtLogin.hasLaunched")),
+                QStringLiteral("zorvik.launchAtLogin.hasLaunched"), SystemWords::macOS()),
             [state = headphones, gate = gate, failures = headphoneBackendFailures] {
                 if (*failures > 0) {
                     --*failures;

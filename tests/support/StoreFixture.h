@@ -38,7 +38,7 @@ struct StoreParts {
                                           ScreenshotServices screenshots = {}) {
         return std::make_unique<StateStore>(power, systemState, std::move(clock), defaults, cafeMute,
                                             lowPower, std::make_unique<FakePrivacyScreenBackend>(screen),
-                                            capabilities, std::move(screenshots));
+                                            capabilities, SystemWords::macOS(), std::move(screenshots));
     }
 };
 

@@ -72,9 +72,19 @@ BluezHeadphoneBackend::Snapshot BluezHeadphoneBackend::read() const {
     message.setAutoStartService(false);
     const QDBusMessage reply = bus_.call(message, QDBus::Block, readTimeoutMs);
     Snapshot snapshot;
+    // No daemon, or a daemon without an adapter: this computer has no Bluetooth to offer. A read
+    // that failed otherwise (a timeout, say) tells nothing either way.
+    const QString error = reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QString();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        hasBluetooth_ = false;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{oa{sa{sv}}}"))
         return snapshot;
     const auto objects = qdbus_cast<ManagedObjects>(reply.arguments().value(0));
+    hasBluetooth_ =
+        std::any_of(objects.cbegin(), objects.cend(), [](const QMap<QString, QVariantMap>& object) {
+            return object.contains(adapterInterface);
+        });
     for (auto object = objects.cbegin(); object != objects.cend(); ++object) {
         const QString path = object.key().path();
         const auto adapter = object->constFind(adapterInterface);

@@ -31,8 +31,8 @@ public:
 
     static inline const QString noLongerSupported =
         QStringLiteral("Selected headphones are no longer paired or supported.");
-    static inline const QString bluetoothOff =
-        QStringLiteral("Bluetooth is off or unavailable. Enable it yourself in macOS, then retry.");
+    static inline const QString bluetoothOff = QStringLiteral(
+        "Bluetooth is off or unavailable. Turn it on in the desktop's Bluetooth settings, then retry.");
     static inline const QString unnamedHeadphones = QStringLiteral("Paired headphones");
     static inline const QString unnamedSelection = QStringLiteral("已選擇的耳機");
 
@@ -53,6 +53,8 @@ public:
     // every disconnectPollMs until the device shows disconnected or is gone, for at most
     // disconnectReadBackMs.
     std::optional<PairedHeadphone> readBackAfterRequest(const QString& id, bool connected) override;
+    // False after a read that found no BlueZ on the bus, or BlueZ without an adapter.
+    bool hasBluetooth() const override { return hasBluetooth_; }
 
     // "Bluetooth request failed (<D-Bus error name>). Retry explicitly."
     static QString requestFailedText(const QString& errorName);
@@ -76,6 +78,7 @@ private:
     static QList<Device> headphones(const Snapshot& snapshot);
 
     QDBusConnection bus_;
+    mutable bool hasBluetooth_ = true;
 };
 
 } // namespace zorvik

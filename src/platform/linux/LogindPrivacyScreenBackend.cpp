@@ -38,16 +38,17 @@ const Locker lockers[] = {
      QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver")},
 };
 
+// The sentence first, the services and their answers after it: the user reads the sentence, the
+// log keeps the rest.
 QString timedOut(const QString& label) {
-    return QStringLiteral("%1 的鎖定要求逾時，目前無法確認螢幕是否已鎖定，Zorvik "
-                          "會還原自己的電源狀態，而且不會自動重試")
+    return QStringLiteral("鎖定要求逾時，目前無法確認螢幕是否已鎖定，Zorvik "
+                          "會還原自己的電源狀態，而且不會自動重試（%1）")
         .arg(label);
 }
 
 QString allRefused(const QStringList& reasons) {
-    return QStringLiteral(
-               "systemd-logind 與螢幕保護程式都沒有接受鎖定要求（%1），目前無法確認螢幕是否已鎖定，"
-               "Zorvik 會還原自己暫時變更的電源狀態，請改用桌面的「鎖定螢幕」")
+    return QStringLiteral("工作階段與螢幕保護程式都沒有接受鎖定要求，目前無法確認螢幕是否已鎖定，"
+                          "Zorvik 會還原自己暫時變更的電源狀態，請改用桌面的「鎖定螢幕」（%1）")
         .arg(reasons.join(QStringLiteral("；")));
 }
 

@@ -468,7 +468,8 @@ private Q_SLOTS:
         } else {
             QCOMPARE(f.platform.alerts.size(), 2);
             QCOMPARE(f.platform.alerts.last().message, QStringLiteral("無法移開設定復原紀錄"));
-            QVERIFY2(f.platform.alerts.last().informativeText.contains(moveFails),
+            // The user reads the cause in words; the log has the system's text and the path.
+            QVERIFY2(f.platform.alerts.last().informativeText.startsWith(QStringLiteral("沒有存取權限")),
                      qPrintable(f.platform.alerts.last().informativeText));
             QVERIFY(f.platform.systemLog.lines.last().contains(moveFails));
             QCOMPARE(snapshot(f.recovery->path()), before);

@@ -35,16 +35,15 @@ constexpr auto limit = 2500ms;
 const QString hang = QStringLiteral("time.sleep(6)");
 
 const QString allRefused = QStringLiteral(
-    "systemd-logind 與螢幕保護程式都沒有接受鎖定要求（systemd-logind：org.freedesktop.DBus.Error."
-    "AccessDenied；org.gnome.ScreenSaver：org.gnome.ScreenSaver.Error.Locked；org.freedesktop."
-    "ScreenSaver：org.freedesktop.DBus.Error.NotSupported），目前無法確認螢幕是否已鎖定，Zorvik "
-    "會還原自己暫時變更的電源狀態，請改用桌面的「鎖定螢幕」");
-const QString logindTimedOut =
-    QStringLiteral("systemd-logind 的鎖定要求逾時，目前無法確認螢幕是否已鎖定，Zorvik "
-                   "會還原自己的電源狀態，而且不會自動重試");
+    "工作階段與螢幕保護程式都沒有接受鎖定要求，目前無法確認螢幕是否已鎖定，Zorvik 會還原自己暫時變更的"
+    "電源狀態，請改用桌面的「鎖定螢幕」（systemd-logind：org.freedesktop.DBus.Error.AccessDenied；"
+    "org.gnome.ScreenSaver：org.gnome.ScreenSaver.Error.Locked；org.freedesktop.ScreenSaver："
+    "org.freedesktop.DBus.Error.NotSupported）");
+const QString logindTimedOut = QStringLiteral("鎖定要求逾時，目前無法確認螢幕是否已鎖定，Zorvik "
+                                              "會還原自己的電源狀態，而且不會自動重試（systemd-logind）");
 const QString gnomeTimedOut =
-    QStringLiteral("org.gnome.ScreenSaver 的鎖定要求逾時，目前無法確認螢幕是否已鎖定，"
-                   "Zorvik 會還原自己的電源狀態，而且不會自動重試");
+    QStringLiteral("鎖定要求逾時，目前無法確認螢幕是否已鎖定，Zorvik "
+                   "會還原自己的電源狀態，而且不會自動重試（org.gnome.ScreenSaver）");
 
 QString raising(const QString& errorName) {
     return QStringLiteral("raise dbus.exceptions.DBusException('refused', name='%1')").arg(errorName);

@@ -207,7 +207,7 @@ Rectangle {
                     colors: root.colors
                     Text {
                         width: parent.width; wrapMode: Text.Wrap
-                        text: "鎖定 Mac，避免閒置睡眠，讓背景工作繼續執行"
+                        text: root.panelModel.lockDetail
                         color: root.colors.secondary; font.pixelSize: 11
                     }
                     Text {
@@ -381,7 +381,7 @@ Rectangle {
                         text: root.panelModel.loginRequestTitle
                         tint: root.colors.controlOrange
                         focusColor: root.colors.primary
-                        accessibleHint: "向 macOS 註冊 Zorvik 登入項目"
+                        accessibleHint: root.panelModel.loginRegisterHint
                         onClicked: root.panelModel.trigger(root.panelModel.actions.requestLaunchAtLogin)
                     }
                 }
@@ -394,7 +394,7 @@ Rectangle {
                         width: 14; height: 14
                         color: root.colors.secondary
                         Accessible.role: Accessible.ProgressBar
-                        Accessible.name: "正在啟用登入 Mac 時自動開啟"
+                        Accessible.name: root.panelModel.loginRegisteringLabel
                     }
                 }
                 Item {

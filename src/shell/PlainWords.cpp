@@ -1,0 +1,116 @@
+#include "PlainWords.h"
+
+#include <algorithm>
+
+namespace zorvik {
+
+namespace {
+
+const QString notDone = QStringLiteral("未能完成");
+const QString seeLog = QStringLiteral("（詳見系統記錄）");
+const QString nothingLeft = QStringLiteral("操作沒有完成。");
+
+// The system's reasons a user can act on, as strerror gives them, in the user's words.
+struct Cause {
+    QLatin1StringView system;
+    const char16_t* words;
+};
+constexpr Cause causes[] = {
+    {QLatin1StringView("No space left on device"), u"磁碟空間不足，請清出一些空間後再試一次"},
+    {QLatin1StringView("Disk quota exceeded"), u"磁碟配額已用完，請清出一些空間後再試一次"},
+    {QLatin1StringView("Read-only file system"), u"磁碟目前只能讀取，無法寫入"},
+    {QLatin1StringView("Permission denied"), u"沒有存取權限，請檢查 Zorvik 資料夾的權限"},
+    {QLatin1StringView("Operation not permitted"), u"沒有存取權限，請檢查 Zorvik 資料夾的權限"},
+    {QLatin1StringView("Input/output error"), u"磁碟讀寫發生錯誤"},
+    {QLatin1StringView("Is a directory"), u"那裡是資料夾，不是 Zorvik 的檔案，請自行檢查"},
+    {QLatin1StringView("not a regular file"), u"那裡不是一般檔案，Zorvik 沒有打開它，請自行檢查"},
+};
+
+QString causeIn(QStringView technical) {
+    for (const Cause& cause : causes) {
+        if (technical.contains(cause.system))
+            return QString::fromUtf16(cause.words);
+    }
+    return {};
+}
+
+bool isLatinLetter(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Where the technical part of a line starts, or -1. Zorvik's own name, the system's names and a
+// single Latin letter (a key or a drive) belong to the sentence.
+qsizetype technicalStart(const QString& line, const QStringList& ownNames) {
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (i == 0 || !isLatinLetter(line.at(i - 1))) {
+            const QStringView rest = QStringView(line).mid(i);
+            const auto own = std::find_if(ownNames.begin(), ownNames.end(),
+                                          [&](const QString& name) { return rest.startsWith(name); });
+            if (own != ownNames.end()) {
+                i += own->size() - 1;
+                continue;
+            }
+        }
+        if (c == u'/' && i + 1 < line.size() && (line.at(i + 1).isLetterOrNumber() || line.at(i + 1) == u'.'))
+            return i;
+        if (!isLatinLetter(c) || (i > 0 && isLatinLetter(line.at(i - 1))))
+            continue;
+        qsizetype end = i;
+        // A name runs on through digits and the joiners of D-Bus names and file names.
+        while (end < line.size() && (isLatinLetter(line.at(end)) || line.at(end).isDigit() ||
+                                     QStringView(u"-._").contains(line.at(end))))
+            ++end;
+        while (end > i + 1 && QStringView(u"-._").contains(line.at(end - 1)))
+            --end;
+        const QStringView word = QStringView(line).mid(i, end - i);
+        if (word == u"Zorvik" || word.size() < 2)
+            continue;
+        return i;
+    }
+    return -1;
+}
+
+bool isLeadOut(QChar c) {
+    return c.isSpace() || QStringView(u"：:（(，,、；;-—").contains(c);
+}
+
+} // namespace
+
+PlainWords plainWords(const QString& detail, const QStringList& ownNames) {
+    PlainWords result;
+    QStringList shown;
+    for (const QString& line : detail.split(QLatin1Char('\n'))) {
+        const qsizetype cut = technicalStart(line, ownNames);
+        if (cut < 0) {
+            if (!line.trimmed().isEmpty())
+                shown << line;
+            continue;
+        }
+        result.shortened = true;
+        QString kept = line.left(cut);
+        const bool labelOnly = kept.endsWith(u'：') || kept.endsWith(u':') || kept.trimmed().endsWith(u':');
+        while (!kept.isEmpty() && isLeadOut(kept.back()))
+            kept.chop(1);
+        const QString cause = causeIn(QStringView(line).mid(cut));
+        if (kept.isEmpty()) {
+            if (!cause.isEmpty())
+                shown << cause;
+            continue;
+        }
+        if (!cause.isEmpty())
+            shown << kept + QStringLiteral("：") + cause;
+        else
+            shown << (labelOnly ? kept + QStringLiteral("：") + notDone : kept);
+    }
+    result.nothingLeft = shown.isEmpty() && result.shortened;
+    if (result.nothingLeft)
+        shown << nothingLeft;
+    // On the last line, so that the banner grows by no more than the sentence.
+    if (result.shortened)
+        shown.last() += seeLog;
+    result.text = shown.join(QLatin1Char('\n'));
+    return result;
+}
+
+} // namespace zorvik
