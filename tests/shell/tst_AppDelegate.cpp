@@ -839,6 +839,20 @@ private Q_SLOTS:
         QCOMPARE(f.shell.headphoneStatus(), HeadphoneStatus::disconnected);
     }
 
+    // No Bluetooth at all is said as such, not shown as an empty picker; it goes when Bluetooth comes.
+    void noBluetoothIsSaid() {
+        FeatureFixture f;
+        f.features.headphones->devices.clear();
+        f.features.headphones->hasBluetooth = false;
+        f.shell.refreshExternal();
+        QVERIFY(f.shell.headphones().isEmpty());
+        QCOMPARE(f.shell.headphoneError(), QStringLiteral("這台電腦目前沒有可用的藍牙，無法切換耳機"));
+
+        f.features.headphones->hasBluetooth = true;
+        f.shell.refreshExternal();
+        QVERIFY(f.shell.headphoneError() != AppDelegate::bluetoothUnavailableError);
+    }
+
     // A stored choice that cannot be read leaves nothing chosen and says so in the banner.
     void unreadableChoiceIsReported() {
         FeatureFixture f(false, false);

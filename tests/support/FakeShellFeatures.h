@@ -79,6 +79,7 @@ public:
     HeldHeadphoneBackend(std::shared_ptr<FakeHeadphoneBackend::State> state, std::shared_ptr<Gate> gate)
         : fake_(std::move(state)), gate_(std::move(gate)) {}
     QList<PairedHeadphone> pairedHeadphones() override { return fake_.pairedHeadphones(); }
+    bool hasBluetooth() const override { return fake_.hasBluetooth(); }
     void requestConnection(const QString& id, bool connected) override {
         if (gate_->hold) {
             gate_->entered.release();

@@ -400,11 +400,23 @@ private Q_SLOTS:
         QCOMPARE(calls(path, QStringLiteral("Disconnect")), 1);
     }
 
+    // BlueZ without an adapter is no Bluetooth either; one adapter, even switched off, is.
+    void bluetoothWithoutAnAdapter() {
+        BluezHeadphoneBackend backend(bus_.connection());
+        QCOMPARE(backend.pairedHeadphones(), Headphones{});
+        QVERIFY(!backend.hasBluetooth());
+        QVERIFY(addAdapter(QStringLiteral("hci0"), false));
+        QCOMPARE(backend.pairedHeadphones(), Headphones{});
+        QVERIFY(backend.hasBluetooth());
+    }
+
     // Last: stops the mock. Without BlueZ there is nothing to list or switch.
     void withoutBluez() {
         QVERIFY(bus_.stopMock(mockPid_));
         BluezHeadphoneBackend backend(bus_.connection());
+        QVERIFY(backend.hasBluetooth());
         QCOMPARE(backend.pairedHeadphones(), Headphones{});
+        QVERIFY(!backend.hasBluetooth());
         QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:05")), OptionalHeadphone());
         QCOMPARE(describe([&] { backend.requestConnection(QStringLiteral("00:1b:66:00:00:05"), true); }),
                  BluezHeadphoneBackend::noLongerSupported);
