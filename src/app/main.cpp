@@ -73,21 +73,26 @@ int main(int argc, char** argv) {
     // A feed fetch while the panel is away gives back what it brought in (the TLS library) when it
     // ends; with the panel there, dropping the panel does.
     const LazyPanel* lazyPanel = nullptr;
-    auto feedTransport = std::make_shared<ReclaimingHTTPClient>(
-        std::make_shared<OddlarkNetworkSession>(),
-        platform::makeMemoryReclaimer(platform::MemoryReclaimer::Extent::newMappings),
-        [&lazyPanel] { return lazyPanel && !lazyPanel->isLoaded(); });
-    ShellFeatures features{
-        std::make_unique<OddlarkController>(
-            OddlarkClient(OddlarkClient::configuredEndpoint(), std::move(feedTransport)),
+    // A build without a feed endpoint has no feed: no request, no network session, no section.
+    std::unique_ptr<OddlarkController> feed;
+    if (const std::optional<QUrl> endpoint = OddlarkClient::configuredEndpoint()) {
+        auto feedTransport = std::make_shared<ReclaimingHTTPClient>(
+            std::make_shared<OddlarkNetworkSession>(),
+            platform::makeMemoryReclaimer(platform::MemoryReclaimer::Extent::newMappings),
+            [&lazyPanel] { return lazyPanel && !lazyPanel->isLoaded(); });
+        feed = std::make_unique<OddlarkController>(
+            OddlarkClient(*endpoint, std::move(feedTransport)),
             std::make_unique<OddlarkCacheStore>(defaults, QStringLiteral("zorvik.oddlark.cache")),
             std::make_unique<OddlarkReadStateStore>(defaults, QStringLiteral("zorvik.oddlark.readState")),
-            std::shared_ptr<SystemLog>(platform::makeSystemLog())),
-        std::make_unique<LaunchAtLoginController>(
-            defaults, platform::makeLaunchAtLoginService(), platform::makeLaunchAtLoginEligibility(),
-            QStringLiteral("zorvik.launchAtLogin.enabled"),
-            QStringLiteral("zorvik.launchAtLogin.hasLaunched"), platform::systemWords()),
-        [] { return platform::makeHeadphoneBackend(); }, defaults};
+            std::shared_ptr<SystemLog>(platform::makeSystemLog()));
+    }
+    ShellFeatures features{std::move(feed),
+                           std::make_unique<LaunchAtLoginController>(
+                               defaults, platform::makeLaunchAtLoginService(),
+                               platform::makeLaunchAtLoginEligibility(),
+                               QStringLiteral("zorvik.launchAtLogin.enabled"),
+                               QStringLiteral("zorvik.launchAtLogin.hasLaunched"), platform::systemWords()),
+                           [] { return platform::makeHeadphoneBackend(); }, defaults};
     // What the shell shows goes through here, so that a script's request gets its alert as an answer.
     ScriptingShellPlatform shellPlatform(platform);
     AppDelegate delegate(shellPlatform, modes.recovery, std::move(modes.store), modes.recoveryBackends,

@@ -163,13 +163,19 @@ QCoro::Task<OddlarkHTTPResponse> OddlarkNetworkSession::data(OddlarkHTTPRequest 
     throw OddlarkTransportFailure(urlLoadingCode(error), raw->errorString());
 }
 
-QUrl OddlarkClient::configuredEndpoint() {
-    const QUrl endpoint(QStringLiteral(ZORVIK_ODDLARK_ENDPOINT), QUrl::StrictMode);
+std::optional<QUrl> OddlarkClient::endpointFrom(const QString& configured) {
+    if (configured.isEmpty())
+        return std::nullopt;
+    const QUrl endpoint(configured, QUrl::StrictMode);
     if (!endpoint.isValid() || endpoint.scheme() != QLatin1String("https") || endpoint.host().isEmpty() ||
         endpoint.path() != QLatin1String("/oddlark.json"))
         qFatal("ZORVIK_ODDLARK_ENDPOINT is not an HTTPS URL ending in /oddlark.json: %s",
-               ZORVIK_ODDLARK_ENDPOINT);
+               qPrintable(configured));
     return endpoint;
+}
+
+std::optional<QUrl> OddlarkClient::configuredEndpoint() {
+    return endpointFrom(QStringLiteral(ZORVIK_ODDLARK_ENDPOINT));
 }
 
 OddlarkClient::OddlarkClient(QUrl endpoint, std::shared_ptr<OddlarkHTTPClient> session,

@@ -79,9 +79,11 @@ public:
     static constexpr qint64 maximumResponseBytes = 16384;
     static constexpr std::chrono::milliseconds defaultTimeout{3000};
 
-    // The feed endpoint this build was configured with (ZORVIK_ODDLARK_ENDPOINT); an endpoint that
-    // is not an HTTPS URL with the path "/oddlark.json" stops the program at start-up.
-    static QUrl configuredEndpoint();
+    // The feed endpoint this build was configured with (ZORVIK_ODDLARK_ENDPOINT), none when it was
+    // configured without one. An endpoint that is not an HTTPS URL with the path "/oddlark.json"
+    // stops the program at start-up.
+    static std::optional<QUrl> configuredEndpoint();
+    static std::optional<QUrl> endpointFrom(const QString& configured);
 
     OddlarkClient(QUrl endpoint, std::shared_ptr<OddlarkHTTPClient> session,
                   std::chrono::milliseconds timeout = defaultTimeout);

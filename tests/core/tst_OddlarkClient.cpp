@@ -173,10 +173,12 @@ private Q_SLOTS:
         }
     }
 
-    void theConfiguredEndpointIsTheFeedDocument() {
-        const QUrl endpoint = OddlarkClient::configuredEndpoint();
-        QCOMPARE(endpoint.scheme(), QStringLiteral("https"));
-        QCOMPARE(endpoint.path(), QStringLiteral("/oddlark.json"));
+    // A build is configured with a feed document or with none; the default has none.
+    void configuredEndpoint() {
+        QCOMPARE(OddlarkClient::configuredEndpoint(), std::optional<QUrl>());
+        QCOMPARE(OddlarkClient::endpointFrom(QString()), std::optional<QUrl>());
+        QCOMPARE(OddlarkClient::endpointFrom(QStringLiteral("https://news.example.org/oddlark.json")),
+                 std::optional(QUrl(QStringLiteral("https://news.example.org/oddlark.json"))));
     }
 
     void transportFailures() {
