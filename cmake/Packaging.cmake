@@ -13,12 +13,15 @@ install(FILES ${ZORVIK_DATA_DIR}/${ZORVIK_APPLICATION_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${ZORVIK_DATA_DIR}/icons/hicolor
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The licence in Debian's machine-readable form, where every package keeps it.
+install(FILES ${ZORVIK_DATA_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvik)
 
 # The Debian package: zorvik_<version>_<arch>.deb, installed under /usr. The libraries it links are
 # found by dpkg-shlibdeps (dpkg-dev); what Qt loads at run time is listed by hand: the QML modules
 # the panel imports and the platform plugins.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvik)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -38,7 +41,7 @@ It asks the desktop's own services for these holds and releases them when it
 quits.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtquick, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qt6-qpa-plugins")
+    "qml6-module-qtquick, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qt6-qpa-plugins, qt6-wayland")
 # The panel's texts are Chinese.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

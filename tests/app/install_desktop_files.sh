@@ -34,8 +34,11 @@ metainfo="$share/metainfo/$id.metainfo.xml"
 # desktop-file-validate prints hints and warnings but exits 0 for them: any output fails.
 report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
-appstreamcli validate --no-net "$metainfo" >"$work/validate.log" 2>&1 ||
+appstreamcli validate --pedantic --no-net "$metainfo" >"$work/validate.log" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/validate.log")"
+# A distribution can take it: a free licence in the metainfo, Debian's copyright file in the doc folder.
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metainfo names no GPL-3.0-or-later"
+grep -q '^License: GPL-3.0-or-later' "$share/doc/zorvik/copyright" || fail "no copyright file under $share/doc/zorvik"
 # The installed tree as a whole: the metainfo's launchable desktop entry is there too.
 appstreamcli validate-tree --no-net "$root" >"$work/validate-tree.log" 2>&1 ||
   fail "appstreamcli validate-tree: $(cat "$work/validate-tree.log")"
