@@ -157,8 +157,9 @@ private Q_SLOTS:
         starter.close();
         QString error;
         bus_ = std::make_unique<DBusTestBus>();
-        QVERIFY2(bus_->addActivatableCommand(portal, QStringLiteral("exec /bin/sh ") + starter.fileName(), &error),
-                 qPrintable(error));
+        QVERIFY2(
+            bus_->addActivatableCommand(portal, QStringLiteral("exec /bin/sh ") + starter.fileName(), &error),
+            qPrintable(error));
         QVERIFY2(bus_->start(&error), qPrintable(error));
         PortalColorSchemePreference preference(bus_->connectClient(QStringLiteral("zorvik")));
         preference.start();
