@@ -62,9 +62,6 @@ log="$artifacts/e2e-gnome-zorvik.log"
 # client ended, failing the run for nothing Zorvik did; the X11 end-to-end tests check for leaks.
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$here/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-"${as_user_prefix[@]}" QT_QPA_PLATFORM=wayland ASAN_OPTIONS="$ASAN_OPTIONS" LSAN_OPTIONS="$LSAN_OPTIONS" \
-  "$zorvik" >"$log" 2>&1 &
-zorvik_pid=$!
 z() { as_user "$zorvik" "$@"; }
 
 # The cup is in GNOME's tray: Zorvik's item is registered with the extension's watcher.
@@ -73,12 +70,19 @@ registered() {
     -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
     grep -q "StatusNotifierItem"
 }
-deadline=$((SECONDS + 60))
-until registered; do
-  ((SECONDS < deadline)) || { cat "$log" >&2; gnome_session_fail "Zorvik's cup never reached GNOME's tray"; }
-  sleep 0.2
-done
-echo "ok: the cup is in GNOME's tray"
+# start_zorvik LOG: Zorvik as the user starts it, once its cup is in the tray.
+start_zorvik() {
+  "${as_user_prefix[@]}" QT_QPA_PLATFORM=wayland ASAN_OPTIONS="$ASAN_OPTIONS" LSAN_OPTIONS="$LSAN_OPTIONS" \
+    "$zorvik" >"$1" 2>&1 &
+  zorvik_pid=$!
+  local deadline=$((SECONDS + 60))
+  until registered; do
+    ((SECONDS < deadline)) || { cat "$1" >&2; gnome_session_fail "Zorvik's cup never reached GNOME's tray"; }
+    sleep 0.2
+  done
+  echo "ok: the cup is in GNOME's tray"
+}
+start_zorvik "$log"
 
 # The cup's own menu as GNOME's AppIndicator reads it: the item's Menu object through
 # com.canonical.dbusmenu, one "label toggle-state" line per item (toggle-state - where there is none).
@@ -128,13 +132,16 @@ expect_state "$untouched" "keep-awake switches released"
 # The panel opened by a second start lies in the tray's corner, under the top bar at the right: a
 # Wayland client cannot place a window, so the panel is drawn there in a transparent window that
 # GNOME maximises over the work area (1280x800 less the 32-pixel top bar).
-z panel
-deadline=$((SECONDS + 30))
-until gnome_windows | grep -q "^0,32,1280,768 Zorvik"; do
-  ((SECONDS < deadline)) || gnome_session_fail "the panel never covered the work area: $(gnome_windows)"
-  sleep 0.2
-done
-gnome_windows | sed 's/^/window: /'
+open_panel() {
+  z panel
+  local deadline=$((SECONDS + 30))
+  until gnome_windows | grep -q "^0,32,1280,768 Zorvik"; do
+    ((SECONDS < deadline)) || gnome_session_fail "the panel never covered the work area: $(gnome_windows)"
+    sleep 0.2
+  done
+  gnome_windows | sed 's/^/window: /'
+}
+open_panel
 # pixel FILE X Y: the colour at X,Y as "R G B", 0-255.
 pixel() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
@@ -161,18 +168,18 @@ expect_panel() {
   done
   echo "ok: the $scheme panel in the top right corner: $file"
 }
+# expect_panel_soon SCHEME FILE: expect_panel within ten seconds.
+expect_panel_soon() {
+  local deadline=$((SECONDS + 10))
+  until (expect_panel "$@") 2>/dev/null; do
+    ((SECONDS < deadline)) || expect_panel "$@"
+    sleep 0.5
+  done
+}
 # The user's own choice of style, not Zorvik's: light, then dark while the panel is open.
-deadline=$((SECONDS + 10))
-until (expect_panel light "$artifacts/e2e-gnome-panel-light.png") 2>/dev/null; do
-  ((SECONDS < deadline)) || expect_panel light "$artifacts/e2e-gnome-panel-light.png"
-  sleep 0.5
-done
+expect_panel_soon light "$artifacts/e2e-gnome-panel-light.png"
 as_user gsettings set org.gnome.desktop.interface color-scheme prefer-dark
-deadline=$((SECONDS + 10))
-until (expect_panel dark "$artifacts/e2e-gnome-panel-dark.png") 2>/dev/null; do
-  ((SECONDS < deadline)) || expect_panel dark "$artifacts/e2e-gnome-panel-dark.png"
-  sleep 0.5
-done
+expect_panel_soon dark "$artifacts/e2e-gnome-panel-dark.png"
 as_user gsettings set org.gnome.desktop.interface color-scheme default
 expect_state "$untouched" "the user's style back to the default"
 
@@ -188,4 +195,14 @@ z quit
 wait "$zorvik_pid" || gnome_session_fail "Zorvik ended with status $?: $(tail -n 20 "$log")"
 zorvik_pid=""
 expect_state "$untouched" "Zorvik quit"
+
+# A desktop that is already dark when Zorvik starts (at login): what Zorvik reads at its start
+# counts, no change follows.
+as_user gsettings set org.gnome.desktop.interface color-scheme prefer-dark
+start_zorvik "$artifacts/e2e-gnome-zorvik-dark.log"
+open_panel
+expect_panel_soon dark "$top/panel-dark-at-start.png"
+z quit
+wait "$zorvik_pid" || gnome_session_fail "Zorvik ended with status $?"
+zorvik_pid=""
 echo "PASS: Zorvik in a real GNOME session on Wayland as an ordinary user: tray and its menu, the panel in the tray's corner in light and dark, keep-awake, cafe mode and quit"
