@@ -168,9 +168,10 @@ expect_panel() {
   done
   echo "ok: the $scheme panel in the top right corner: $file"
 }
-# expect_panel_soon SCHEME FILE: expect_panel within ten seconds.
+# expect_panel_soon SCHEME FILE: expect_panel within 30 seconds: the window is listed before its
+# first frame, which takes a while on a loaded machine (the suite runs two tests at once).
 expect_panel_soon() {
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + 30))
   until (expect_panel "$@") 2>/dev/null; do
     ((SECONDS < deadline)) || expect_panel "$@"
     sleep 0.5
