@@ -155,6 +155,14 @@ RUNNER
   for name in org.gnome.Shell org.kde.StatusNotifierWatcher org.gnome.SessionManager com.rastersoft.ding; do
     as_user gdbus wait --session --timeout 60 "$name" || gnome_session_fail "$name did not appear on the session bus"
   done
+  # GNOME starts in its overview, which a user leaves at once; a loaded machine may still be in
+  # its start-up animation here. The desktop, as the user sees it after that, is what the tests check.
+  deadline=$((SECONDS + 60))
+  until [ "$(as_user gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval \
+    "Main.layoutManager._startingUp ? 'starting' : (Main.overview.hide(), Main.overview.visible ? 'overview' : 'desktop')")" = "(true, '\"desktop\"')" ]; do
+    ((SECONDS < deadline)) || gnome_session_fail "GNOME Shell never left its overview"
+    sleep 0.2
+  done
   deadline=$((SECONDS + 20))
   until as_user pactl info >/dev/null 2>&1; do
     ((SECONDS < deadline)) || gnome_session_fail "pulseaudio did not start: $(cat "$d/pulse.log")"
