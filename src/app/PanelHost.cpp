@@ -34,6 +34,7 @@ void PanelHost::moveIntoTray() {
     if (!toolTip_.isEmpty())
         tray_->setToolTip(toolTip_);
     tray_->setActive(active_);
+    tray_->setContextMenu(menu_);
     connect(tray_.get(), &TrayController::panelToggleRequested, this,
             [this](const QRect& icon, const QPoint& cursor) {
                 if (clickHandler_)
@@ -42,6 +43,12 @@ void PanelHost::moveIntoTray() {
                     panel_.toggle(icon, cursor);
             });
     tray_->show();
+}
+
+void PanelHost::setContextMenu(QMenu* menu) {
+    menu_ = menu;
+    if (tray_)
+        tray_->setContextMenu(menu);
 }
 
 void PanelHost::setActive(bool active) {

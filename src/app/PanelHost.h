@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class QMenu;
+
 namespace zorvik {
 
 class SystemLog;
@@ -37,6 +39,8 @@ public:
     // the pointer) instead of toggling the panel directly; the shell decides what a click does.
     using ClickHandler = std::function<void(const QRect& iconGeometry, const QPoint& cursor)>;
     void setClickHandler(ClickHandler handler) { clickHandler_ = std::move(handler); }
+    // The tray icon's menu (not owned), now or once the icon exists.
+    void setContextMenu(QMenu* menu);
     // The tray icon's tooltip, now or once the icon exists.
     void setToolTip(const QString& toolTip);
     // The tray icon's cup, filled (a mode keeps the machine awake) or in outline, now or once the
@@ -53,6 +57,7 @@ private:
     ClickHandler clickHandler_;
     QString toolTip_;
     bool active_ = false;
+    QMenu* menu_ = nullptr;
 };
 
 } // namespace zorvik

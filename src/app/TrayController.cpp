@@ -11,8 +11,10 @@ TrayController::TrayController(QObject* parent) : QObject(parent), icon_(new QSy
     icon_->setIcon(cupIcon(active_));
     icon_->setToolTip(WorkModesProductIdentity::displayName);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A double click arrives as a click first; toggling again would close what it opened.
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+        // A double click arrives as a click first; toggling again would close what it opened. The
+        // context request shows the menu where there is one (Qt or the tray host opens it).
+        if (reason == QSystemTrayIcon::Trigger ||
+            (reason == QSystemTrayIcon::Context && !icon_->contextMenu()))
             Q_EMIT panelToggleRequested(icon_->geometry(), QCursor::pos());
     });
 }
@@ -21,6 +23,10 @@ TrayController::~TrayController() = default;
 
 void TrayController::show() {
     icon_->show();
+}
+
+void TrayController::setContextMenu(QMenu* menu) {
+    icon_->setContextMenu(menu);
 }
 
 void TrayController::setToolTip(const QString& toolTip) {

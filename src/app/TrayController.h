@@ -5,12 +5,13 @@
 #include <QPoint>
 #include <QRect>
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace zorvik {
 
-// Zorvik's icon in the system tray. A click (left or right) asks for the panel to be toggled at the
-// icon; the tray decides nothing else.
+// Zorvik's icon in the system tray. A click asks for the panel to be toggled at the icon; with a
+// menu, the right click (the desktop's context request) shows the menu instead.
 class TrayController final : public QObject {
     Q_OBJECT
 
@@ -19,6 +20,8 @@ public:
     ~TrayController() override;
 
     void show();
+    // The icon's own menu (not owned); null for none.
+    void setContextMenu(QMenu* menu);
     void setToolTip(const QString& toolTip);
     QString toolTip() const;
     // The filled cup while a mode keeps the machine awake, the cup in outline otherwise (the start).

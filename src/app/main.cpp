@@ -7,6 +7,7 @@
 #include "ScriptingShellPlatform.h"
 #include "SystemTrayWatch.h"
 #include "TerminationSignals.h"
+#include "TrayMenu.h"
 #include "WorkModesAssembly.h"
 #include "core/LaunchAtLoginController.h"
 #include "core/OddlarkController.h"
@@ -132,12 +133,16 @@ int main(int argc, char** argv) {
     followColorScheme();
     QObject::connect(colorScheme.get(), &platform::ColorSchemePreference::changed, colorScheme.get(),
                      followColorScheme);
-    // A later start of Zorvik asks for the panel: at the pointer, as for a tray without geometry.
-    const auto showPanel = [&panel, &platform] {
-        platform.log().writeLine(QStringLiteral("Zorvik session: a second start asked for the panel"));
+    // At the pointer, as for a tray without geometry; an open panel comes to the front.
+    const auto openPanel = [&panel, &platform] {
         if (!panel.isOpen())
             panel.open({}, QCursor::pos());
         platform.activate();
+    };
+    // A later start of Zorvik asks for the panel.
+    const auto showPanel = [&platform, &openPanel] {
+        platform.log().writeLine(QStringLiteral("Zorvik session: a second start asked for the panel"));
+        openPanel();
     };
     instance->setShowPanelHandler(showPanel);
     // Scripts and the command line reach the shell's operations on the same name and object.
@@ -149,7 +154,10 @@ int main(int argc, char** argv) {
             QStringLiteral("Zorvik scripting: the scripting interface could not be exported"));
 
     // The tray icon, or the window where there is no tray; a tray that comes later takes the panel in.
+    // The menu outlives the tray icon that shows it.
+    TrayMenu trayMenu(model, openPanel);
     PanelHost panelHost(panel, platform.log());
+    panelHost.setContextMenu(trayMenu.menu());
     platform.attachPanel(panel, panelHost);
     SystemTrayWatch trayWatch;
     QObject::connect(&trayWatch, &SystemTrayWatch::availabilityChanged, &panelHost,

@@ -2,10 +2,11 @@
 # Zorvik in a real GNOME 43 session (gnome-session.sh: GNOME Shell headless on Wayland with its
 # settings daemons, the desktop-icons and AppIndicator extensions, PulseAudio), run as an ordinary
 # user as a Wayland client. Checked from outside, in the desktop's own services: the cup is in GNOME's
-# tray (the AppIndicator extension's StatusNotifierWatcher), the keep-awake switches hold in
+# tray (the AppIndicator extension's StatusNotifierWatcher) with its menu (DBusMenu) following the
+# switches and cafe mode, the keep-awake switches hold in
 # gnome-session (IsInhibited), cafe mode disables the real desktop-icons extension, forces dark,
-# mutes and inhibits, and ending it and quitting put everything back. A screenshot of the desktop with
-# the panel open is kept with the artifacts.
+# mutes and inhibits, and ending it and quitting put everything back. The panel opens in the tray's
+# corner and follows the user's light or dark style; a screenshot of each is kept with the artifacts.
 # Usage: e2e_gnome.sh ZORVIK_EXECUTABLE ARTIFACTS_DIR
 set -euo pipefail
 
@@ -15,6 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=gnome-session.sh
 source "$here/gnome-session.sh"
 [ -x "$zorvik" ] || gnome_session_fail "no executable at $zorvik"
+command -v convert >/dev/null 2>&1 || gnome_session_fail "missing tool: convert (scripts/bootstrap installs imagemagick)"
 mkdir -p "$artifacts"
 
 top=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-gnome.XXXXXX")
@@ -60,9 +62,6 @@ log="$artifacts/e2e-gnome-zorvik.log"
 # client ended, failing the run for nothing Zorvik did; the X11 end-to-end tests check for leaks.
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$here/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-"${as_user_prefix[@]}" QT_QPA_PLATFORM=wayland ASAN_OPTIONS="$ASAN_OPTIONS" LSAN_OPTIONS="$LSAN_OPTIONS" \
-  "$zorvik" >"$log" 2>&1 &
-zorvik_pid=$!
 z() { as_user "$zorvik" "$@"; }
 
 # The cup is in GNOME's tray: Zorvik's item is registered with the extension's watcher.
@@ -71,34 +70,123 @@ registered() {
     -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
     grep -q "StatusNotifierItem"
 }
-deadline=$((SECONDS + 60))
-until registered; do
-  ((SECONDS < deadline)) || { cat "$log" >&2; gnome_session_fail "Zorvik's cup never reached GNOME's tray"; }
-  sleep 0.2
-done
-echo "ok: the cup is in GNOME's tray"
+# start_zorvik LOG: Zorvik as the user starts it, once its cup is in the tray.
+start_zorvik() {
+  "${as_user_prefix[@]}" QT_QPA_PLATFORM=wayland ASAN_OPTIONS="$ASAN_OPTIONS" LSAN_OPTIONS="$LSAN_OPTIONS" \
+    "$zorvik" >"$1" 2>&1 &
+  zorvik_pid=$!
+  local deadline=$((SECONDS + 60))
+  until registered; do
+    ((SECONDS < deadline)) || { cat "$1" >&2; gnome_session_fail "Zorvik's cup never reached GNOME's tray"; }
+    sleep 0.2
+  done
+  echo "ok: the cup is in GNOME's tray"
+}
+start_zorvik "$log"
+
+# The cup's own menu as GNOME's AppIndicator reads it: the item's Menu object through
+# com.canonical.dbusmenu, one "label toggle-state" line per item (toggle-state - where there is none).
+tray_menu() {
+  local item service path menu entry label state
+  item=$(as_user gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+    grep -o "'[^']*StatusNotifierItem'" | head -n 1 | tr -d "'")
+  # "NAME/PATH", or "NAME@/PATH" as GNOME's watcher lists them.
+  service=${item%%/*}
+  service=${service%@}
+  path=/${item#*/}
+  menu=$(as_user gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierItem Menu | grep -o "objectpath '[^']*'" | cut -d"'" -f2)
+  as_user gdbus call --session -d "$service" -o "$menu" -m com.canonical.dbusmenu.GetLayout -- 0 -1 "[]" |
+    grep -o "([0-9]*, {[^}]*}" | while read -r entry; do
+      label=$(sed -n "s/.*'label': <'\([^']*\)'>.*/\1/p" <<<"$entry")
+      [ -n "$label" ] || continue
+      state=$(sed -n "s/.*'toggle-state': <\([0-9-]*\)>.*/\1/p" <<<"$entry")
+      echo "$label ${state:--}"
+    done
+}
+# menu_expected SCREEN WORKING DESKTOP CAFE: the items in order, the switches' toggle states, the
+# cafe item's label; the privacy break's item has whatever title the panel's button has.
+menu_expected() {
+  local pattern="^開啟控制面板 -\|螢幕保持亮著 $1\|背景工作不中斷 $2\|隱藏桌面圖示 $3\|$4 -\|[^|]+ -\|結束 Zorvik -\$"
+  [[ "$(tray_menu | paste -sd'|')" =~ $pattern ]]
+}
+expect_menu() {
+  local deadline=$((SECONDS + 15))
+  until menu_expected "$@"; do
+    ((SECONDS < deadline)) || gnome_session_fail "the tray menu is not [$*]: $(tray_menu | paste -sd'|')"
+    sleep 0.2
+  done
+  echo "ok: the tray menu: $(tray_menu | paste -sd'|')"
+}
+expect_menu 0 0 0 開始咖啡廳模式
 
 z screen on
 z work on
 expect_state "icons=1.0 scheme='default' Mute:no idle=true suspend=true" "keep-awake switches held by gnome-session"
+expect_menu 1 1 0 開始咖啡廳模式
 z screen off
 z work off
 expect_state "$untouched" "keep-awake switches released"
 
+# The panel opened by a second start lies in the tray's corner, under the top bar at the right: a
+# Wayland client cannot place a window, so the panel is drawn there in a transparent window that
+# GNOME maximises over the work area (1280x800 less the 32-pixel top bar).
+open_panel() {
+  z panel
+  local deadline=$((SECONDS + 30))
+  until gnome_windows | grep -q "^0,32,1280,768 Zorvik"; do
+    ((SECONDS < deadline)) || gnome_session_fail "the panel never covered the work area: $(gnome_windows)"
+    sleep 0.2
+  done
+  gnome_windows | sed 's/^/window: /'
+}
+open_panel
+# pixel FILE X Y: the colour at X,Y as "R G B", 0-255.
+pixel() {
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+# lightness R G B: the mean of the channels.
+lightness() { echo $(( ($1 + $2 + $3) / 3 )); }
+# expect_panel SCHEME FILE: the panel's background at its top corners (4 pixels in from the work
+# area's right edge and top) is light or dark, and the screen's left half is not the panel's.
+expect_panel() {
+  local scheme=$1 file=$2 x y corner left
+  gnome_screenshot "$d/runtime/panel-$scheme.png"
+  cp "$d/runtime/panel-$scheme.png" "$file"
+  for x in 922 1273; do
+    corner=$(lightness $(pixel "$file" $x 38))
+    if [ "$scheme" = light ]; then
+      ((corner > 200)) || gnome_session_fail "the light panel is not light at $x,38 ($(pixel "$file" $x 38)): $file"
+    else
+      ((corner < 80)) || gnome_session_fail "the dark panel is not dark at $x,38 ($(pixel "$file" $x 38)): $file"
+    fi
+  done
+  for y in 38 300; do
+    left=$(pixel "$file" 100 $y)
+    [ "$left" != "$(pixel "$file" 922 38)" ] || gnome_session_fail "the panel reaches the left of the screen at 100,$y: $file"
+  done
+  echo "ok: the $scheme panel in the top right corner: $file"
+}
+# expect_panel_soon SCHEME FILE: expect_panel within 30 seconds: the window is listed before its
+# first frame, which takes a while on a loaded machine (the suite runs two tests at once).
+expect_panel_soon() {
+  local deadline=$((SECONDS + 30))
+  until (expect_panel "$@") 2>/dev/null; do
+    ((SECONDS < deadline)) || expect_panel "$@"
+    sleep 0.5
+  done
+}
+# The user's own choice of style, not Zorvik's: light, then dark while the panel is open.
+expect_panel_soon light "$artifacts/e2e-gnome-panel-light.png"
+as_user gsettings set org.gnome.desktop.interface color-scheme prefer-dark
+expect_panel_soon dark "$artifacts/e2e-gnome-panel-dark.png"
+as_user gsettings set org.gnome.desktop.interface color-scheme default
+expect_state "$untouched" "the user's style back to the default"
+
 z cafe 30
 expect_state "$cafe_on" "cafe mode"
-z panel
-deadline=$((SECONDS + 30))
-until gnome_windows | grep -q "Zorvik"; do
-  ((SECONDS < deadline)) || gnome_session_fail "the panel never showed: $(gnome_windows)"
-  sleep 0.2
-done
-sleep 1
-gnome_windows | sed 's/^/window: /'
-gnome_screenshot "$d/runtime/panel.png"
-cp "$d/runtime/panel.png" "$artifacts/e2e-gnome-panel.png"
-echo "ok: screenshot $artifacts/e2e-gnome-panel.png"
-
+expect_menu 0 0 1 結束咖啡廳模式
 z cafe off
 expect_state "$untouched" "cafe mode ended"
 
@@ -108,4 +196,14 @@ z quit
 wait "$zorvik_pid" || gnome_session_fail "Zorvik ended with status $?: $(tail -n 20 "$log")"
 zorvik_pid=""
 expect_state "$untouched" "Zorvik quit"
-echo "PASS: Zorvik in a real GNOME session on Wayland as an ordinary user: tray, keep-awake, cafe mode and quit"
+
+# A desktop that is already dark when Zorvik starts (at login): what Zorvik reads at its start
+# counts, no change follows.
+as_user gsettings set org.gnome.desktop.interface color-scheme prefer-dark
+start_zorvik "$artifacts/e2e-gnome-zorvik-dark.log"
+open_panel
+expect_panel_soon dark "$top/panel-dark-at-start.png"
+z quit
+wait "$zorvik_pid" || gnome_session_fail "Zorvik ended with status $?"
+zorvik_pid=""
+echo "PASS: Zorvik in a real GNOME session on Wayland as an ordinary user: tray and its menu, the panel in the tray's corner in light and dark, keep-awake, cafe mode and quit"

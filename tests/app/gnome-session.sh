@@ -9,10 +9,12 @@
 #
 # Everything runs as an ordinary user (the account zorvik-e2e, created when missing, when the test
 # runs as root; else the caller's own) inside a PID namespace of its own, so that stopping the
-# namespace's first process ends every process the session started.
+# namespace's first process ends every process the session started. What the test starts later
+# (Zorvik, gdbus, gsettings) joins that namespace, as a user's programs share their session's: the
+# desktop portal finds its callers through their /proc entries and refuses a caller it cannot see.
 
 gnome_session_user=zorvik-e2e
-gnome_session_tools=(gnome-shell gnome-session dbus-daemon gdbus gsettings pulseaudio pactl setpriv unshare)
+gnome_session_tools=(gnome-shell gnome-session dbus-daemon gdbus gsettings pulseaudio pactl setpriv unshare nsenter)
 gnome_session_dir=""
 gnome_session_pid=""
 
@@ -138,13 +140,28 @@ RUNNER
   fi
   gnome_session_pid=$!
 
-  local name deadline=$((SECONDS + 20))
+  local name first deadline=$((SECONDS + 20))
+  if [ "$(id -u)" -eq 0 ]; then
+    until first=$(pgrep -P "$gnome_session_pid"); do
+      ((SECONDS < deadline)) || gnome_session_fail "the session's namespace did not start"
+      sleep 0.05
+    done
+    as_user_prefix=(nsenter --target "$first" --pid --mount "${as_user_prefix[@]}")
+  fi
   until [ -S "$d/session_bus" ]; do
     ((SECONDS < deadline)) || gnome_session_fail "the session bus did not start: $(cat "$d/session-bus.log")"
     sleep 0.05
   done
   for name in org.gnome.Shell org.kde.StatusNotifierWatcher org.gnome.SessionManager com.rastersoft.ding; do
     as_user gdbus wait --session --timeout 60 "$name" || gnome_session_fail "$name did not appear on the session bus"
+  done
+  # GNOME starts in its overview, which a user leaves at once; a loaded machine may still be in
+  # its start-up animation here. The desktop, as the user sees it after that, is what the tests check.
+  deadline=$((SECONDS + 60))
+  until [ "$(as_user gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval \
+    "Main.layoutManager._startingUp ? 'starting' : (Main.overview.hide(), Main.overview.visible ? 'overview' : 'desktop')")" = "(true, '\"desktop\"')" ]; do
+    ((SECONDS < deadline)) || gnome_session_fail "GNOME Shell never left its overview"
+    sleep 0.2
   done
   deadline=$((SECONDS + 20))
   until as_user pactl info >/dev/null 2>&1; do
@@ -180,7 +197,7 @@ gnome_screenshot() {
 gnome_windows() {
   as_user gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval \
     "global.get_window_actors().map(a => { const r = a.meta_window.get_frame_rect(); return [r.x, r.y, r.width, r.height].join(',') + ' ' + a.meta_window.get_title(); }).join(' | ')" |
-    sed -e "s/^(true, '//" -e "s/')\$//" | sed 's/ | /\n/g'
+    sed -e "s/^(true, '\"\\?//" -e "s/\"\\?')\$//" | sed 's/ | /\n/g'
 }
 
 # The desktop-icons extension's state: 1.0 running, 2.0 disabled.

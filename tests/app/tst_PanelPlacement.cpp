@@ -4,6 +4,8 @@
 
 using namespace zorvik;
 
+Q_DECLARE_METATYPE(zorvik::PanelPlacement::Corner)
+
 class TestPanelPlacement : public QObject {
     Q_OBJECT
 
@@ -61,6 +63,57 @@ private Q_SLOTS:
         const QPoint topLeft = PanelPlacement::topLeft(anchor, cursor, size, available);
         QCOMPARE(topLeft, expected);
         QVERIFY(available.contains(QRect(topLeft, size)));
+    }
+
+    // Where the panel goes when it cannot go to the icon: the corner of the desktop's tray, never
+    // the opposite one.
+    void trayCorner_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<PanelPlacement::Corner>("expected");
+        using enum PanelPlacement::Corner;
+        QTest::newRow("GNOME: top bar") << "GNOME" << topRight;
+        QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME" << topRight;
+        QTest::newRow("Xfce: top panel") << "XFCE" << topRight;
+        QTest::newRow("MATE: top panel") << "MATE" << topRight;
+        QTest::newRow("KDE Plasma: bottom panel") << "KDE" << bottomRight;
+        QTest::newRow("Cinnamon: bottom panel") << "X-Cinnamon" << bottomRight;
+        QTest::newRow("LXQt: bottom panel") << "LXQt" << bottomRight;
+        QTest::newRow("first known name wins") << "Budgie:KDE:GNOME" << bottomRight;
+        QTest::newRow("names in any case") << "kde" << bottomRight;
+        QTest::newRow("unknown: a bar at the top") << "sway" << topRight;
+        QTest::newRow("nothing said") << "" << topRight;
+    }
+    void trayCorner() {
+        QFETCH(QString, desktop);
+        QFETCH(PanelPlacement::Corner, expected);
+        QCOMPARE(PanelPlacement::trayCorner(desktop), expected);
+    }
+
+    void cornerFrame_data() {
+        QTest::addColumn<PanelPlacement::Corner>("corner");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        using enum PanelPlacement::Corner;
+        const QSize panel(PanelPlacement::panelWidth, 300);
+        // GNOME's work area starts under its top bar.
+        QTest::newRow("top right under a bar")
+            << topRight << panel << QRect(0, 32, 1280, 768) << QRect(920, 36, 356, 300);
+        QTest::newRow("bottom right above a panel")
+            << bottomRight << panel << QRect(0, 0, 1280, 756) << QRect(920, 452, 356, 300);
+        QTest::newRow("window-local area")
+            << topRight << panel << QRect(0, 0, 1280, 768) << QRect(920, 4, 356, 300);
+        QTest::newRow("second screen")
+            << topRight << panel << QRect(1280, 0, 1920, 1080) << QRect(2840, 4, 356, 300);
+        QTest::newRow("larger than the area keeps its top left")
+            << bottomRight << QSize(356, 400) << QRect(0, 0, 300, 320) << QRect(0, 0, 356, 400);
+    }
+    void cornerFrame() {
+        QFETCH(PanelPlacement::Corner, corner);
+        QFETCH(QSize, size);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(PanelPlacement::cornerFrame(corner, size, available), expected);
     }
 
     void panelTallerThanScreenKeepsItsTop() {

@@ -1,5 +1,6 @@
 #include "PanelPlacement.h"
 
+#include <QStringList>
 #include <QtMath>
 
 #include <algorithm>
@@ -22,6 +23,33 @@ QPoint topLeft(const QRect& anchor, const QPoint& cursor, const QSize& size, con
     x = std::max(std::min(x, available.right() + 1 - size.width()), available.left());
     y = std::max(std::min(y, available.bottom() + 1 - size.height()), available.top());
     return {x, y};
+}
+
+Corner trayCorner(const QString& currentDesktop) {
+    static const struct {
+        const char* desktop;
+        Corner corner;
+    } known[] = {
+        {"GNOME", Corner::topRight},         {"XFCE", Corner::topRight},        {"MATE", Corner::topRight},
+        {"Unity", Corner::topRight},         {"Pantheon", Corner::topRight},    {"KDE", Corner::bottomRight},
+        {"X-Cinnamon", Corner::bottomRight}, {"Cinnamon", Corner::bottomRight}, {"LXQt", Corner::bottomRight},
+        {"LXDE", Corner::bottomRight},
+    };
+    for (const QString& name : currentDesktop.split(u':', Qt::SkipEmptyParts)) {
+        for (const auto& entry : known) {
+            if (name.compare(QLatin1String(entry.desktop), Qt::CaseInsensitive) == 0)
+                return entry.corner;
+        }
+    }
+    return Corner::topRight;
+}
+
+QRect cornerFrame(Corner corner, const QSize& size, const QRect& available) {
+    const int x = std::max(available.right() + 1 - anchorGap - size.width(), available.left());
+    const int y = corner == Corner::topRight
+                      ? available.top() + anchorGap
+                      : std::max(available.bottom() + 1 - anchorGap - size.height(), available.top());
+    return {QPoint(x, y), size};
 }
 
 } // namespace zorvik::PanelPlacement

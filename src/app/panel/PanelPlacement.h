@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 // Where the panel goes and how tall it is. Pure geometry, so the rules can be checked without a screen.
 namespace zorvik::PanelPlacement {
@@ -20,5 +21,19 @@ int panelHeight(qreal contentHeight, int availableHeight);
 // geometry (StatusNotifierItem trays report none) the pointer position stands in for the icon. The
 // panel is kept inside `available`, the icon's screen's available geometry.
 QPoint topLeft(const QRect& anchor, const QPoint& cursor, const QSize& size, const QRect& available);
+
+// Where a desktop keeps its tray, for a panel that cannot be placed at the icon (a Wayland client
+// cannot place its windows, and StatusNotifierItem trays give no icon geometry there).
+enum class Corner { topRight, bottomRight };
+
+// The tray's corner on the desktop that XDG_CURRENT_DESKTOP names (a colon-separated list, the
+// first known name wins): a top bar for GNOME, Xfce, MATE, Unity and Pantheon, a bottom panel for
+// KDE Plasma, Cinnamon, LXQt and LXDE. Any other desktop gets the top right: the status bars of the
+// Wayland compositors that name themselves there (sway, Hyprland's bars) sit at the top by default.
+Corner trayCorner(const QString& currentDesktop);
+
+// The panel's frame in `corner` of `available`, `anchorGap` in from both of its edges; a panel
+// larger than `available` keeps its top-left corner inside.
+QRect cornerFrame(Corner corner, const QSize& size, const QRect& available);
 
 } // namespace zorvik::PanelPlacement

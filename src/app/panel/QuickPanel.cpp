@@ -83,6 +83,12 @@ void QuickPanel::setPresentation(Presentation presentation) {
     placed_ = false;
     if (!view_)
         return;
+    // The overlay and the plain panel are different scenes: the next open makes the right one.
+    if (wantsOverlay() != overlay_) {
+        view_.reset();
+        panelItem_ = nullptr;
+        return;
+    }
     view_->hide();
     // The window's fixed size and a minimised state must not follow the panel into the tray.
     view_->setWindowStates(Qt::WindowNoState);
@@ -110,11 +116,18 @@ void QuickPanel::open(const QRect& anchor, const QPoint& cursor) {
     applyAppearance();
     updateGeometry();
     sinceFocusLossClose_.invalidate();
-    // A minimised window comes back (mapping it again is what deiconifies it on X11).
-    view_->setWindowStates(Qt::WindowNoState);
     tracingShow_ = panelTraceEnabled();
     dumpTreeOnShow_ = !accessibilityDumpPath_.isEmpty();
-    view_->show();
+    if (overlay_) {
+        view_->showMaximized();
+        // A shown window has a new surface; its input region is set on it afresh.
+        view_->setMask(QRegion());
+        updateGeometry();
+    } else {
+        // A minimised window comes back (mapping it again is what deiconifies it on X11).
+        view_->setWindowStates(Qt::WindowNoState);
+        view_->show();
+    }
     view_->raise();
     view_->requestActivate();
 }
@@ -133,7 +146,12 @@ QWindow* QuickPanel::window() const {
 }
 
 QQuickItem* QuickPanel::rootItem() const {
-    return view_ ? view_->rootObject() : nullptr;
+    return view_ ? panelItem_ : nullptr;
+}
+
+bool QuickPanel::wantsOverlay() const {
+    return presentation_ == Presentation::popup &&
+           QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void QuickPanel::ensureView() {
@@ -151,14 +169,32 @@ void QuickPanel::ensureView() {
     view_->setTitle(WorkModesProductIdentity::displayName);
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     applyWindowFlags();
+    overlay_ = wantsOverlay();
+    if (overlay_) {
+        corner_ = PanelPlacement::trayCorner(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+        QSurfaceFormat format = view_->format();
+        format.setAlphaBufferSize(8);
+        view_->setFormat(format);
+        view_->setColor(Qt::transparent);
+    }
     view_->setInitialProperties({{QStringLiteral("panelModel"), QVariant::fromValue(model_)}});
-    view_->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Zorvik/Panel/Panel.qml")));
+    view_->setSource(QUrl(overlay_ ? QStringLiteral("qrc:/qt/qml/Zorvik/Panel/PanelOverlay.qml")
+                                   : QStringLiteral("qrc:/qt/qml/Zorvik/Panel/Panel.qml")));
     if (view_->status() != QQuickView::Ready || !view_->rootObject()) {
         for (const QQmlError& error : view_->errors())
             qCritical("Zorvik panel: %s", qPrintable(error.toString()));
         return;
     }
-    QQmlProperty(view_->rootObject(), QStringLiteral("naturalHeight"))
+    panelItem_ =
+        overlay_ ? qvariant_cast<QQuickItem*>(view_->rootObject()->property("panel")) : view_->rootObject();
+    if (!panelItem_)
+        return;
+    // The compositor's maximise decides the overlay's size, and the panel's corner follows it.
+    if (overlay_) {
+        connect(view_.get(), &QWindow::widthChanged, this, &QuickPanel::updateGeometry);
+        connect(view_.get(), &QWindow::heightChanged, this, &QuickPanel::updateGeometry);
+    }
+    QQmlProperty(panelItem_, QStringLiteral("naturalHeight"))
         .connectNotifySignal(this, SLOT(updateGeometry()));
     connect(view_.get(), &QWindow::activeChanged, this, &QuickPanel::onActiveChanged);
     // The first frame on the screen after an open, for bench/idle.
@@ -202,9 +238,23 @@ void QuickPanel::updateGeometry() {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen->availableGeometry();
-    const QSize size(
-        PanelPlacement::panelWidth,
-        PanelPlacement::panelHeight(root->property("naturalHeight").toReal(), available.height()));
+    const qreal naturalHeight = root->property("naturalHeight").toReal();
+    if (overlay_) {
+        // Window coordinates: the window is the available area once maximised, and until then it
+        // is asked to be.
+        if (!view_->isVisible())
+            view_->setGeometry(available);
+        const QRect area(QPoint(0, 0), view_->size());
+        const QRect frame = PanelPlacement::cornerFrame(
+            corner_,
+            QSize(PanelPlacement::panelWidth, PanelPlacement::panelHeight(naturalHeight, area.height())),
+            area);
+        view_->rootObject()->setProperty("panelFrame", QRectF(frame));
+        view_->setMask(QRegion(frame));
+        return;
+    }
+    const QSize size(PanelPlacement::panelWidth,
+                     PanelPlacement::panelHeight(naturalHeight, available.height()));
 
     if (presentation_ == Presentation::popup) {
         view_->setScreen(screen);
@@ -257,7 +307,8 @@ bool QuickPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched != view_.get())
         return false;
     if (event->type() == QEvent::KeyRelease && !accessibilityDumpPath_.isEmpty())
-        QMetaObject::invokeMethod(this, [this] { dumpAccessibility(QStringLiteral("key")); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { dumpAccessibility(QStringLiteral("key")); }, Qt::QueuedConnection);
     // Escape closes an open menu first (the QML handles it), and only then the popup.
     if (event->type() == QEvent::KeyPress && presentation_ == Presentation::popup &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && rootItem() &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Panel.h"
+#include "PanelPlacement.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -17,6 +18,16 @@ namespace zorvik {
 // The panel on Qt Quick: a QQuickView showing Panel.qml, created on first open. As a popup it is a
 // frameless, stays-on-top window under the tray icon that closes when it loses focus; as a window
 // it is an ordinary top-level window that minimises when the user closes it.
+//
+// A Wayland client cannot place its windows, and its tray gives no icon geometry, so there the
+// popup is an overlay (PanelOverlay.qml): a frameless, transparent window that the compositor
+// maximises over the screen's available area, with the panel drawn in the corner where the
+// desktop's tray is and the window's input limited to the panel. Its buffer covers the available
+// area (about 4 MB at 1280x768, 8 MB at 1920x1080, per buffer) where a window of the panel's size
+// needs under 1 MB; it exists only while the panel is loaded (closed for the unload delay, it goes
+// with the panel), and the software renderer repaints only what changed, so the cost is memory for
+// a few minutes, not CPU. The alternatives place nothing on GNOME (which has no layer-shell) or need
+// a library Debian's Qt 6 lacks.
 class QuickPanel final : public QObject, public Panel {
     Q_OBJECT
 
@@ -38,7 +49,10 @@ public:
 
     // Null until the panel was opened once.
     QQuickView* view() const { return view_.get(); }
+    // Panel.qml's root item, inside the overlay where there is one.
     QQuickItem* rootItem() const;
+    // Whether the popup is drawn in the tray's corner of a window over the screen (Wayland).
+    bool isOverlay() const { return view_ && overlay_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +62,8 @@ private:
     Q_SLOT void updateGeometry();
 
     void ensureView();
+    // A popup on a platform whose clients cannot place their windows.
+    bool wantsOverlay() const;
     void applyWindowFlags();
     void applyAppearance();
     void onActiveChanged();
@@ -57,6 +73,9 @@ private:
     Presentation presentation_;
     std::optional<bool> darkOverride_;
     std::unique_ptr<QQuickView> view_;
+    QQuickItem* panelItem_ = nullptr;
+    bool overlay_ = false;
+    PanelPlacement::Corner corner_ = PanelPlacement::Corner::topRight;
     QRect anchor_;
     QPoint cursor_;
     bool placed_ = false;

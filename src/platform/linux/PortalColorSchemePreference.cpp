@@ -49,8 +49,9 @@ void PortalColorSchemePreference::read() {
     QDBusMessage message =
         QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     message << appearanceNamespace << colorSchemeKey;
-    // A preference read never starts the portal (and the desktop's backends it would start).
-    message.setAutoStartService(false);
+    // The portal is started on demand: in a session where nothing asked for it yet (Zorvik starting
+    // first at login) a read that did not start it would leave the panel light on a dark desktop.
+    // A start slower than the read's time is caught by the owner watch, which reads again.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message, readTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();

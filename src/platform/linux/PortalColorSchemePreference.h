@@ -9,8 +9,9 @@ namespace zorvik::platform {
 
 // The freedesktop desktop portal's "color-scheme" in the "org.freedesktop.appearance" namespace
 // (0 no preference, 1 dark, 2 light), which GNOME, KDE Plasma and other desktops publish through
-// their portal backends. Read once at start() and whenever the portal (re)appears on the bus, each
-// read bounded; its SettingChanged signal, from the portal's own connection only, brings changes.
+// their portal backends. Read once at start() (starting the portal when it is installed but not
+// running) and whenever the portal (re)appears on the bus, each read bounded; its SettingChanged
+// signal, from the portal's own connection only, brings changes.
 class PortalColorSchemePreference final : public ColorSchemePreference {
     Q_OBJECT
 

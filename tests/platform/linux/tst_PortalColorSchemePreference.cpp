@@ -6,7 +6,9 @@
 #include "platform/linux/PortalColorSchemePreference.h"
 
 #include <QDBusMessage>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -133,6 +135,35 @@ private Q_SLOTS:
         QTRY_COMPARE(preference->prefersDark(), std::optional<bool>());
         QVERIFY(startPortal({{"color-scheme", 2}}) != 0);
         QTRY_COMPARE(preference->prefersDark(), std::optional<bool>(false));
+    }
+
+    // The portal is installed but nobody started it yet (Zorvik starting first at login): the read
+    // starts it, also when it takes longer to come up than a read may wait.
+    void startsAnInstalledPortal_data() {
+        QTest::addColumn<double>("startupSeconds");
+        QTest::newRow("quick start") << 0.0;
+        QTest::newRow("slower than a read") << 2.0;
+    }
+    void startsAnInstalledPortal() {
+        QFETCH(double, startupSeconds);
+        QTemporaryDir dir;
+        QFile starter(dir.filePath(QStringLiteral("start-portal.sh")));
+        QVERIFY(starter.open(QIODevice::WriteOnly));
+        starter.write(QStringLiteral("sleep %1\nexec /usr/bin/python3 -m dbusmock --session -t %2 -p "
+                                     "'{\"color-scheme\": 1}'\n")
+                          .arg(startupSeconds)
+                          .arg(mockTemplate)
+                          .toUtf8());
+        starter.close();
+        QString error;
+        bus_ = std::make_unique<DBusTestBus>();
+        QVERIFY2(
+            bus_->addActivatableCommand(portal, QStringLiteral("exec /bin/sh ") + starter.fileName(), &error),
+            qPrintable(error));
+        QVERIFY2(bus_->start(&error), qPrintable(error));
+        PortalColorSchemePreference preference(bus_->connectClient(QStringLiteral("zorvik")));
+        preference.start();
+        QTRY_COMPARE_WITH_TIMEOUT(preference.prefersDark(), std::optional<bool>(true), 10000);
     }
 
     // A portal that does not answer leaves no preference once the read's time is up.
