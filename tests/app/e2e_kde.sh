@@ -5,17 +5,21 @@
 # StatusNotifierWatcher plasmashell's tray hosts, the keep-awake switches hold in PowerDevil
 # (PolicyAgent's screen inhibition, HasInhibit), cafe mode forces Plasma's dark colour scheme (which
 # plasmashell's panel really shows) and mutes, ending it and quitting put everything back, and hiding
-# the desktop icons, which Zorvik cannot do on Plasma, is refused without touching anything. A
-# screenshot of the desktop with the panel open is kept with the artifacts.
-# Usage: e2e_kde.sh ZORVIK_EXECUTABLE ARTIFACTS_DIR
+# the desktop icons, which Zorvik cannot do on Plasma, is refused without touching anything. After
+# kill -9 during cafe mode, the next start's recovery prompt (answered by the scripted Zorvik, which
+# shows no dialog) puts the scheme and the mute back. A screenshot of the desktop with the panel open
+# is kept with the artifacts.
+# Usage: e2e_kde.sh ZORVIK_EXECUTABLE ZORVIK_SCRIPTED ARTIFACTS_DIR
 set -euo pipefail
 
 zorvik=$1
-artifacts=$2
+scripted=$2
+artifacts=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=kde-session.sh
 source "$here/kde-session.sh"
 [ -x "$zorvik" ] || kde_session_fail "no executable at $zorvik"
+[ -x "$scripted" ] || kde_session_fail "no executable at $scripted"
 mkdir -p "$artifacts"
 
 top=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-kde.XXXXXX")
@@ -33,9 +37,10 @@ d=$kde_session_dir
 # The build folder may be closed to other users (a checkout under a private temporary folder): the
 # user runs a copy of the program with its panel library beside it, where it looks for it.
 mkdir "$top/bin"
-cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$top/bin/"
+cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$scripted" "$top/bin/"
 chmod 755 "$top/bin"
 zorvik="$top/bin/$(basename "$zorvik")"
+scripted="$top/bin/$(basename "$scripted")"
 untouched="scheme=BreezeLight window=239,240,241 portal=2 Mute:no screen=false suspend=false"
 cafe_on="scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=true suspend=true"
 expect_state() {
@@ -152,4 +157,29 @@ kde_screenshot "$d/runtime/after.png"
 brightness=$(kde_brightness "$d/runtime/after.png" 1270 795)
 ((brightness > 150)) || kde_session_fail "Plasma's panel stayed dark after Zorvik quit (brightness $brightness)"
 echo "ok: Plasma's panel is light again (brightness $brightness)"
-echo "PASS: Zorvik in a real KDE Plasma session on Wayland as an ordinary user: tray, keep-awake, cafe mode and quit"
+
+# Killed during cafe mode: the holds leave with the process, the scheme and the mute stay, and the
+# next start's recovery prompt, accepted, puts them back.
+start_zorvik
+z cafe 30
+expect_state "$cafe_on" "cafe mode before kill -9"
+# As root, $zorvik_pid is nsenter's, which waits for Zorvik, its child.
+victim=$(pgrep -P "$zorvik_pid" || echo "$zorvik_pid")
+kill -KILL "$victim"
+{ wait "$zorvik_pid"; } 2>/dev/null || true
+zorvik_pid=""
+expect_state "${cafe_on/screen=true suspend=true/screen=false suspend=false}" "after kill -9"
+coproc recovering { as_user "$scripted" --recovery-answer=restore 2>>"$log"; }
+transcript=""
+until [[ $transcript == *"ready "* ]]; do
+  IFS= read -r -t 30 line <&"${recovering[0]}" || kde_session_fail "the recovering Zorvik said: $transcript"
+  transcript+="$line"$'\n'
+done
+echo "quit" >&"${recovering[1]}"
+# shellcheck disable=SC2154 # set by coproc
+wait "$recovering_PID" || kde_session_fail "the recovering Zorvik ended with status $?: $transcript"
+printf '%s' "$transcript" | sed 's/^/recovery: /'
+[[ $transcript == *"alert 上次的設定可能尚未還原 |"*"-> 0"* ]] || kde_session_fail "no recovery prompt was accepted"
+[[ $transcript == *"ready pending=0"* ]] || kde_session_fail "the recovery left something behind"
+expect_state "$classic" "recovered after kill -9"
+echo "PASS: Zorvik in a real KDE Plasma session on Wayland as an ordinary user: tray, keep-awake, cafe mode, quit and recovery"
