@@ -7,7 +7,7 @@
 # plasmashell's panel really shows) and mutes, ending it and quitting put everything back, and hiding
 # the desktop icons, which Zorvik cannot do on Plasma, is refused without touching anything. After
 # kill -9 during cafe mode, the next start's recovery prompt (answered by the scripted Zorvik, which
-# shows no dialog) puts the scheme and the mute back. A screenshot of the desktop with the panel open
+# shows no dialog) puts the scheme and the mute back; a scheme the user picks during cafe mode stays. A screenshot of the desktop with the panel open
 # is kept with the artifacts.
 # Usage: e2e_kde.sh ZORVIK_EXECUTABLE ZORVIK_SCRIPTED ARTIFACTS_DIR
 set -euo pipefail
@@ -43,14 +43,18 @@ zorvik="$top/bin/$(basename "$zorvik")"
 scripted="$top/bin/$(basename "$scripted")"
 untouched="scheme=BreezeLight window=239,240,241 portal=2 Mute:no screen=false suspend=false"
 cafe_on="scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=true suspend=true"
+# Cafe mode's look and sound, where the holds were checked before: PowerDevil counts an inhibition
+# only after it has lasted five seconds, which need not be waited for again.
+cafe_look="scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=* suspend=*"
+# expect_state STATE WHAT: waits until the state matches STATE (a pattern).
 expect_state() {
-  # PowerDevil counts an inhibition only after it has lasted five seconds.
   local deadline=$((SECONDS + 15))
-  until [ "$(kde_state)" = "$1" ]; do
+  # shellcheck disable=SC2053 # a pattern
+  until [[ $(kde_state) == $1 ]]; do
     ((SECONDS < deadline)) || kde_session_fail "$2: expected [$1], found [$(kde_state)]"
     sleep 0.2
   done
-  echo "ok: $2: $1"
+  echo "ok (${SECONDS}s): $2: $(kde_state)"
 }
 expect_state "$untouched" "the session before Zorvik"
 
@@ -150,7 +154,7 @@ as_user plasma-apply-colorscheme BreezeClassic >/dev/null
 classic="${untouched/scheme=BreezeLight/scheme=BreezeClassic}"
 expect_state "$classic" "the user's own scheme"
 z cafe 30
-expect_state "$cafe_on" "cafe mode again"
+expect_state "$cafe_look" "cafe mode again"
 quit_zorvik
 expect_state "$classic" "Zorvik quit"
 kde_screenshot "$d/runtime/after.png"
@@ -182,4 +186,14 @@ printf '%s' "$transcript" | sed 's/^/recovery: /'
 [[ $transcript == *"alert 上次的設定可能尚未還原 |"*"-> 0"* ]] || kde_session_fail "no recovery prompt was accepted"
 [[ $transcript == *"ready pending=0"* ]] || kde_session_fail "the recovery left something behind"
 expect_state "$classic" "recovered after kill -9"
+
+# A scheme the user picks by hand during cafe mode stands when it ends.
+start_zorvik
+z cafe 30
+expect_state "$cafe_look" "cafe mode once more"
+as_user plasma-apply-colorscheme BreezeLight >/dev/null
+z cafe off
+expect_state "$untouched" "cafe mode ended after the user's own pick"
+quit_zorvik
+expect_state "$untouched" "Zorvik quit after the user's own pick"
 echo "PASS: Zorvik in a real KDE Plasma session on Wayland as an ordinary user: tray, keep-awake, cafe mode, quit and recovery"
