@@ -187,11 +187,18 @@ printf '%s' "$transcript" | sed 's/^/recovery: /'
 [[ $transcript == *"ready pending=0"* ]] || kde_session_fail "the recovery left something behind"
 expect_state "$classic" "recovered after kill -9"
 
-# A scheme the user picks by hand during cafe mode stands when it ends.
+# A scheme the user picks by hand during cafe mode is noticed at once and stands when cafe mode ends.
 start_zorvik
 z cafe 30
 expect_state "$cafe_look" "cafe mode once more"
 as_user plasma-apply-colorscheme BreezeLight >/dev/null
+# Zorvik hears of it from Plasma, says so, and no longer claims the appearance.
+deadline=$((SECONDS + 10))
+until grep -q "Zorvik notice: 深色／淺色模式已由使用者變更" "$log" && z status | grep -q "^Appearance: *system$"; do
+  ((SECONDS < deadline)) || kde_session_fail "Zorvik did not notice the user's own scheme: $(z status | grep Appearance)"
+  sleep 0.2
+done
+echo "ok: Zorvik noticed the user's own scheme"
 z cafe off
 expect_state "$untouched" "cafe mode ended after the user's own pick"
 quit_zorvik

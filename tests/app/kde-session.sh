@@ -178,8 +178,8 @@ RUNNER
   # The desktop portal with Plasma's backend, which hands applications Plasma's colour scheme, is
   # started on demand; started here, it answers Zorvik's first read in time.
   deadline=$((SECONDS + 30))
-  until kde_portal_scheme >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || kde_session_fail "the desktop portal did not answer: $(kde_portal_scheme 2>&1)"
+  until kde_state 2>/dev/null | grep -q " portal=[0-9] "; do
+    ((SECONDS < deadline)) || kde_session_fail "the desktop portal did not answer: $(kde_state 2>&1)"
     sleep 0.2
   done
   deadline=$((SECONDS + 20))
@@ -236,29 +236,24 @@ kde_brightness() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.intensity)]" info:
 }
 
-# The colour scheme the desktop portal hands applications: 0 none, 1 dark, 2 light.
-kde_portal_scheme() {
-  as_user gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \
-    -m org.freedesktop.portal.Settings.Read org.freedesktop.appearance color-scheme |
-    sed -n 's/^(<<uint32 \([0-9]\)>>,)$/\1/p' | grep .
-}
-
-kde_policy_agent() {
-  as_user gdbus call --session -d org.kde.Solid.PowerManagement.PolicyAgent \
-    -o /org/kde/Solid/PowerManagement/PolicyAgent -m "org.kde.Solid.PowerManagement.PolicyAgent.$1" "${@:2}"
-}
-
 # What the desktop shows, as one line: the colour scheme (Plasma's default when kdeglobals names
-# none), the window background it paints, the scheme the portal hands applications, mute, whether PowerDevil keeps the screen on (an inhibition
-# of screen settings, 4) and whether it holds off suspend (HasInhibit).
+# none), the window background it paints, the scheme the desktop portal hands applications (1 dark,
+# 2 light), mute, whether PowerDevil keeps the screen on (an inhibition of screen settings, 4) and
+# whether it holds off suspend (HasInhibit). Read in one process of the user's, as it is read often.
 kde_state() {
-  echo "scheme=$(as_user kreadconfig5 --file kdeglobals --group General --key ColorScheme --default BreezeLight)" \
-    "window=$(as_user kreadconfig5 --file kdeglobals --group Colors:Window --key BackgroundNormal --default 239,240,241)" \
-    "portal=$(kde_portal_scheme)" \
-    "$(as_user pactl get-sink-mute speakers | tr -d ' ')" \
-    "screen=$(kde_policy_agent HasInhibition 4 | tr -d '(),')" \
-    "suspend=$(as_user gdbus call --session -d org.freedesktop.PowerManagement -o /org/freedesktop/PowerManagement/Inhibit \
-      -m org.freedesktop.PowerManagement.Inhibit.HasInhibit | tr -d '(),')"
+  # shellcheck disable=SC2016 # expanded by the user's shell
+  as_user bash -c '
+    echo "scheme=$(kreadconfig5 --file kdeglobals --group General --key ColorScheme --default BreezeLight)" \
+      "window=$(kreadconfig5 --file kdeglobals --group Colors:Window --key BackgroundNormal --default 239,240,241)" \
+      "portal=$(gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \
+        -m org.freedesktop.portal.Settings.Read org.freedesktop.appearance color-scheme |
+        sed -e "s/^(<<uint32 \([0-9]\)>>,)\$/\1/")" \
+      "$(pactl get-sink-mute speakers | tr -d " ")" \
+      "screen=$(gdbus call --session -d org.kde.Solid.PowerManagement.PolicyAgent \
+        -o /org/kde/Solid/PowerManagement/PolicyAgent -m org.kde.Solid.PowerManagement.PolicyAgent.HasInhibition 4 |
+        tr -d "(),")" \
+      "suspend=$(gdbus call --session -d org.freedesktop.PowerManagement -o /org/freedesktop/PowerManagement/Inhibit \
+        -m org.freedesktop.PowerManagement.Inhibit.HasInhibit | tr -d "(),")"'
 }
 
 # The windows on screen, as KWin has them: "x,y,width,height caption" a line. A KWin script prints
