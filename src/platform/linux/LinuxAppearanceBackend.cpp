@@ -34,7 +34,8 @@ makeLinuxAppearanceBackend(const RunningDesktop& desktop, QDBusConnection sessio
     case LinuxDesktop::gnome:
         return std::make_unique<GSettingsAppearanceBackend>(std::move(gsettings), std::move(themes));
     case LinuxDesktop::kde:
-        return std::make_unique<PlasmaAppearanceBackend>(std::move(commands), std::move(plasma));
+        return std::make_unique<PlasmaAppearanceBackend>(std::move(commands), std::move(plasma),
+                                                         std::move(sessionBus));
     case LinuxDesktop::cinnamon:
         return ThemeNameAppearanceBackend::cinnamon(std::move(gsettings), std::move(themes));
     case LinuxDesktop::mate:

@@ -1,5 +1,6 @@
 #include "PlasmaAppearanceBackend.h"
 
+#include "SettingChangeWatch.h"
 #include "ThemeVariantNames.h"
 
 #include "core/RegularFile.h"
@@ -117,8 +118,23 @@ PlasmaAppearanceBackend::Paths PlasmaAppearanceBackend::Paths::session() {
     return paths;
 }
 
-PlasmaAppearanceBackend::PlasmaAppearanceBackend(std::shared_ptr<CommandExecuting> commands, Paths paths)
-    : commands_(std::move(commands)), paths_(std::move(paths)) {}
+PlasmaAppearanceBackend::PlasmaAppearanceBackend(std::shared_ptr<CommandExecuting> commands, Paths paths,
+                                                 QDBusConnection sessionBus)
+    : commands_(std::move(commands)), paths_(std::move(paths)), sessionBus_(std::move(sessionBus)) {}
+
+PlasmaAppearanceBackend::~PlasmaAppearanceBackend() = default;
+
+void PlasmaAppearanceBackend::watchChanges(SystemStateChanged changed) {
+    watch_.reset();
+    if (!changed)
+        return;
+    // From any sender: the notices come from the program that wrote kdeglobals.
+    watch_ = std::make_unique<DBusChangeRelay>(sessionBus_, QString(), std::move(changed));
+    watch_->listen(QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"),
+                   QStringLiteral("ConfigChanged"));
+    watch_->listen(QStringLiteral("/KGlobalSettings"), QStringLiteral("org.kde.KGlobalSettings"),
+                   QStringLiteral("notifyChange"));
+}
 
 std::optional<QString> PlasmaAppearanceBackend::entry(const QString& group, const QString& key,
                                                       const QString& operation) const {

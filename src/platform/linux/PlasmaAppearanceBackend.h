@@ -3,6 +3,7 @@
 #include "core/CommandExecuting.h"
 #include "core/SystemStateBackends.h"
 
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,8 @@
 #include <optional>
 
 namespace zorvik {
+
+class DBusChangeRelay;
 
 // KDE Plasma: light or dark by color scheme, as Plasma's own Colors settings switch it.
 //
@@ -25,6 +28,10 @@ namespace zorvik {
 // nothing remembered (after a crash) the light variant of the dark scheme ("BreezeDark" →
 // "BreezeLight"). The tool also answers an unknown scheme with success, so every change is checked
 // in kdeglobals afterwards: a scheme that did not take is a failure, never a silent success.
+//
+// Changes are heard as KDE's programs announce them on the session bus: KConfig's ConfigChanged for
+// kdeglobals, which plasma-apply-colorscheme and System Settings send when they write it, and the
+// older KGlobalSettings notifyChange.
 class PlasmaAppearanceBackend final : public AppearanceStateBackend {
 public:
     struct Paths {
@@ -40,13 +47,16 @@ public:
     };
 
     explicit PlasmaAppearanceBackend(std::shared_ptr<CommandExecuting> commands,
-                                     Paths paths = Paths::session());
+                                     Paths paths = Paths::session(),
+                                     QDBusConnection sessionBus = QDBusConnection::sessionBus());
+    ~PlasmaAppearanceBackend() override;
 
     AppearanceChoice currentAppearance() override;
     void setAppearance(AppearanceChoice choice) override;
     // The color scheme's name.
     AppearanceSnapshot captureAppearance() override;
     void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) override;
+    void watchChanges(SystemStateChanged changed) override;
 
 private:
     bool isDark(const QString& operation) const;
@@ -57,6 +67,8 @@ private:
 
     std::shared_ptr<CommandExecuting> commands_;
     Paths paths_;
+    QDBusConnection sessionBus_;
+    std::unique_ptr<DBusChangeRelay> watch_;
     // Held while this object keeps the appearance dark: the scheme dark replaced.
     std::optional<QString> replaced_;
 };

@@ -59,6 +59,8 @@ GSettingsWatch::~GSettingsWatch() = default;
 
 DBusChangeRelay::DBusChangeRelay(QDBusConnection bus, const QString& service, SystemStateChanged changed)
     : bus_(std::move(bus)), service_(service), changed_(std::move(changed)) {
+    if (service.isEmpty())
+        return;
     auto* owner = new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusChangeRelay::relay);
 }

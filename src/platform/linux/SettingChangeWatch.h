@@ -32,6 +32,8 @@ private:
 
 // Calls `changed` for each D-Bus signal it is connected to, and when `service` gets a new owner
 // (a desktop shell that restarted has forgotten nothing of its settings but may apply them anew).
+// An empty `service` takes the signals from any sender: KDE's configuration notices come from
+// whichever program wrote the file.
 class DBusChangeRelay final : public QObject {
     Q_OBJECT
 

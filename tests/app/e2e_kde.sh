@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Zorvik in a real KDE Plasma 5.27 session (kde-session.sh: KWin on Wayland in its virtual mode,
+# plasmashell with its system tray, kded5, PowerDevil, PulseAudio), run as an ordinary user as a
+# Wayland client. Checked from outside, in KDE's own services: the cup is registered with the
+# StatusNotifierWatcher plasmashell's tray hosts, the keep-awake switches hold in PowerDevil
+# (PolicyAgent's screen inhibition, HasInhibit), cafe mode forces Plasma's dark colour scheme (which
+# plasmashell's panel really shows) and mutes, ending it and quitting put everything back, and hiding
+# the desktop icons, which Zorvik cannot do on Plasma, is refused without touching anything. After
+# kill -9 during cafe mode, the next start's recovery prompt (answered by the scripted Zorvik, which
+# shows no dialog) puts the scheme and the mute back; a scheme the user picks during cafe mode stays. A screenshot of the desktop with the panel open
+# is kept with the artifacts.
+# Usage: e2e_kde.sh ZORVIK_EXECUTABLE ZORVIK_SCRIPTED ARTIFACTS_DIR
+set -euo pipefail
+
+zorvik=$1
+scripted=$2
+artifacts=$3
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=kde-session.sh
+source "$here/kde-session.sh"
+[ -x "$zorvik" ] || kde_session_fail "no executable at $zorvik"
+[ -x "$scripted" ] || kde_session_fail "no executable at $scripted"
+mkdir -p "$artifacts"
+
+top=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-kde.XXXXXX")
+chmod 755 "$top"
+zorvik_pid=""
+finish() {
+  [ -z "$zorvik_pid" ] || kill -9 "$zorvik_pid" 2>/dev/null || true
+  kde_session_stop
+  [ -n "${ZORVIK_KEEP_SESSION:-}" ] || rm -rf "$top"
+}
+trap finish EXIT
+
+kde_session_start "$top/session"
+d=$kde_session_dir
+# The build folder may be closed to other users (a checkout under a private temporary folder): the
+# user runs a copy of the program with its panel library beside it, where it looks for it.
+mkdir "$top/bin"
+cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$scripted" "$top/bin/"
+chmod 755 "$top/bin"
+zorvik="$top/bin/$(basename "$zorvik")"
+scripted="$top/bin/$(basename "$scripted")"
+untouched="scheme=BreezeLight window=239,240,241 portal=2 Mute:no screen=false suspend=false"
+cafe_on="scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=true suspend=true"
+# Cafe mode's look and sound, where the holds were checked before: PowerDevil counts an inhibition
+# only after it has lasted five seconds, which need not be waited for again.
+cafe_look="scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=* suspend=*"
+# expect_state STATE WHAT: waits until the state matches STATE (a pattern).
+expect_state() {
+  local deadline=$((SECONDS + 15))
+  # shellcheck disable=SC2053 # a pattern
+  until [[ $(kde_state) == $1 ]]; do
+    ((SECONDS < deadline)) || kde_session_fail "$2: expected [$1], found [$(kde_state)]"
+    sleep 0.2
+  done
+  echo "ok (${SECONDS}s): $2: $(kde_state)"
+}
+expect_state "$untouched" "the session before Zorvik"
+
+log="$artifacts/e2e-kde-zorvik.log"
+: >"$log"
+# No leak check at exit, as in the GNOME session: LeakSanitizer's tracer now and then crashes while
+# a Wayland client ends; the X11 end-to-end tests check for leaks.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$here/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+z() { as_user "$zorvik" "$@"; }
+# The cup is in Plasma's tray: Zorvik's item is registered with the watcher plasmashell hosts.
+registered() {
+  as_user gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
+    grep -q "StatusNotifierItem"
+}
+start_zorvik() {
+  "${as_user_prefix[@]}" ASAN_OPTIONS="$ASAN_OPTIONS" LSAN_OPTIONS="$LSAN_OPTIONS" "$zorvik" >>"$log" 2>&1 &
+  zorvik_pid=$!
+  local deadline=$((SECONDS + 60))
+  until registered; do
+    ((SECONDS < deadline)) || { cat "$log" >&2; kde_session_fail "Zorvik's cup never reached Plasma's tray"; }
+    sleep 0.2
+  done
+  echo "ok: the cup is in Plasma's tray"
+}
+quit_zorvik() {
+  z quit
+  wait "$zorvik_pid" || kde_session_fail "Zorvik ended with status $?: $(tail -n 20 "$log")"
+  zorvik_pid=""
+}
+
+# First as a new user has it, with the preset Zorvik comes with.
+start_zorvik
+z work on
+expect_state "${untouched/suspend=false/suspend=true}" "keep working held by PowerDevil"
+z screen on
+expect_state "${untouched/screen=false suspend=false/screen=true suspend=true}" "keep the screen on held by PowerDevil"
+z screen off
+z work off
+expect_state "$untouched" "keep-awake switches released"
+
+# Plasma's desktop icons are not Zorvik's to hide: refused, with nothing changed. Presentation mode
+# and the preset Zorvik comes with want them hidden; what Zorvik answers is shown.
+if z desktop hide 2>"$top/answer"; then
+  kde_session_fail "hiding the desktop icons on Plasma was not refused"
+fi
+echo "ok: hiding the desktop icons is refused: $(tr '\n' ' ' <"$top/answer")"
+for command in "present on" "cafe 30"; do
+  # shellcheck disable=SC2086 # the command's words
+  z $command >/dev/null 2>"$top/answer" && echo "answer to $command: done" ||
+    echo "answer to $command: $(tr '\n' ' ' <"$top/answer")"
+  z status | sed -n -e 's/^Presentation mode: */  presentation mode: /p' -e 's/^Cafe mode: */  cafe mode: /p'
+done
+z present off >/dev/null 2>&1 || true
+z cafe off >/dev/null 2>&1 || true
+expect_state "$untouched" "nothing changed by the refusals"
+quit_zorvik
+expect_state "$untouched" "Zorvik quit"
+
+# Then with the cafe preset a KDE user can use: everything on but the desktop icons, dark, 30 minutes.
+preset='{"version":1,"preset":{"keepScreenOn":true,"keepWorking":true,"hideDesktop":false,"appearance":"dark","minutes":30,"automaticMute":true}}'
+as_user mkdir -p "$d/config/zorvik"
+as_user tee "$d/config/zorvik/com.zorvik.workmodes.json" >/dev/null <<JSON
+{"format": "zorvik-defaults-1", "values": {"zorvik.cafePreset": {"type": "data", "value": "$(printf '%s' "$preset" | base64 -w0)"}}}
+JSON
+start_zorvik
+z cafe 30
+expect_state "$cafe_on" "cafe mode"
+z panel
+# The panel is up once KWin shows a window of Zorvik's.
+deadline=$((SECONDS + 30))
+until kde_windows | grep -q "Zorvik"; do
+  ((SECONDS < deadline)) || kde_session_fail "the panel never showed: $(kde_windows)"
+  sleep 0.2
+done
+kde_windows | sed 's/^/window: /'
+IFS=, read -r panel_x panel_y _ panel_height < <(kde_windows | sed -n 's/ Zorvik.*//p' | head -n 1)
+sleep 1
+kde_screenshot "$d/runtime/panel.png"
+cp "$d/runtime/panel.png" "$artifacts/e2e-kde-panel.png"
+echo "ok: screenshot $artifacts/e2e-kde-panel.png"
+# Plasma's panel along the bottom edge really turned dark.
+brightness=$(kde_brightness "$d/runtime/panel.png" 1270 795)
+((brightness < 80)) || kde_session_fail "Plasma's panel is not dark under cafe mode (brightness $brightness)"
+echo "ok: Plasma's panel is dark (brightness $brightness)"
+# Zorvik's panel follows the appearance Plasma hands applications through the portal.
+brightness=$(kde_brightness "$d/runtime/panel.png" $((panel_x + 4)) $((panel_y + panel_height / 2)))
+((brightness < 80)) || kde_session_fail "Zorvik's panel is not dark under cafe mode (brightness $brightness)"
+echo "ok: Zorvik's panel is dark (brightness $brightness)"
+
+z cafe off
+expect_state "$untouched" "cafe mode ended"
+
+# A user with a colour scheme of their own gets exactly that one back.
+as_user plasma-apply-colorscheme BreezeClassic >/dev/null
+classic="${untouched/scheme=BreezeLight/scheme=BreezeClassic}"
+expect_state "$classic" "the user's own scheme"
+z cafe 30
+expect_state "$cafe_look" "cafe mode again"
+quit_zorvik
+expect_state "$classic" "Zorvik quit"
+kde_screenshot "$d/runtime/after.png"
+brightness=$(kde_brightness "$d/runtime/after.png" 1270 795)
+((brightness > 150)) || kde_session_fail "Plasma's panel stayed dark after Zorvik quit (brightness $brightness)"
+echo "ok: Plasma's panel is light again (brightness $brightness)"
+
+# Killed during cafe mode: the holds leave with the process, the scheme and the mute stay, and the
+# next start's recovery prompt, accepted, puts them back.
+start_zorvik
+z cafe 30
+expect_state "$cafe_on" "cafe mode before kill -9"
+# As root, $zorvik_pid is nsenter's, which waits for Zorvik, its child.
+victim=$(pgrep -P "$zorvik_pid" || echo "$zorvik_pid")
+kill -KILL "$victim"
+{ wait "$zorvik_pid"; } 2>/dev/null || true
+zorvik_pid=""
+expect_state "${cafe_on/screen=true suspend=true/screen=false suspend=false}" "after kill -9"
+coproc recovering { as_user "$scripted" --recovery-answer=restore 2>>"$log"; }
+transcript=""
+until [[ $transcript == *"ready "* ]]; do
+  IFS= read -r -t 30 line <&"${recovering[0]}" || kde_session_fail "the recovering Zorvik said: $transcript"
+  transcript+="$line"$'\n'
+done
+echo "quit" >&"${recovering[1]}"
+# shellcheck disable=SC2154 # set by coproc
+wait "$recovering_PID" || kde_session_fail "the recovering Zorvik ended with status $?: $transcript"
+printf '%s' "$transcript" | sed 's/^/recovery: /'
+[[ $transcript == *"alert 上次的設定可能尚未還原 |"*"-> 0"* ]] || kde_session_fail "no recovery prompt was accepted"
+[[ $transcript == *"ready pending=0"* ]] || kde_session_fail "the recovery left something behind"
+expect_state "$classic" "recovered after kill -9"
+
+# A scheme the user picks by hand during cafe mode is noticed at once and stands when cafe mode ends.
+start_zorvik
+z cafe 30
+expect_state "$cafe_look" "cafe mode once more"
+as_user plasma-apply-colorscheme BreezeLight >/dev/null
+# Zorvik hears of it from Plasma, says so, and no longer claims the appearance.
+deadline=$((SECONDS + 10))
+until grep -q "Zorvik notice: 深色／淺色模式已由使用者變更" "$log" && z status | grep -q "^Appearance: *system$"; do
+  ((SECONDS < deadline)) || kde_session_fail "Zorvik did not notice the user's own scheme: $(z status | grep Appearance)"
+  sleep 0.2
+done
+echo "ok: Zorvik noticed the user's own scheme"
+z cafe off
+expect_state "$untouched" "cafe mode ended after the user's own pick"
+quit_zorvik
+expect_state "$untouched" "Zorvik quit after the user's own pick"
+echo "PASS: Zorvik in a real KDE Plasma session on Wayland as an ordinary user: tray, keep-awake, cafe mode, quit and recovery"
