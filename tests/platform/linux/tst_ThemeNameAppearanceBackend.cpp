@@ -400,8 +400,7 @@ private Q_SLOTS:
         ThemeStore& setting = store(desktop);
         QVERIFY(setting.put(setting.text(theme)));
         // ~/.themes alone holds no Adwaita-dark.
-        const auto backend =
-            backendFor(desktop, adwaitaDarkInstalled ? themes() : GtkThemes({userThemes()}));
+        const auto backend = backendFor(desktop, adwaitaDarkInstalled ? themes() : GtkThemes({userThemes()}));
 
         backend->setAppearance(AppearanceChoice::dark);
         QCOMPARE(setting.seenElsewhere(), setting.text(dark));
