@@ -8,7 +8,7 @@ namespace zorvik {
 namespace {
 
 // Compiled into GTK itself: usable with no folder installed.
-const char* const builtInThemes[] = {"Adwaita", "HighContrast"};
+const char* const builtInThemes[] = {"Adwaita", "HighContrast", "HighContrastInverse"};
 
 const char* const toolkitParts[] = {"gtk-3.0", "gtk-4.0", "gtk-2.0"};
 

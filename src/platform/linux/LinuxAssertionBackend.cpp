@@ -1,5 +1,7 @@
 #include "LinuxAssertionBackend.h"
 
+#include "X11ScreenSaverSuspension.h"
+
 #include "core/PowerFailure.h"
 #include "core/WorkModesProductIdentity.h"
 
@@ -102,15 +104,22 @@ bool LinuxAssertionBackend::runningSandboxed() {
     return !qEnvironmentVariableIsEmpty("FLATPAK_ID") || QFile::exists(QStringLiteral("/.flatpak-info"));
 }
 
+QString LinuxAssertionBackend::sessionX11Display() {
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return {};
+    return qEnvironmentVariable("DISPLAY");
+}
+
 LinuxAssertionBackend::LinuxAssertionBackend()
     : LinuxAssertionBackend(QDBusConnection::sessionBus(), QDBusConnection::systemBus()) {}
 
 LinuxAssertionBackend::LinuxAssertionBackend(QDBusConnection sessionBus, QDBusConnection systemBus,
                                              LinuxAssertionOptions options)
     : sessionBus_(std::move(sessionBus)), systemBus_(std::move(systemBus)), options_(options),
-      sandboxed_(options.sandboxed.value_or(runningSandboxed())) {
+      sandboxed_(options.sandboxed.value_or(runningSandboxed())),
+      x11Display_(options.x11Display.value_or(sessionX11Display())) {
     for (Service service : {Service::gnomeSessionManager, Service::screenSaver, Service::powerManagement,
-                            Service::logind, Service::portal})
+                            Service::logind, Service::portal, Service::x11ScreenSaver})
         services_[service] = {};
 
     // The watchers report an owner leaving, arriving or being replaced; that is how a hold whose
@@ -140,10 +149,12 @@ LinuxAssertionBackend::LinuxAssertionBackend(QDBusConnection sessionBus, QDBusCo
 LinuxAssertionBackend::~LinuxAssertionBackend() = default;
 
 std::span<const LinuxAssertionBackend::Service> LinuxAssertionBackend::order(PowerMode mode) const {
-    static constexpr std::array<Service, 3> screen{Service::gnomeSessionManager, Service::screenSaver,
-                                                   Service::portal};
-    static constexpr std::array<Service, 3> sandboxedScreen{Service::portal, Service::gnomeSessionManager,
-                                                            Service::screenSaver};
+    // The X server's suspension proves itself like a D-Bus reply does, so it comes before the
+    // portal; it only serves when neither session service is there.
+    static constexpr std::array<Service, 4> screen{Service::gnomeSessionManager, Service::screenSaver,
+                                                   Service::x11ScreenSaver, Service::portal};
+    static constexpr std::array<Service, 4> sandboxedScreen{Service::portal, Service::gnomeSessionManager,
+                                                            Service::screenSaver, Service::x11ScreenSaver};
     static constexpr std::array<Service, 4> work{Service::gnomeSessionManager, Service::powerManagement,
                                                  Service::logind, Service::portal};
     static constexpr std::array<Service, 4> sandboxedWork{Service::portal, Service::gnomeSessionManager,
@@ -159,9 +170,28 @@ QString LinuxAssertionBackend::serviceName(Service service) {
         return QStringLiteral("xdg-desktop-portal");
     case Service::logind:
         return QStringLiteral("logind");
+    case Service::x11ScreenSaver:
+        return QStringLiteral("X11 screen saver");
     default:
         return busName(service);
     }
+}
+
+bool LinuxAssertionBackend::endsByClosing(Service service) {
+    return service == Service::logind || service == Service::x11ScreenSaver;
+}
+
+QString LinuxAssertionBackend::failureDetail(Service service, const QDBusMessage& error) {
+    return service == Service::x11ScreenSaver ? error.errorMessage() : error.errorName();
+}
+
+LinuxAssertionBackend::Attempt LinuxAssertionBackend::suspendX11ScreenSaver() const {
+    X11ScreenSaverSuspension::Result result = X11ScreenSaverSuspension::suspend(x11Display_);
+    if (auto* failure = std::get_if<QString>(&result))
+        return QDBusMessage::createError(QDBusError::Failed, *failure);
+    Grant grant{Service::x11ScreenSaver, x11Display_, {}, 0, {}, {}};
+    grant.suspension = std::move(std::get<std::unique_ptr<X11ScreenSaverSuspension>>(result));
+    return grant;
 }
 
 QString LinuxAssertionBackend::busName(Service service) {
@@ -176,6 +206,8 @@ QString LinuxAssertionBackend::busName(Service service) {
         return logindService;
     case Service::portal:
         return portalService;
+    case Service::x11ScreenSaver:
+        break; // not on a bus
     }
     return {};
 }
@@ -187,6 +219,8 @@ QDBusConnection& LinuxAssertionBackend::busOf(Service service) {
 // Running now, or startable by the bus on the first call. A service whose state is not known yet
 // (the bus did not answer) is worth a try.
 bool LinuxAssertionBackend::isPresent(Service service) {
+    if (service == Service::x11ScreenSaver)
+        return !x11Display_.isEmpty();
     if (!busOf(service).isConnected())
         return false;
     // The logind lock is a file descriptor, so the connection must be able to receive one.
@@ -219,7 +253,7 @@ void LinuxAssertionBackend::learnOwners() {
                            bus->asyncCall(QDBusMessage::createMethodCall(
                                busService, busPath, busService, QStringLiteral("ListActivatableNames")))});
         for (auto& [service, state] : services_) {
-            if (&busOf(service) != bus)
+            if (&busOf(service) != bus || busName(service).isEmpty())
                 continue;
             QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, busService,
                                                                   QStringLiteral("GetNameOwner"));
@@ -333,6 +367,8 @@ QDBusMessage LinuxAssertionBackend::inhibitMessage(Service service, PowerMode mo
         message << QString() << flags
                 << QVariantMap{{QStringLiteral("reason"), reason}, {QStringLiteral("handle_token"), token}};
         break;
+    case Service::x11ScreenSaver:
+        break; // no D-Bus call: see suspendX11ScreenSaver
     }
     return message;
 }
@@ -341,7 +377,7 @@ LinuxAssertionBackend::Attempt LinuxAssertionBackend::grantFrom(Service service,
                                                                 const QString& path) {
     if (reply.type() != QDBusMessage::ReplyMessage)
         return reply;
-    Grant grant{service, reply.service(), path, 0, {}};
+    Grant grant{service, reply.service(), path, 0, {}, {}};
     switch (service) {
     case Service::portal: {
         const QDBusReply<QDBusObjectPath> handle(reply);
@@ -396,15 +432,16 @@ QDBusMessage LinuxAssertionBackend::releaseMessage(const Grant& grant) {
         message << grant.cookie;
         break;
     case Service::logind:
-        break; // the lock ends when the last copy of its descriptor closes
+    case Service::x11ScreenSaver:
+        break; // the lock or suspension ends when our last copy of its descriptor or connection closes
     }
     return message;
 }
 
 // Gives a grant back without waiting for the answer (nobody is left to tell about a failure).
 void LinuxAssertionBackend::sendRelease(const Grant& grant) {
-    if (grant.service == Service::logind)
-        return; // the caller drops the descriptor
+    if (endsByClosing(grant.service))
+        return; // the caller drops the descriptor or connection
     busOf(grant.service).send(releaseMessage(grant));
 }
 
@@ -535,6 +572,8 @@ void LinuxAssertionBackend::tell(AssertionId id, std::optional<QString> failure)
 
 LinuxAssertionBackend::Attempt LinuxAssertionBackend::tryAcquire(Service service, PowerMode mode,
                                                                  const QDeadlineTimer& deadline) {
+    if (service == Service::x11ScreenSaver)
+        return suspendX11ScreenSaver();
     QString token;
     QString requestPath;
     if (service == Service::portal) {
@@ -569,6 +608,8 @@ LinuxAssertionBackend::Attempt LinuxAssertionBackend::tryAcquire(Service service
 
 QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::tryAcquireAsync(Service service,
                                                                                    PowerMode mode) {
+    if (service == Service::x11ScreenSaver)
+        co_return suspendX11ScreenSaver();
     const Lifetime::Token alive = lifetime_.token();
     QString token;
     QString requestPath;
@@ -650,7 +691,7 @@ QCoro::Task<> LinuxAssertionBackend::retake(AssertionId id, std::optional<Servic
                 // Released while we waited: the new grant belongs to nobody.
                 if (grant && alive)
                     sendRelease(*grant);
-                else if (grant && grant->service != Service::logind)
+                else if (grant && !endsByClosing(grant->service))
                     bus.send(releaseMessage(*grant));
                 co_return;
             }
@@ -672,7 +713,7 @@ QCoro::Task<> LinuxAssertionBackend::retake(AssertionId id, std::optional<Servic
             }
             const QDBusMessage& error = std::get<QDBusMessage>(attempt);
             if (!isUnknownName(error))
-                why = why.value_or(failureText(serviceName(service), error.errorName()));
+                why = why.value_or(failureText(serviceName(service), failureDetail(service, error)));
         }
         Hold* hold = current();
         if (!hold)
@@ -722,7 +763,7 @@ AssertionId LinuxAssertionBackend::acquire(PowerMode mode) {
         const QDBusMessage& error = std::get<QDBusMessage>(attempt);
         // Gone since the watcher last heard of it: not a failure of a service that is there.
         if (!isUnknownName(error))
-            failed(service, error.errorName());
+            failed(service, failureDetail(service, error));
     }
     if (firstFailure)
         throw *firstFailure;
@@ -749,8 +790,8 @@ void LinuxAssertionBackend::release(AssertionId id) {
     const QString noReply = errorNameOf(QDBusError::NoReply);
     if (hold.releasing) // the earlier release is still on its way
         throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), noReply);
-    if (service == Service::logind) {
-        holds_.erase(it); // closes the last copy of the lock descriptor, which ends the lock
+    if (endsByClosing(service)) {
+        holds_.erase(it); // closes the last copy of the lock descriptor or X connection, which ends the hold
         return;
     }
 

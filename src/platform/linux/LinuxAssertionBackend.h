@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -26,6 +27,7 @@ class QDBusServiceWatcher;
 namespace zorvik {
 
 class PowerFailure;
+class X11ScreenSaverSuspension;
 
 struct LinuxAssertionOptions {
     // How long one D-Bus call may keep the caller waiting, and one acquire or release with all its
@@ -36,12 +38,18 @@ struct LinuxAssertionOptions {
     // Whether the portal goes first (inside a Flatpak sandbox the other services are usually out of
     // reach); nothing means: look at FLATPAK_ID and /.flatpak-info.
     std::optional<bool> sandboxed;
+    // The X display whose screen saver keepScreenOn may suspend when no service on the bus can
+    // hold it; empty: none. Nothing means: $DISPLAY, unless $WAYLAND_DISPLAY says the session is
+    // Wayland, where suspending the X11 server's screen saver would keep nothing on.
+    std::optional<QString> x11Display;
 };
 
 // Keep-awake holds through the freedesktop inhibit services, in order of preference:
 //
-// keepScreenOn: org.gnome.SessionManager (idle, flag 8), org.freedesktop.ScreenSaver, the
-//               xdg-desktop-portal Inhibit portal (idle).
+// keepScreenOn: org.gnome.SessionManager (idle, flag 8), org.freedesktop.ScreenSaver, the X
+//               server's own screen-saver suspension (X11 sessions without either service, such
+//               as XFCE without a locker: see X11ScreenSaverSuspension), the xdg-desktop-portal
+//               Inhibit portal (idle).
 // keepWorking:  org.gnome.SessionManager (suspend, flag 4), org.freedesktop.PowerManagement.Inhibit
 //               (KDE, Xfce), a logind "sleep" block lock on the system bus, the portal (suspend).
 //               logind's "idle" lock is never used: KDE reads it as "keep the screen on".
@@ -69,9 +77,9 @@ struct LinuxAssertionOptions {
 // release that went through late forgets its hold, so the next release of that id succeeds.
 //
 // Each hold also ends by itself when this process leaves the bus (the session services drop a
-// client's inhibitions) or dies (logind drops a lock when its descriptor closes). Destroying the
-// backend releases nothing on the bus; the descriptors of logind locks are closed with it, which
-// ends those locks.
+// client's inhibitions) or dies (logind drops a lock when its descriptor closes, the X server a
+// suspension when its connection closes). Destroying the backend releases nothing on the bus; the
+// descriptors of logind locks and the X connections are closed with it, which ends those holds.
 //
 // Main thread only.
 class LinuxAssertionBackend final : public QObject, public AssertionBackend {
@@ -82,6 +90,8 @@ public:
 
     // FLATPAK_ID is set or /.flatpak-info exists.
     static bool runningSandboxed();
+    // $DISPLAY in an X11 session; empty in a Wayland session or without a display.
+    static QString sessionX11Display();
 
     LinuxAssertionBackend();
     LinuxAssertionBackend(QDBusConnection sessionBus, QDBusConnection systemBus,
@@ -99,7 +109,7 @@ private Q_SLOTS:
     void portalResponse(const QDBusMessage& message);
 
 private:
-    enum class Service { gnomeSessionManager, screenSaver, powerManagement, logind, portal };
+    enum class Service { gnomeSessionManager, screenSaver, powerManagement, logind, portal, x11ScreenSaver };
 
     // What one service instance granted.
     struct Grant {
@@ -108,6 +118,8 @@ private:
         QString objectPath;           // portal: the request handle; ScreenSaver: the object called
         quint32 cookie = 0;           // GNOME, ScreenSaver, PowerManagement
         QDBusUnixFileDescriptor lock; // logind: the lock lasts while this descriptor is open
+        // X11: the suspension lasts while its connection is open
+        std::shared_ptr<X11ScreenSaverSuspension> suspension;
     };
 
     struct Hold {
@@ -133,6 +145,11 @@ private:
 
     std::span<const Service> order(PowerMode mode) const;
     static QString serviceName(Service service);
+    // Held by closing something of ours rather than by a call: logind's lock, the X connection.
+    static bool endsByClosing(Service service);
+    // What a failed attempt says in a PowerFailure: the D-Bus error's name, or for X11 its detail.
+    static QString failureDetail(Service service, const QDBusMessage& error);
+    Attempt suspendX11ScreenSaver() const;
     static QString busName(Service service);
     QDBusConnection& busOf(Service service);
     bool isPresent(Service service);
@@ -168,6 +185,7 @@ private:
     QDBusConnection systemBus_;
     LinuxAssertionOptions options_;
     bool sandboxed_;
+    QString x11Display_;
     std::map<Service, ServiceState> services_;
     bool ownersAsked_ = false;
     bool ownersKnown_ = false;

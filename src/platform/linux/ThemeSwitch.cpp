@@ -15,6 +15,9 @@ QString quoted(const QStringList& names) {
     return result.join(QStringLiteral(", "));
 }
 
+const QString adwaitaDark = QStringLiteral("Adwaita-dark");
+const QString highContrastInverse = QStringLiteral("HighContrastInverse");
+
 } // namespace
 
 ThemeSwitch::ThemeSwitch(std::unique_ptr<ThemeNameSetting> setting, GtkThemes themes)
@@ -32,12 +35,17 @@ bool ThemeSwitch::hasLightVariant(const QString& theme) const {
     return themevariants::lightVariantAmong(theme, themes_.installed()).has_value();
 }
 
-QString ThemeSwitch::darkVariantOrFail(const QString& theme, const QString& operation) const {
-    if (const std::optional<QString> variant = themevariants::darkVariantAmong(theme, themes_.installed()))
+QString ThemeSwitch::darkThemeFor(const QString& theme) const {
+    const QStringList installed = themes_.installed();
+    if (const std::optional<QString> variant = themevariants::darkVariantAmong(theme, installed))
         return *variant;
-    throw SystemStateFailure(operation, QStringLiteral("no dark variant of the GTK theme \"%1\" is installed "
-                                                       "(looked in %2)")
-                                            .arg(theme, themes_.roots().join(QStringLiteral(", "))));
+    // A user who asks for dark expects dark, also from a theme without a dark variant (XFCE's
+    // default "Xfce" has none). GTK 3.24 does not carry Adwaita-dark itself: a name it cannot find
+    // falls back to light Adwaita, so Adwaita-dark only where its folder is installed
+    // (gnome-themes-extra); HighContrastInverse is compiled into GTK 3 and always dark.
+    if (installed.contains(adwaitaDark))
+        return adwaitaDark;
+    return highContrastInverse;
 }
 
 QString ThemeSwitch::lightVariantOrFail(const QString& theme, const QString& operation) const {
@@ -68,7 +76,7 @@ void ThemeSwitch::toDark(const QString& operation) {
     const QString current = theme(operation);
     if (themevariants::isDark(current))
         return;
-    const QString variant = darkVariantOrFail(current, operation);
+    const QString variant = darkThemeFor(current);
     std::optional<QString> before = setting_->userValue(operation);
     setting_->write(variant, operation);
     replaced_ = std::move(before);

@@ -9,12 +9,13 @@
 namespace zorvik {
 
 // Light or dark by GTK theme name, as the appearance settings of MATE, Cinnamon and XFCE switch it.
-// Dark is the installed dark variant of the current theme ("Mint-Y-Aqua" → "Mint-Y-Dark-Aqua");
+// Dark is the installed dark variant of the current theme ("Mint-Y-Aqua" → "Mint-Y-Dark-Aqua"), or
+// for a theme without one Adwaita-dark where installed, else GTK 3's built-in HighContrastInverse;
 // light puts back exactly the theme that dark replaced, or the setting's default when it was at its
 // default then. With nothing remembered (a new process after a crash knows only that the theme is
 // dark) light is the installed light theme the dark name belongs to ("Adwaita-dark" → "Adwaita").
-// Where no such theme is installed the switch fails and names the theme: it never claims a change
-// it could not make. Every failure is a SystemStateFailure of the caller's operation.
+// Where no such light theme is installed the switch fails and names the theme: it never claims a
+// change it could not make. Every failure is a SystemStateFailure of the caller's operation.
 class ThemeSwitch {
 public:
     ThemeSwitch(std::unique_ptr<ThemeNameSetting> setting, GtkThemes themes);
@@ -32,12 +33,13 @@ public:
     // Puts a userTheme() back (nullopt: the default) and forgets what was remembered.
     void putBack(const std::optional<QString>& theme, const QString& operation);
 
-    // Whether toDark() or toLight() has a theme to switch to from `theme`.
+    // Whether `theme` has a dark variant of its own (else toDark() falls back), and whether
+    // toLight() has a theme to switch to from `theme`.
     bool hasDarkVariant(const QString& theme) const;
     bool hasLightVariant(const QString& theme) const;
 
 private:
-    QString darkVariantOrFail(const QString& theme, const QString& operation) const;
+    QString darkThemeFor(const QString& theme) const;
     QString lightVariantOrFail(const QString& theme, const QString& operation) const;
 
     std::unique_ptr<ThemeNameSetting> setting_;

@@ -7,13 +7,18 @@
 #include <QDBusObjectPath>
 #include <QJsonArray>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <xcb/screensaver.h>
+#include <xcb/xcb.h>
 
 #include <array>
 #include <csignal>
 #include <map>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 using namespace zorvik;
 using namespace std::chrono_literals;
@@ -30,6 +35,7 @@ enum Service : int {
     logind = 1 << 4,
     screenSaverOnLegacyPathOnly = 1 << 5, // with screenSaver: it answers on /ScreenSaver only
     portalActivatable = 1 << 6,           // the portal is not running, but the bus can start it
+    x11 = 1 << 7,                         // an X server whose screen saver can be suspended
 };
 // The services that can keep the screen on, and those that can keep the machine awake.
 constexpr int screenServices = gnome | screenSaver | portal;
@@ -79,11 +85,123 @@ struct Misbehaviour {
 };
 using Misbehaviours = QList<Misbehaviour>;
 
+// A real X server for the screen-saver suspension: Xorg with the dummy video driver (Xvfb ignores
+// the screen-saver timeout a client sets), as an ordinary user when the test runs as root, so that it
+// takes no virtual terminal. The test's own client reads back whether the screen saver is
+// suspended: with a one-second timeout the saver comes on after a second of idling unless some
+// client suspends it.
+class XServer {
+public:
+    ~XServer() {
+        if (connection_)
+            xcb_disconnect(connection_);
+        if (server_.state() != QProcess::NotRunning) {
+            server_.terminate();
+            if (!server_.waitForFinished(5000))
+                server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+
+    bool start(QString* error) {
+        const QString xorg = QStringLiteral("/usr/lib/xorg/Xorg");
+        if (!QFile::exists(xorg) ||
+            !QFile::exists(QStringLiteral("/usr/lib/xorg/modules/drivers/dummy_drv.so"))) {
+            *error =
+                QStringLiteral("missing Xorg or its dummy video driver (scripts/bootstrap --tests installs "
+                               "xserver-xorg-video-dummy)");
+            return false;
+        }
+        // Xorg takes a configuration from a relative path only when it does not run as root.
+        QFile::setPermissions(folder_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::WriteOther | QFileDevice::ExeOther);
+        if (!QFile::copy(QStringLiteral(ZORVIK_TEST_XORG_CONF),
+                         folder_.filePath(QStringLiteral("xorg.conf"))) ||
+            !QDir(folder_.path()).mkdir(QStringLiteral("xorg.conf.d"))) {
+            *error = QStringLiteral("cannot set up the X server's folder");
+            return false;
+        }
+        QFile::setPermissions(folder_.filePath(QStringLiteral("xorg.conf")),
+                              QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        QStringList arguments{xorg,
+                              QStringLiteral("-displayfd"),
+                              QStringLiteral("1"),
+                              QStringLiteral("-config"),
+                              QStringLiteral("xorg.conf"),
+                              QStringLiteral("-configdir"),
+                              QStringLiteral("xorg.conf.d"),
+                              QStringLiteral("-logfile"),
+                              folder_.filePath(QStringLiteral("xorg.log")),
+                              QStringLiteral("-noreset"),
+                              QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp"),
+                              QStringLiteral("-keeptty"),
+                              QStringLiteral("-novtswitch"),
+                              QStringLiteral("-sharevts")};
+        if (::geteuid() == 0)
+            arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                    QStringLiteral("--clear-groups")} +
+                        arguments;
+        else
+            server_.setProgram(arguments.takeFirst());
+        if (::geteuid() == 0)
+            server_.setProgram(QStringLiteral("setpriv"));
+        server_.setArguments(arguments);
+        server_.setWorkingDirectory(folder_.path());
+        server_.setProcessChannelMode(QProcess::SeparateChannels);
+        server_.start();
+        QByteArray number;
+        const QDeadlineTimer deadline(20000);
+        while (!number.contains('\n') && server_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            server_.waitForReadyRead(100);
+            number += server_.readAllStandardOutput();
+        }
+        if (!number.contains('\n')) {
+            *error = QStringLiteral("Xorg did not start: ") +
+                     QString::fromLocal8Bit(server_.readAllStandardError());
+            return false;
+        }
+        display_ = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        connection_ = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(connection_)) {
+            *error = QStringLiteral("cannot connect to Xorg on %1").arg(display_);
+            return false;
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        xcb_set_screen_saver(connection_, 1, 0, XCB_BLANKING_NOT_PREFERRED, XCB_EXPOSURES_ALLOWED);
+        xcb_flush(connection_);
+        return true;
+    }
+
+    QString display() const { return display_; }
+
+    // Whether some client suspends the screen saver now: resets it, idles past its timeout and looks.
+    bool suspended() {
+        xcb_force_screen_saver(connection_, XCB_SCREEN_SAVER_RESET);
+        xcb_flush(connection_);
+        QTest::qWait(1600);
+        xcb_screensaver_query_info_reply_t* info = xcb_screensaver_query_info_reply(
+            connection_, xcb_screensaver_query_info(connection_, root_), nullptr);
+        const bool on = info && info->state == XCB_SCREENSAVER_STATE_ON;
+        std::free(info);
+        return !on;
+    }
+
+private:
+    QTemporaryDir folder_;
+    QProcess server_;
+    QString display_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
 // The two private buses and the inhibit services one case runs on them.
 class Desktop {
 public:
     DBusTestBus session{DBusTestBus::Kind::session};
     DBusTestBus system{DBusTestBus::Kind::system};
+    std::unique_ptr<XServer> x; // with x11 only
 
     bool start(int services, QString* error) {
         const MockService& portalMock = mockFor(portal);
@@ -92,6 +210,11 @@ public:
             return false;
         if (!session.start(error) || !system.start(error))
             return false;
+        if (services & x11) {
+            x = std::make_unique<XServer>();
+            if (!x->start(error))
+                return false;
+        }
         for (const MockService& mock : mockServices) {
             if (!(services & mock.service))
                 continue;
@@ -112,7 +235,7 @@ public:
                                                    bool sandboxed = false) {
         return std::make_unique<LinuxAssertionBackend>(
             session.connection(), system.connection(),
-            LinuxAssertionOptions{callTimeout, 3 * callTimeout, sandboxed});
+            LinuxAssertionOptions{callTimeout, 3 * callTimeout, sandboxed, x ? x->display() : QString()});
     }
 
     // What the service holds now, one map per inhibition (logind's as what/who/why/mode). A failed
@@ -157,8 +280,11 @@ public:
         return names;
     }
 
-    // How many inhibitions the service holds now; -1 when the query failed.
+    // How many inhibitions the service holds now; -1 when the query failed. The X server: 1 while
+    // its screen saver is suspended.
     int count(Service service) {
+        if (service == x11)
+            return x && x->suspended() ? 1 : 0;
         const auto list = inhibitions(service);
         return list ? int(list->size()) : -1;
     }
@@ -1056,6 +1182,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(logind), 0, 5000);
     }
 
+    // An X11 session with neither GNOME's session manager nor the ScreenSaver service (XFCE without
+    // a locker): keepScreenOn suspends the X server's screen saver, and release ends the suspension.
+    // A service on the bus still goes first.
+    void keepScreenOnSuspendsTheX11ScreenSaver_data() {
+        QTest::addColumn<int>("services");
+        QTest::addColumn<int>("holder");
+        QTest::newRow("no session service") << int(x11 | powerManagement | logind) << int(x11);
+        QTest::newRow("ScreenSaver first") << int(x11 | screenSaver) << int(screenSaver);
+    }
+
+    void keepScreenOnSuspendsTheX11ScreenSaver() {
+        QFETCH(int, services);
+        QFETCH(int, holder);
+        QVERIFY(startDesktop(services, {}));
+        auto backend = desktop_->backend();
+        QCOMPARE(desktop_->count(x11), 0);
+
+        const std::optional<AssertionId> id = acquired(*backend, PowerMode::keepScreenOn);
+        QVERIFY(id);
+        QVERIFY(backend->isHeld(*id));
+        QCOMPARE(desktop_->count(x11), holder == x11 ? 1 : 0);
+        if (holder != x11)
+            QCOMPARE(desktop_->count(Service(holder)), 1);
+
+        QVERIFY(released(*backend, *id));
+        QCOMPARE(desktop_->count(x11), 0);
+    }
+
+    // An X display that cannot be reached is a failure that names it.
+    void unreachableX11DisplayIsAFailure() {
+        QVERIFY(startDesktop(powerManagement, {}));
+        LinuxAssertionBackend backend(desktop_->session.connection(), desktop_->system.connection(),
+                                      LinuxAssertionOptions{1s, 3s, false, QStringLiteral(":999")});
+        const std::optional<PowerFailure> failure =
+            failureOf([&] { backend.acquire(PowerMode::keepScreenOn); });
+        QVERIFY(failure);
+        QCOMPARE(failure->service, QStringLiteral("X11 screen saver"));
+        QCOMPARE(failure->detail, QStringLiteral("cannot connect to the X display :999"));
+    }
+
     void holdsEndWhenTheirProcessIsKilled_data() {
         QTest::addColumn<int>("services");
         QTest::addColumn<bool>("sandboxed");
@@ -1069,6 +1235,9 @@ private Q_SLOTS:
             << int(screenSaver | logind | portal) << false << int(screenSaver) << int(logind);
         QTest::newRow("ScreenSaver and PowerManagement")
             << int(screenSaver | powerManagement) << false << int(screenSaver) << int(powerManagement);
+        // XFCE without a locker: the X server ends the suspension of a client that died.
+        QTest::newRow("X11 screen saver and PowerManagement")
+            << int(x11 | powerManagement) << false << int(x11) << int(powerManagement);
     }
 
     // A holder that dies without releasing (SIGKILL) leaves nothing held: the session services
@@ -1085,6 +1254,10 @@ private Q_SLOTS:
         holder.setProgram(QStringLiteral(ZORVIK_ASSERTION_HOLDER));
         QProcessEnvironment environment = desktop_->system.environment(desktop_->session.environment());
         environment.remove(QStringLiteral("FLATPAK_ID"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        if (desktop_->x)
+            environment.insert(QStringLiteral("DISPLAY"), desktop_->x->display());
         if (sandboxed)
             environment.insert(QStringLiteral("FLATPAK_ID"), QStringLiteral("com.zorvik.workmodes"));
         holder.setProcessEnvironment(environment);

@@ -162,14 +162,17 @@ private:
     }
 
     std::unique_ptr<AppearanceStateBackend> backendFor(const QString& desktop) {
+        return backendFor(desktop, themes());
+    }
+    std::unique_ptr<AppearanceStateBackend> backendFor(const QString& desktop, GtkThemes installed) {
         if (desktop == QLatin1String("MATE"))
-            return ThemeNameAppearanceBackend::mate({}, themes());
+            return ThemeNameAppearanceBackend::mate({}, std::move(installed));
         if (desktop == QLatin1String("XFCE"))
-            return ThemeNameAppearanceBackend::xfce(bus_.connection(), themes());
+            return ThemeNameAppearanceBackend::xfce(bus_.connection(), std::move(installed));
         if (desktop == QLatin1String("Cinnamon 5.6"))
             return ThemeNameAppearanceBackend::cinnamon(
-                {root_.filePath(QStringLiteral("cinnamon-5.6")), nullptr}, themes());
-        return ThemeNameAppearanceBackend::cinnamon({}, themes());
+                {root_.filePath(QStringLiteral("cinnamon-5.6")), nullptr}, std::move(installed));
+        return ThemeNameAppearanceBackend::cinnamon({}, std::move(installed));
     }
 
     static void addDesktopColumn() { QTest::addColumn<QString>("desktop"); }
@@ -367,6 +370,73 @@ private Q_SLOTS:
         QCOMPARE(setting.get(), setting.text(QStringLiteral("Greybird")));
     }
 
+    // A theme with no dark variant of its own ("Xfce", XFCE's default, has none; nor has a theme
+    // that is not installed at all) goes to Adwaita-dark where that is installed, else to GTK 3's
+    // built-in HighContrastInverse: dark either way. Light puts back exactly the theme it replaced.
+    void darkWithoutAVariantFallsBack_data() {
+        addDesktopColumn();
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("adwaitaDarkInstalled");
+        QTest::addColumn<QString>("dark");
+        for (const QString& desktop : desktops()) {
+            const auto row = [&](const char* theme, bool adwaitaDark, const char* dark) {
+                QTest::addRow("%s, %s, %s", qPrintable(desktop), theme,
+                              adwaitaDark ? "Adwaita-dark installed" : "only GTK's own themes")
+                    << desktop << QString::fromLatin1(theme) << adwaitaDark << QString::fromLatin1(dark);
+            };
+            row("Xfce", true, "Adwaita-dark");
+            row("Xfce", false, "HighContrastInverse");
+            row("Menta", true, "Adwaita-dark");
+            row("Arc-Darker", false, "HighContrastInverse");
+            row("Numix", true, "Adwaita-dark"); // its dark folder holds no GTK theme
+        }
+    }
+
+    void darkWithoutAVariantFallsBack() {
+        QFETCH(QString, desktop);
+        QFETCH(QString, theme);
+        QFETCH(bool, adwaitaDarkInstalled);
+        QFETCH(QString, dark);
+        ThemeStore& setting = store(desktop);
+        QVERIFY(setting.put(setting.text(theme)));
+        // ~/.themes alone holds no Adwaita-dark.
+        const auto backend = backendFor(desktop, adwaitaDarkInstalled ? themes() : GtkThemes({userThemes()}));
+
+        backend->setAppearance(AppearanceChoice::dark);
+        QCOMPARE(setting.seenElsewhere(), setting.text(dark));
+        QCOMPARE(backend->currentAppearance(), AppearanceChoice::dark);
+        backend->setAppearance(AppearanceChoice::dark);
+        QCOMPARE(setting.get(), setting.text(dark));
+
+        backend->setAppearance(AppearanceChoice::light);
+        QCOMPARE(setting.seenElsewhere(), setting.text(theme));
+        QCOMPARE(backend->currentAppearance(), AppearanceChoice::light);
+    }
+
+    // After a crash the journal's snapshot puts back the theme the fallback replaced.
+    void restoreAfterFallbackPutsBackTheTheme_data() {
+        addDesktopColumn();
+        for (const QString& desktop : desktops())
+            QTest::addRow("%s", qPrintable(desktop)) << desktop;
+    }
+
+    void restoreAfterFallbackPutsBackTheTheme() {
+        QFETCH(QString, desktop);
+        ThemeStore& setting = store(desktop);
+        QVERIFY(setting.put(setting.text(QStringLiteral("Xfce"))));
+        AppearanceSnapshot snapshot;
+        {
+            const auto crashed = backendFor(desktop);
+            snapshot = crashed->captureAppearance();
+            crashed->setAppearance(AppearanceChoice::dark);
+        }
+        QCOMPARE(setting.get(), setting.text(QStringLiteral("Adwaita-dark")));
+
+        backendFor(desktop)->restoreAppearance(snapshot, AppearanceChoice::light);
+
+        QCOMPARE(setting.seenElsewhere(), setting.text(QStringLiteral("Xfce")));
+    }
+
     // Nothing to switch to: a clear failure naming the theme, and the setting as it was.
     void missingVariantIsAFailure_data() {
         addDesktopColumn();
@@ -379,12 +449,6 @@ private Q_SLOTS:
                 QTest::addRow("%s, %s", qPrintable(desktop), name)
                     << desktop << QString::fromLatin1(theme) << choice << QString::fromLatin1(detail);
             };
-            row("no dark variant", "Menta", AppearanceChoice::dark,
-                "no dark variant of the GTK theme \"Menta\" is installed (looked in %1)");
-            row("dark folder without a GTK theme", "Numix", AppearanceChoice::dark,
-                "no dark variant of the GTK theme \"Numix\" is installed (looked in %1)");
-            row("mixed theme", "Arc-Darker", AppearanceChoice::dark,
-                "no dark variant of the GTK theme \"Arc-Darker\" is installed (looked in %1)");
             row("light theme not installed", "Orchis-Dark", AppearanceChoice::light,
                 "no light variant of the dark GTK theme \"Orchis-Dark\" is installed (looked for \"Orchis\", "
                 "\"Orchis-Light\" in %1)");
