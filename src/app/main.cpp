@@ -125,14 +125,22 @@ int main(int argc, char** argv) {
     lazyPanel = &panel;
     const auto forgetPanel = qScopeGuard([&lazyPanel] { lazyPanel = nullptr; });
     platform.setFrontWindow([&panel] { return panel.isOpen() ? panel.window() : nullptr; });
-    // Light or dark as the desktop prefers, also when it changes while the panel is open.
+    // Light or dark as the desktop prefers, also when it changes while the panel is open. A desktop
+    // that publishes no preference (XFCE has no portal setting for it) still shows the appearance
+    // Zorvik forces in its own panel.
     const std::unique_ptr<platform::ColorSchemePreference> colorScheme = platform::watchColorScheme();
-    const auto followColorScheme = [&panel, &colorScheme] {
-        panel.setDarkOverride(colorScheme->prefersDark());
+    const auto followColorScheme = [&panel, &colorScheme, &delegate] {
+        std::optional<bool> dark = colorScheme->prefersDark();
+        if (!dark) {
+            if (const std::optional<AppearanceChoice>& forced = delegate.store().activeAppearanceOverride())
+                dark = *forced == AppearanceChoice::dark;
+        }
+        panel.setDarkOverride(dark);
     };
     followColorScheme();
     QObject::connect(colorScheme.get(), &platform::ColorSchemePreference::changed, colorScheme.get(),
                      followColorScheme);
+    QObject::connect(&delegate, &AppDelegate::panelRevisionChanged, colorScheme.get(), followColorScheme);
     // At the pointer, as for a tray without geometry; an open panel comes to the front.
     const auto openPanel = [&panel, &platform] {
         if (!panel.isOpen())
