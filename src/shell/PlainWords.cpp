@@ -38,6 +38,22 @@ bool isLatinLetter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// A Latin word in a sentence is a code for the log when it looks like one: a dotted or slashed name,
+// a word with digits, a lower-case program or service name (logind, xfconf), or the start of an
+// English phrase or of a name and a number ("Change appearance", "IOKit 3"). A single capitalised
+// word among Chinese ones (App, GNOME, Bluetooth) and Zorvik's own name belong to the sentence.
+bool isCode(QStringView word, QStringView after) {
+    if (word == u"Zorvik" || word.size() < 2)
+        return false;
+    if (std::any_of(word.begin(), word.end(), [](QChar c) { return c.isDigit() || c == u'.' || c == u'_'; }))
+        return true;
+    if (std::all_of(word.begin(), word.end(), [](QChar c) { return !c.isUpper(); }))
+        return true;
+    const QStringView next = after.trimmed();
+    return after.size() > next.size() && !next.isEmpty() &&
+           (isLatinLetter(next.front()) || next.front().isDigit());
+}
+
 // Where the technical part of a line starts, or -1. Zorvik's own name, the system's names and a
 // single Latin letter (a key or a drive) belong to the sentence.
 qsizetype technicalStart(const QString& line, const QStringList& ownNames) {
@@ -64,9 +80,9 @@ qsizetype technicalStart(const QString& line, const QStringList& ownNames) {
         while (end > i + 1 && QStringView(u"-._").contains(line.at(end - 1)))
             --end;
         const QStringView word = QStringView(line).mid(i, end - i);
-        if (word == u"Zorvik" || word.size() < 2)
-            continue;
-        return i;
+        if (isCode(word, QStringView(line).mid(end)))
+            return i;
+        i = end - 1;
     }
     return -1;
 }

@@ -7,15 +7,19 @@
 # gnome-session (IsInhibited), cafe mode disables the real desktop-icons extension, forces dark,
 # mutes and inhibits, and ending it and quitting put everything back. The panel opens in the tray's
 # corner and follows the user's light or dark style; a screenshot of each is kept with the artifacts.
-# Usage: e2e_gnome.sh ZORVIK_EXECUTABLE ARTIFACTS_DIR
+# Killed during cafe mode, Zorvik leaves the holds behind it and the next start's recovery prompt
+# (answered by the scripted Zorvik) puts the extension, the style and the sound back.
+# Usage: e2e_gnome.sh ZORVIK_EXECUTABLE ZORVIK_SCRIPTED ARTIFACTS_DIR
 set -euo pipefail
 
 zorvik=$1
-artifacts=$2
+scripted=$2
+artifacts=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=gnome-session.sh
 source "$here/gnome-session.sh"
 [ -x "$zorvik" ] || gnome_session_fail "no executable at $zorvik"
+[ -x "$scripted" ] || gnome_session_fail "no executable at $scripted"
 command -v convert >/dev/null 2>&1 || gnome_session_fail "missing tool: convert (scripts/bootstrap installs imagemagick)"
 mkdir -p "$artifacts"
 
@@ -34,9 +38,10 @@ d=$gnome_session_dir
 # The build folder may be closed to other users (a checkout under a private temporary folder): the
 # user runs a copy of the program with its panel library beside it, where it looks for it.
 mkdir "$top/bin"
-cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$top/bin/"
+cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$scripted" "$top/bin/"
 chmod 755 "$top/bin"
 zorvik="$top/bin/$(basename "$zorvik")"
+scripted="$top/bin/$(basename "$scripted")"
 untouched="icons=1.0 scheme='default' Mute:no idle=false suspend=false"
 cafe_on="icons=2.0 scheme='prefer-dark' Mute:yes idle=true suspend=true"
 state_is() { [ "$(gnome_state)" = "$1" ]; }
@@ -196,6 +201,30 @@ z quit
 wait "$zorvik_pid" || gnome_session_fail "Zorvik ended with status $?: $(tail -n 20 "$log")"
 zorvik_pid=""
 expect_state "$untouched" "Zorvik quit"
+
+# Killed during cafe mode: the holds leave with the process; the extension, the style and the mute
+# stay until the next start's recovery prompt, accepted, puts them back.
+start_zorvik "$log"
+z cafe 30
+expect_state "$cafe_on" "cafe mode before kill -9"
+victim=$(pgrep -P "$zorvik_pid" || echo "$zorvik_pid")
+kill -KILL "$victim"
+{ wait "$zorvik_pid"; } 2>/dev/null || true
+zorvik_pid=""
+expect_state "${cafe_on/idle=true suspend=true/idle=false suspend=false}" "after kill -9"
+coproc recovering { "${as_user_prefix[@]}" "$scripted" --recovery-answer=restore 2>>"$log"; }
+transcript=""
+until [[ $transcript == *"ready "* ]]; do
+  IFS= read -r -t 30 line <&"${recovering[0]}" || gnome_session_fail "the recovering Zorvik said: $transcript"
+  transcript+="$line"$'\n'
+done
+echo "quit" >&"${recovering[1]}"
+# shellcheck disable=SC2154 # set by coproc
+wait "$recovering_PID" || gnome_session_fail "the recovering Zorvik ended with status $?: $transcript"
+printf '%s' "$transcript" | sed 's/^/recovery: /'
+[[ $transcript == *"alert 上次的設定可能尚未還原 |"*"-> 0"* ]] || gnome_session_fail "no recovery prompt was accepted"
+[[ $transcript == *"ready pending=0"* ]] || gnome_session_fail "the recovery left something behind"
+expect_state "$untouched" "recovered after kill -9"
 
 # A desktop that is already dark when Zorvik starts (at login): what Zorvik reads at its start
 # counts, no change follows.

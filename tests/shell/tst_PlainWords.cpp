@@ -17,6 +17,11 @@ private Q_SLOTS:
         QTest::newRow("a sentence stays whole")
             << QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認")
             << QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
+        QTest::newRow("a word of the sentence in Latin letters")
+            << QStringLiteral("如果設定已被你或其他 App 改變，就不會覆蓋；GNOME 的擴充功能已停用")
+            << QStringLiteral("如果設定已被你或其他 App 改變，就不會覆蓋；GNOME 的擴充功能已停用");
+        QTest::newRow("a program's name")
+            << QStringLiteral("鎖定要求逾時（systemd-logind）") << QStringLiteral("鎖定要求逾時") + seeLog;
         QTest::newRow("Zorvik's name ends a sentence")
             << QStringLiteral("請先結束 Zorvik.") << QStringLiteral("請先結束 Zorvik.");
         QTest::newRow("a service's error name in brackets")
