@@ -42,8 +42,9 @@ cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$scripted" "$top/bin/"
 chmod 755 "$top/bin"
 zorvik="$top/bin/$(basename "$zorvik")"
 scripted="$top/bin/$(basename "$scripted")"
-untouched="icons=1.0 scheme='default' Mute:no idle=false suspend=false"
-cafe_on="icons=2.0 scheme='prefer-dark' Mute:yes idle=true suspend=true"
+untouched="icons=1.0 scheme='default' theme='Adwaita' Mute:no idle=false suspend=false"
+# Dark for GTK 3 programs too: Adwaita-dark (gnome-themes-extra, which GNOME installs).
+cafe_on="icons=2.0 scheme='prefer-dark' theme='Adwaita-dark' Mute:yes idle=true suspend=true"
 state_is() { [ "$(gnome_state)" = "$1" ]; }
 expect_state() {
   local deadline=$((SECONDS + 15))
@@ -128,7 +129,7 @@ expect_menu 0 0 0 開始咖啡廳模式
 
 z screen on
 z work on
-expect_state "icons=1.0 scheme='default' Mute:no idle=true suspend=true" "keep-awake switches held by gnome-session"
+expect_state "icons=1.0 scheme='default' theme='Adwaita' Mute:no idle=true suspend=true" "keep-awake switches held by gnome-session"
 expect_menu 1 1 0 開始咖啡廳模式
 z screen off
 z work off

@@ -217,6 +217,7 @@ gnome_inhibited() {
 gnome_state() {
   echo "icons=$(gnome_icons)" \
     "scheme=$(as_user gsettings get org.gnome.desktop.interface color-scheme)" \
+    "theme=$(as_user gsettings get org.gnome.desktop.interface gtk-theme)" \
     "$(as_user pactl get-sink-mute speakers | tr -d ' ')" \
     "idle=$(gnome_inhibited 8) suspend=$(gnome_inhibited 4)"
 }

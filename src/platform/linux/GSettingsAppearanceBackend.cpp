@@ -45,9 +45,9 @@ AppearanceChoice GSettingsAppearanceBackend::currentAppearance() {
 
 void GSettingsAppearanceBackend::setAppearance(AppearanceChoice choice) {
     light_.set(choice == AppearanceChoice::light, changeOperation);
+    // GTK 3 programs follow the GTK theme, not the color scheme: the theme goes to its own other
+    // variant where one is installed (Adwaita-dark, Yaru-blue-dark); one without it stays.
     const QString theme = theme_.theme(changeOperation);
-    if (!isYaru(theme))
-        return;
     const bool dark = themevariants::isDark(theme);
     if (choice == AppearanceChoice::dark && !dark && theme_.hasDarkVariant(theme))
         theme_.toDark(changeOperation);
@@ -61,6 +61,14 @@ const QString kindKey = QStringLiteral("kind");
 const QString kind = QStringLiteral("gnome-color-scheme");
 const QString schemeKey = QStringLiteral("color-scheme");
 const QString themeKey = QStringLiteral("gtk-theme");
+// The theme in effect when gtk-theme had no value of the user's (null): GNOME's default.
+const QString themeInEffectKey = QStringLiteral("gtk-theme-in-effect");
+
+// Whether `current` is `original` or its other variant: what Zorvik may have switched it to.
+bool sameFamily(const QString& original, const QString& current) {
+    return current == original || themevariants::darkVariantAmong(original, {current}) == current ||
+           themevariants::lightVariantAmong(original, {current}) == current;
+}
 
 QJsonValue jsonOf(const std::optional<QString>& value) {
     return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
@@ -69,20 +77,29 @@ QJsonValue jsonOf(const std::optional<QString>& value) {
 } // namespace
 
 AppearanceSnapshot GSettingsAppearanceBackend::captureAppearance() {
+    const QString theme = theme_.theme(readOperation);
     AppearanceSnapshot snapshot{{kindKey, kind}, {schemeKey, light_.userValue(readOperation)}};
-    if (isYaru(theme_.theme(readOperation)))
+    if (theme_.hasDarkVariant(theme) || theme_.hasLightVariant(theme)) {
         snapshot.insert(themeKey, jsonOf(theme_.userTheme(readOperation)));
+        snapshot.insert(themeInEffectKey, theme);
+    }
     return snapshot;
 }
 
-void GSettingsAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
+void GSettingsAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot,
+                                                   AppearanceChoice choice) {
     if (snapshot.value(kindKey) != kind || !snapshot.contains(schemeKey)) {
         setAppearance(choice);
         return;
     }
     light_.putBack(snapshot.value(schemeKey), changeOperation);
-    // A theme the user left the Yaru family for meanwhile is theirs.
-    if (snapshot.contains(themeKey) && isYaru(theme_.theme(changeOperation))) {
+    // A theme the user changed to another family meanwhile is theirs. Journals written before the
+    // theme in effect was kept held only Yaru themes.
+    const QString current = theme_.theme(changeOperation);
+    const bool ours = snapshot.contains(themeInEffectKey)
+                          ? sameFamily(snapshot.value(themeInEffectKey).toString(), current)
+                          : isYaru(current);
+    if (snapshot.contains(themeKey) && ours) {
         const QJsonValue theme = snapshot.value(themeKey);
         theme_.putBack(theme.isString() ? std::optional<QString>(theme.toString()) : std::nullopt,
                        changeOperation);

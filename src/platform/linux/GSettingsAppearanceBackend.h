@@ -19,11 +19,10 @@ GSettingsToggle::Key colorSchemeLightKey(const char* schemaId);
 // remembered it is 'default', which is what GNOME's own light switch writes ('prefer-light' would
 // also force light on apps that choose dark for themselves when the user has no preference).
 //
-// Ubuntu's appearance panel also switches the GTK theme of its Yaru family along with the color
-// scheme ("Yaru-blue" and "Yaru-blue-dark"), so that GTK 3 programs follow; so does this backend,
-// while org.gnome.desktop.interface gtk-theme is a Yaru theme whose other variant is installed.
-// Any other GTK theme is left alone, as GNOME's own panel leaves it. The appearance read is the
-// color scheme's.
+// GTK 3 programs follow org.gnome.desktop.interface gtk-theme, not the color scheme, so the theme
+// goes along to its other variant where that is installed ("Adwaita" and "Adwaita-dark",
+// "Yaru-blue" and "Yaru-blue-dark", as Ubuntu's appearance panel does for Yaru); a theme without
+// one stays. The appearance read is the color scheme's.
 class GSettingsAppearanceBackend final : public AppearanceStateBackend {
 public:
     explicit GSettingsAppearanceBackend(GSettingsSource source = {}, GtkThemes themes = {});

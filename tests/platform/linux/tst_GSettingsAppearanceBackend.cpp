@@ -175,25 +175,31 @@ private Q_SLOTS:
         QCOMPARE(store_->get(), QStringLiteral("'prefer-light'"));
     }
 
-    // Ubuntu's appearance panel switches its Yaru themes with the color scheme; GNOME's own panel
-    // leaves every other GTK theme alone, and so does the backend.
-    void yaruFollowsTheColorScheme_data() {
+    // GTK 3 programs follow the GTK theme: it goes to its installed other variant with the color
+    // scheme (as Ubuntu's appearance panel does for Yaru), and one without a variant stays.
+    void gtkThemeFollowsTheColorScheme_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("dark");
+        QTest::addColumn<QString>("light");
         QTest::newRow("Yaru") << "'Yaru'"
-                              << "'Yaru-dark'";
+                              << "'Yaru-dark'"
+                              << "'Yaru'";
         QTest::newRow("Yaru with an accent") << "'Yaru-blue'"
-                                             << "'Yaru-blue-dark'";
+                                             << "'Yaru-blue-dark'"
+                                             << "'Yaru-blue'";
         QTest::newRow("Yaru accent without a dark one") << "'Yaru-purple'"
+                                                        << "'Yaru-purple'"
                                                         << "'Yaru-purple'";
-        QTest::newRow("Adwaita stays") << "'Adwaita'"
-                                       << "'Adwaita'";
-        QTest::newRow("default stays") << unset << unset;
+        QTest::newRow("Adwaita") << "'Adwaita'"
+                                 << "'Adwaita-dark'"
+                                 << "'Adwaita'";
+        QTest::newRow("GNOME's default, Adwaita") << unset << "'Adwaita-dark'" << unset;
     }
 
-    void yaruFollowsTheColorScheme() {
+    void gtkThemeFollowsTheColorScheme() {
         QFETCH(QString, before);
         QFETCH(QString, dark);
+        QFETCH(QString, light);
         QVERIFY(theme_->put(before));
         GSettingsAppearanceBackend backend({}, themes());
 
@@ -203,7 +209,35 @@ private Q_SLOTS:
         backend.setAppearance(AppearanceChoice::light);
 
         QCOMPARE(store_->get(), unset);
-        QCOMPARE(theme_->get(), before);
+        QCOMPARE(theme_->get(), light);
+    }
+
+    // A crash in between: a new backend puts back what was there, to the unset key, unless the user
+    // chose a theme of another family meanwhile.
+    void snapshotPutsBackTheThemeExactly_data() {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("left as Zorvik set it") << QString() << unset;
+        QTest::newRow("the user's own theme stays") << "'HighContrast'"
+                                                    << "'HighContrast'";
+    }
+
+    void snapshotPutsBackTheThemeExactly() {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, after);
+        AppearanceSnapshot snapshot;
+        {
+            GSettingsAppearanceBackend crashed({}, themes());
+            snapshot = crashed.captureAppearance();
+            crashed.setAppearance(AppearanceChoice::dark);
+            QCOMPARE(theme_->get(), QStringLiteral("'Adwaita-dark'"));
+        }
+        if (!meanwhile.isEmpty())
+            QVERIFY(theme_->put(meanwhile));
+        GSettingsAppearanceBackend backend({}, themes());
+        backend.restoreAppearance(snapshot, AppearanceChoice::light);
+        QCOMPARE(store_->get(), unset);
+        QCOMPARE(theme_->get(), after);
     }
 
     // After a crash: a new backend finds dark Yaru with the dark color scheme, and light brings both back.
@@ -310,9 +344,9 @@ private Q_SLOTS:
         auto journal = std::make_shared<PersistentSettingRecovery>(
             journalFolder.filePath(QStringLiteral("setting-recovery-v1.json")));
         FakeSystem icons;
-        ReversibleSystemStateManager manager(std::make_unique<FakeDesktopBackend>(icons),
-                                             std::make_unique<GSettingsAppearanceBackend>(GSettingsSource{}, themes()),
-                                             journal);
+        ReversibleSystemStateManager manager(
+            std::make_unique<FakeDesktopBackend>(icons),
+            std::make_unique<GSettingsAppearanceBackend>(GSettingsSource{}, themes()), journal);
         int notices = 0;
         manager.watchExternalChanges([&notices] { ++notices; });
         manager.setAppearanceOverride(AppearanceChoice::dark);
