@@ -73,10 +73,18 @@ session_start_tray() {
 session_start_wm() {
   # Xvfb has only its built-in fonts: twm's default "variable" is not among them.
   printf 'RandomPlacement\nUsePPosition "on"\nTitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$session_dir/twmrc"
+  local before
+  before=$(root_children)
   twm -f "$session_dir/twmrc" >"$session_dir/twm.log" 2>&1 &
   session_wm_pid=$!
   session_pids+=("$session_wm_pid")
+  # twm manages the screen once it has made its own windows; a window mapped before that, on a
+  # loaded machine, would stay unframed.
+  session_wait 20 root_children_above "$before" || session_fail "twm did not start: $(cat "$session_dir/twm.log")"
 }
+
+root_children() { xwininfo -root -children | grep -c '^     0x' || true; }
+root_children_above() { (($(root_children) > $1)); }
 
 session_stop_wm() {
   kill "$session_wm_pid" 2>/dev/null || true

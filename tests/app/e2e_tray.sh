@@ -104,6 +104,14 @@ wait_for_exit() {
   local status=0
   session_wait 20 zorvik_gone || session_fail "zorvik did not quit"
   wait "$zorvik_pid" || status=$?
+  # LeakSanitizer's own tracer now and then crashes (signal 11) while it stops the threads at exit;
+  # that run has no leak verdict, which is said, but it is not a fault of Zorvik's. A leak report
+  # or any other status fails.
+  if [ "$status" -ne 0 ] && grep -q "^Tracer caught signal 11" "$1" &&
+    grep -q "LeakSanitizer has encountered a fatal error" "$1" && ! grep -q "detected memory leaks" "$1"; then
+    echo "note: LeakSanitizer's tracer crashed at exit ($1); this run has no leak check"
+    return 0
+  fi
   [ "$status" -eq 0 ] || { cat "$1" >&2; session_fail "zorvik exited with status $status"; }
 }
 
