@@ -13,6 +13,9 @@
 # (Zorvik, gdbus, gsettings) joins that namespace, as a user's programs share their session's: the
 # desktop portal finds its callers through their /proc entries and refuses a caller it cannot see.
 
+# shellcheck source=session-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session-common.sh"
+
 gnome_session_user=zorvik-e2e
 gnome_session_tools=(gnome-shell gnome-session dbus-daemon gdbus gsettings pulseaudio pactl setpriv unshare nsenter)
 gnome_session_dir=""
@@ -22,27 +25,6 @@ gnome_session_fail() {
   echo "FAIL: $*" >&2
   [ -z "$gnome_session_dir" ] || tail -n 40 "$gnome_session_dir/session.log" >&2 2>/dev/null || true
   exit 1
-}
-
-# as_user COMMAND...: runs COMMAND as the session's user, in the session's environment. A command
-# started in the background as "${as_user_prefix[@]}" COMMAND & has its own pid in $!.
-as_user_prefix=()
-as_user() { "${as_user_prefix[@]}" "$@"; }
-
-# gnome_session_bus_config TYPE SOCKET [EXTRA]: a bus configuration that listens on SOCKET and lets
-# the session's own processes talk and own any name.
-gnome_session_bus_config() {
-  cat <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$1</type>
-  <listen>unix:path=$2</listen>
-  <auth>EXTERNAL</auth>
-  ${3:-}
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
 }
 
 # gnome_session_start DIR: starts the session with its files under DIR (which must not exist yet,
@@ -84,9 +66,9 @@ X-GNOME-Autostart-Phase=DisplayServer
 X-GNOME-AutoRestart=false
 X-GNOME-Autostart-Notify=true
 ENTRY
-  gnome_session_bus_config system "$d/system_bus" >"$d/system.conf"
+  session_bus_config system "$d/system_bus" >"$d/system.conf"
   # Services the session starts on demand (gvfs, the portal, dconf) come from the usual folders.
-  gnome_session_bus_config session "$d/session_bus" "<standard_session_servicedirs/>" >"$d/session.conf"
+  session_bus_config session "$d/session_bus" "<standard_session_servicedirs/>" >"$d/session.conf"
   # The session's environment, one variable a line, for the session itself and for as_user.
   cat >"$d/environment" <<ENV
 PATH=/usr/bin:/bin

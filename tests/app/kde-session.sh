@@ -17,6 +17,9 @@
 # refuses to run the file at all ("Operation not permitted"). KWin only uses it to raise its own
 # resource limits.
 
+# shellcheck source=session-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session-common.sh"
+
 kde_session_user=zorvik-e2e
 kde_session_tools=(kwin_wayland plasmashell kded5 plasma-apply-colorscheme kreadconfig5 dbus-daemon gdbus
   pulseaudio pactl setpriv unshare nsenter convert)
@@ -33,27 +36,6 @@ kde_session_fail() {
       { echo "--- $log.log" >&2 && tail -n 15 "$kde_session_dir/$log.log" >&2; }
   done
   exit 1
-}
-
-# as_user COMMAND...: runs COMMAND as the session's user, in the session's environment. A command
-# started in the background as "${as_user_prefix[@]}" COMMAND & has its own pid in $!.
-as_user_prefix=()
-as_user() { "${as_user_prefix[@]}" "$@"; }
-
-# kde_session_bus_config TYPE SOCKET [EXTRA]: a bus configuration that listens on SOCKET and lets
-# the session's own processes talk and own any name.
-kde_session_bus_config() {
-  cat <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$1</type>
-  <listen>unix:path=$2</listen>
-  <auth>EXTERNAL</auth>
-  ${3:-}
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
 }
 
 # kde_session_start DIR: starts the session with its files under DIR (which must not exist yet, in a
@@ -84,9 +66,9 @@ kde_session_start() {
   mkdir -m 700 "$d/runtime"
   chmod 755 "$d"
   cp "$(command -v kwin_wayland)" "$d/bin/kwin_wayland"
-  kde_session_bus_config system "$d/system_bus" >"$d/system.conf"
+  session_bus_config system "$d/system_bus" >"$d/system.conf"
   # Services started on demand (kglobalaccel, the activity manager) come from the usual folders.
-  kde_session_bus_config session "$d/session_bus" "<standard_session_servicedirs/>" >"$d/session.conf"
+  session_bus_config session "$d/session_bus" "<standard_session_servicedirs/>" >"$d/session.conf"
   # The session's environment, one variable a line, for the session itself and for as_user.
   cat >"$d/environment" <<ENV
 PATH=/usr/bin:/bin

@@ -16,6 +16,9 @@
 # and mount namespace of its own, so that stopping the namespace's first process ends every process
 # the session started. Hiding /etc/xdg/xfce4 needs that namespace, so the tests run as root.
 
+# shellcheck source=session-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/session-common.sh"
+
 xfce_session_user=zorvik-e2e
 xfce_session_tools=(/usr/lib/xorg/Xorg xfwm4 xfce4-panel xfdesktop xfsettingsd xfce4-power-manager
   /usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd xfconf-query dbus-daemon gdbus pulseaudio pactl setpriv
@@ -27,25 +30,6 @@ xfce_session_fail() {
   echo "FAIL: $*" >&2
   [ -z "$xfce_session_dir" ] || tail -n 30 "$xfce_session_dir"/*.log >&2 2>/dev/null || true
   exit 1
-}
-
-# as_user COMMAND...: runs COMMAND as the session's user, in the session's environment. A command
-# started in the background as "${as_user_prefix[@]}" COMMAND & has its own pid in $!.
-as_user_prefix=()
-as_user() { "${as_user_prefix[@]}" "$@"; }
-
-xfce_session_bus_config() {
-  cat <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>$1</type>
-  <listen>unix:path=$2</listen>
-  <auth>EXTERNAL</auth>
-  ${3:-}
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>
-CONF
 }
 
 # The user's own xfconf channels: the panel at the top with a status tray at its right end, the
@@ -126,10 +110,10 @@ xfce_session_start() {
   chmod 755 "$d"
   cp "$here/../platform/linux/xorg-dummy.conf" "$d/xorg/xorg.conf"
   xfce_session_channels "$d/config/xfce4/xfconf/xfce-perchannel-xml"
-  xfce_session_bus_config system "$d/system_bus" >"$d/system.conf"
+  session_bus_config system "$d/system_bus" >"$d/system.conf"
   # No services started on demand: the machine's folders hold other desktops' services too (GNOME's
   # and KDE's notification servers), which would hang the power manager's first notice for 25 s.
-  xfce_session_bus_config session "$d/session_bus" >"$d/session.conf"
+  session_bus_config session "$d/session_bus" >"$d/session.conf"
   cat >"$d/environment" <<ENV
 PATH=/usr/bin:/bin
 LANG=C.UTF-8
