@@ -145,27 +145,12 @@ RUNNER
     ((SECONDS < deadline)) || gnome_session_fail "GNOME Shell never left its overview"
     sleep 0.2
   done
-  deadline=$((SECONDS + 20))
-  until as_user pactl info >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || gnome_session_fail "pulseaudio did not start: $(cat "$d/pulse.log")"
-    sleep 0.1
-  done
-  as_user pactl set-default-sink speakers
+  session_wait_for_pulse gnome_session_fail "$d/pulse.log"
 }
 
 gnome_session_stop() {
   [ -n "$gnome_session_pid" ] || return 0
-  if [ "$(id -u)" -eq 0 ]; then
-    # The namespace's first process is unshare's child; when it dies, the kernel ends every other
-    # process of the namespace. (unshare's --kill-child does not reach it: dropping to the user
-    # clears the parent-death signal.)
-    local first
-    first=$(pgrep -P "$gnome_session_pid" || true)
-    [ -z "$first" ] || kill -KILL $first 2>/dev/null || true
-  else
-    kill -- "-$gnome_session_pid" 2>/dev/null || true
-  fi
-  wait "$gnome_session_pid" 2>/dev/null || true
+  session_end_namespace "$gnome_session_pid"
   gnome_session_pid=""
 }
 

@@ -164,26 +164,12 @@ RUNNER
     ((SECONDS < deadline)) || kde_session_fail "the desktop portal did not answer: $(kde_state 2>&1)"
     sleep 0.2
   done
-  deadline=$((SECONDS + 20))
-  until as_user pactl info >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || kde_session_fail "pulseaudio did not start: $(cat "$d/pulse.log")"
-    sleep 0.1
-  done
-  as_user pactl set-default-sink speakers
+  session_wait_for_pulse kde_session_fail "$d/pulse.log"
 }
 
 kde_session_stop() {
   [ -n "$kde_session_pid" ] || return 0
-  if [ "$(id -u)" -eq 0 ]; then
-    # The namespace's first process is unshare's child; when it dies, the kernel ends every other
-    # process of the namespace.
-    local first
-    first=$(pgrep -P "$kde_session_pid" || true)
-    [ -z "$first" ] || kill -KILL "$first" 2>/dev/null || true
-  else
-    kill -- "-$kde_session_pid" 2>/dev/null || true
-  fi
-  wait "$kde_session_pid" 2>/dev/null || true
+  session_end_namespace "$kde_session_pid"
   kde_session_pid=""
 }
 

@@ -200,12 +200,7 @@ RUNNER
   for name in org.xfce.Xfconf org.xfce.Panel org.kde.StatusNotifierWatcher org.freedesktop.PowerManagement; do
     as_user gdbus wait --session --timeout 30 "$name" || xfce_session_fail "$name did not appear on the session bus"
   done
-  deadline=$((SECONDS + 20))
-  until as_user pactl info >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || xfce_session_fail "pulseaudio did not start"
-    sleep 0.1
-  done
-  as_user pactl set-default-sink speakers
+  session_wait_for_pulse xfce_session_fail
   deadline=$((SECONDS + 15))
   until [ -e "$d/baseline-held" ]; do
     ((SECONDS < deadline)) || xfce_session_fail "the session's own inhibition was not taken"
@@ -221,11 +216,6 @@ xfce_power_inhibitors() {
 
 xfce_session_stop() {
   [ -n "$xfce_session_pid" ] || return 0
-  # The namespace's first process is unshare's child; when it dies, the kernel ends every other
-  # process of the namespace.
-  local first
-  first=$(pgrep -P "$xfce_session_pid" || true)
-  [ -z "$first" ] || kill -KILL $first 2>/dev/null || true
-  wait "$xfce_session_pid" 2>/dev/null || true
+  session_end_namespace "$xfce_session_pid"
   xfce_session_pid=""
 }
