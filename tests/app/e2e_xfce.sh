@@ -34,7 +34,7 @@ d=$xfce_session_dir
 # The build folder may be closed to other users: the user runs a copy of the program with its panel
 # library beside it, where it looks for it.
 mkdir "$top/bin"
-cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$top/bin/"
+cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$here/lsan-qt.supp" "$top/bin/"
 chmod 755 "$top/bin"
 zorvik="$top/bin/$(basename "$zorvik")"
 
@@ -109,7 +109,7 @@ JSON
 tray_strip() { as_user import -window root -crop 1280x28+0+0 +repage "$d/runtime/$1.png"; }
 tray_strip strip-before
 
-export LSAN_OPTIONS="suppressions=$here/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$top/bin/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 run=0
 start_zorvik() {
   run=$((run + 1))

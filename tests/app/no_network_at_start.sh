@@ -12,6 +12,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/runtime" "$work/config" "$work/data" "$work/cache"
 chmod 700 "$work/runtime"
+# The build folder may be closed to other users: the user runs a copy with its panel library.
+mkdir "$work/bin"
+cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$work/bin/"
+zorvik="$work/bin/$(basename "$zorvik")"
 
 # Root runs the application as nobody, with folders of its own.
 as_user=()
