@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the panel's toolkit costs: the same rows of the panel's texts (Chinese, so the CJK font is
 // loaded as in the real panel) shown with Qt Quick (software renderer, as the panel uses), with Qt
 // Widgets (already in the process for the tray icon) and painted with QPainter on a QRasterWindow.

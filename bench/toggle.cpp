@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One switch on and off of each keep-awake mode (acquire, then release) against the mock inhibit
 // services on private buses, 50 times: the median and the worst, then the same with GNOME's session
 // manager hung (it takes the call and never answers), where the backend must fall back to the next

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing Zorvik as a desktop application (the program and its panel library are installed by
 # src/app) and packaging it as a Debian package with CPack:
 #   cmake --install <build> [--prefix <dir>]     (scripts/package runs cpack in a release build)

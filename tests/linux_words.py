@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fails when a text that the Linux build can show names Mac, macOS, Apple or their menus.
 
 Walks every string literal of the sources the Linux build compiles (C++ and QML under src/, the

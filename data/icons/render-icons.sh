@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the application icon at the hicolor theme's sizes from the tray icon's drawing
 # (src/app/icons/zorvik-cup.mvg, a 64-unit grid), as ImageMagick draws it for the tray. Run by hand
 # after editing the drawing, together with src/app/icons/render-icons.sh and the hand-written

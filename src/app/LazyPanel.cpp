@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LazyPanel.h"
 
 #include "core/SystemLog.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A throwaway desktop for Zorvik's end-to-end test and benchmark, sourced by bash scripts:
 # Xvfb, an XEmbed tray (trayer), on request a window manager (twm), a private session bus with the
 # project's D-Bus mocks, and helpers to find and read Zorvik's windows. Everything started is recorded by pid and stopped by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cafe mode end to end on GNOME's real Linux backends, driven through the shell and store by the
 # scripted Zorvik (zorvik_scripted, no panel, no display): desktop icons through the GNOME Shell
 # extension service (a mock on a private session bus), the color scheme in GSettings' keyfile store

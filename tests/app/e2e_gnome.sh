@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zorvik in a real GNOME 43 session (gnome-session.sh: GNOME Shell headless on Wayland with its
 # settings daemons, the desktop-icons and AppIndicator extensions, PulseAudio), run as an ordinary
 # user as a Wayland client. Checked from outside, in the desktop's own services: the cup is in GNOME's

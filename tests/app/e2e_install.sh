@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An installed Zorvik on a desktop: installs the build into a throwaway prefix, starts the installed
 # executable under Xvfb with an XEmbed tray, clicks its tray icon and checks that the panel opens,
 # drawn by the library it mapped from <prefix>/<libdir>/zorvik/ without a loading failure logged,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zorvik in a real KDE Plasma 5.27 session (kde-session.sh: KWin on Wayland in its virtual mode,
 # plasmashell with its system tray, kded5, PowerDevil, PulseAudio), run as an ordinary user as a
 # Wayland client. Checked from outside, in KDE's own services: the cup is registered with the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The panel by keyboard, end to end on a real X server with an XEmbed tray and the mock ScreenSaver
 # service: a click on the tray icon opens the panel; Tab reaches the controls, found by their
 # accessible names and roles (never by pixel positions); Space switches 螢幕保持亮著 on, which takes

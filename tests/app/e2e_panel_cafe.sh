@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cafe mode through the panel, end to end, as a user would: the real Zorvik under Xvfb with an
 # XEmbed tray, on GNOME's real Linux backends (gnome-desktop.sh: the extension service and session
 # manager as mocks, GSettings' keyfile store, a real PulseAudio server). A click on the tray icon

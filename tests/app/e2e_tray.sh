@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zorvik end to end on a real X server with an XEmbed tray and mock keep-awake services:
 # the icon gets embedded, a click opens the panel, its "螢幕保持亮著" switch takes and gives back an
 # inhibition, and quitting (SIGTERM, then the 結束 button) releases what is held. Then without a

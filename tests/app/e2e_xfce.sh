@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Zorvik in a real XFCE 4.18 desktop (xfce-session.sh: Xorg with the dummy driver, xfwm4,
 # xfce4-panel, xfdesktop, xfsettingsd, xfce4-power-manager, xfconfd, PulseAudio), run as an
 # ordinary user on X11. Checked from outside, in the desktop's own services and the X server: the cup

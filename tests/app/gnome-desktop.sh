@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash disable=SC2034 # the constants are for the sourcing scripts
 # GNOME as Zorvik's Linux backends reach it, for end-to-end tests, sourced by bash scripts that
 # already have a private session bus and their own XDG directories: the GNOME Shell extension

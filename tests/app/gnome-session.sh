@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # A real GNOME 43 session for end-to-end tests, sourced by bash scripts: GNOME Shell headless on
 # Wayland (with --unsafe-mode, so the test can read window geometry), started by gnome-session with a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` gives the desktop, installed as the Debian package lays it out (prefix /usr
 # under a throwaway DESTDIR): a valid desktop entry whose Exec is the installed program and whose
 # Icon exists in the hicolor theme at every size it is drawn for (PNGs of exactly that size, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # A real KDE Plasma 5.27 session for end-to-end tests, sourced by bash scripts: KWin on Wayland in its
 # virtual mode (with its screen locker, which answers org.freedesktop.ScreenSaver), plasmashell with

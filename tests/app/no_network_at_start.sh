@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A build without a feed endpoint makes no network request: Zorvik starts, as an ordinary user on a
 # private session bus, under strace for a few seconds, and opens no Internet socket, asks no name
 # service (nscd, systemd-resolved) and logs no feed line. Usage: no_network_at_start.sh ZORVIK

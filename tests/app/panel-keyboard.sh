@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash disable=SC2154 # dump and log are the sourcing script's
 # Using Zorvik's panel by keyboard in a desktop-session.sh session, sourced by bash scripts: what a
 # screen reader would be told comes from the panel's accessibility dump (ZORVIK_PANEL_ACCESSIBILITY_DUMP),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What the real-desktop sessions (gnome-session.sh, kde-session.sh, xfce-session.sh) share: running
 # a command as the session's ordinary user, and the configuration of their private buses.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''org.kde.StatusNotifierWatcher mock template for python3-dbusmock: a StatusNotifierItem tray.
 
     /usr/bin/python3 -m dbusmock --session -t tests/app/status_notifier_watcher.py &

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Asks an X11 window to close as a window manager's close button does: a WM_PROTOCOLS client
 message carrying WM_DELETE_WINDOW. For tests that run without a window manager.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # A real XFCE 4.18 desktop for end-to-end tests, sourced by bash scripts: Xorg with the dummy video
 # driver (an X server with the screen-saver timers a real one has; Xvfb ignores them, and neither

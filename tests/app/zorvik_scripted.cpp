@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zorvik without its panel, for end-to-end tests against the real Linux backends: the store, the
 // recovery journal and the shell are put together as the application does it, with every backend
 // from the platform factory, but the shell's desktop side is a scripted stand-in that needs no

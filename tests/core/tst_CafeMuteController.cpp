@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeOutputDevice.h"
 #include "core/CafeMuteController.h"
 #include "core/CafeMuteUnavailable.h"

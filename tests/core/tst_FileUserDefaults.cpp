@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/FileFailure.h"
 #include "core/FileUserDefaults.h"
 #include "core/WorkModesPreferenceMigration.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launch-at-login controller over a scriptable login-item service and eligibility. The
 // service's register call runs on the controller's background thread, so the fake can hold it
 // until the test lets it go.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feed client against an HTTP server inside this test process (QTcpServer answering with
 // scripted bytes), and against a scripted transport for what a real server cannot produce.
 

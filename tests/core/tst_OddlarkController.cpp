@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feed controller over the real client and stores, with a scripted transport the test can
 // hold, an in-memory defaults domain, a captured log and a clock the test moves.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feed's cache and read state in an in-memory defaults domain, with a clock the test moves.
 
 #include "core/InMemoryUserDefaults.h"

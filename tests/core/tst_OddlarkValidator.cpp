@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feed document's rules: decoding from bytes, validating a built feed, dates, ids, titles and
 // links.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The privacy break over the real power manager with a fake keep-awake backend and a fake screen
 // backend whose lock requests the test completes by hand.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeSystemStateBackends.h"
 #include "core/ReversibleSystemStateManager.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's agent and screenshot entry points under both capability presets: dormant with
 // `free`, live with `internalResearch`.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The store's work modes over the real controllers, with fake desktop, appearance, output, holds
 // and lock requests, and a clock the test sets.
 

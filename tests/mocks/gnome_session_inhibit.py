@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''org.gnome.SessionManager inhibitor mock template for python3-dbusmock.
 
 Start it on the session bus (DBUS_SESSION_BUS_ADDRESS) and wait for its name:

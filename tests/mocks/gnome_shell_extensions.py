@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''GNOME Shell's extension service (org.gnome.Shell.Extensions on /org/gnome/Shell of org.gnome.Shell)
 as a python3-dbusmock template.
 

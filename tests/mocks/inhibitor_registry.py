@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''Bookkeeping shared by the inhibit service mocks in this directory (not a template itself).
 
 A mock template calls setup(mock) in its load() and imports the three org.freedesktop.DBus.Mock

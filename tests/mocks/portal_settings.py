@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 '''xdg-desktop-portal Settings mock template for python3-dbusmock: the appearance namespace.
 
 Start it on the session bus and wait for its name:

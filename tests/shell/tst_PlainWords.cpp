@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/SystemWords.h"
 #include "shell/PlainWords.h"
 

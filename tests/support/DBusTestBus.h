@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A private dbus-daemon for one test, with the services the test needs on it: python3-dbusmock

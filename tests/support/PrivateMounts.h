@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Real file systems that a test can break without touching the machine's: a mount namespace of

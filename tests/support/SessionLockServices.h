@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The bus names, paths and interfaces of the services that lock the screen and tell whether the

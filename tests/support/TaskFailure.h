@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Runs a task to its end in a nested event loop and returns the text of the failure it threw.

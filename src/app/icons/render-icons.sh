@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the bundled tray icons from their drawings (ImageMagick's vector format, on a 64-unit
 # grid): zorvik-cup.mvg, the filled and steaming cup shown while a mode keeps the machine awake, and
 # zorvik-cup-idle.mvg, the same cup in outline without steam for when nothing does. Run by hand after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "QuickPanel.h"
 
 // The entry point the application looks up after loading this library (see Panel.h).

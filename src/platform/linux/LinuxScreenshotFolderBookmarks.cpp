@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "LinuxScreenshotFolderBookmarks.h"
 
 #include "core/ScreenshotFileFailure.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The agent lifecycle notifier against python3-dbusmock's notification daemon on a private session
 # bus. Included from tests/platform.
 if(ZORVIK_PLATFORM STREQUAL "linux")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes a keepScreenOn and a keepWorking hold through the default session and system buses, prints
 // "held" and then waits until its standard input closes. tst_LinuxAssertionBackend kills it with
 // SIGKILL to check that the services end the holds of a process that died without releasing them.

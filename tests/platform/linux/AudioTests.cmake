@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The output mute backend against a real PulseAudio server that the test starts with two null sinks
 # on a private socket. Included from tests/platform.
 if(ZORVIK_PLATFORM STREQUAL "linux")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The BlueZ headphone backend against python3-dbusmock's bluez5 template on a private system bus.
 # Included from tests/platform.
 if(ZORVIK_PLATFORM STREQUAL "linux")

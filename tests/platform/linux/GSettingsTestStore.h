@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // GSettings' keyfile store for a test, with schemas compiled into a temporary directory, and the

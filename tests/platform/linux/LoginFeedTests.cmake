@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starting at login through the autostart folder, in a temporary XDG_CONFIG_HOME. Included from
 # tests/platform.
 if(ZORVIK_PLATFORM STREQUAL "linux")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The privacy lock and the session observer against python3-dbusmock services on private
 # dbus-daemons (one standing in for the system bus). Included from tests/platform.
 if(ZORVIK_PLATFORM STREQUAL "linux")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshot clean-up on Linux: the freedesktop trash in a temporary XDG_DATA_HOME and folders
 # remembered by path, device and inode. Included from tests/platform.
 if(ZORVIK_PLATFORM STREQUAL "linux")

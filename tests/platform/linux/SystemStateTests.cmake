@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop probe, desktop icons, appearance and power source against the real services: GSettings'
 # keyfile store, xfconfd and python3-dbusmock services on private dbus-daemons; KDE Plasma's tool as
 # a fake command executor. Included from tests/platform.

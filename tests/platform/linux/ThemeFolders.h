@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Installed GTK themes for a test: theme folders as distributions lay them out, under a directory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // BluezHeadphoneBackend against dbusmock's bluez5 template on a private dbus-daemon standing in for
 // the system bus. One bus for the whole run (the default-constructed backend's system bus connection
 // lives as long as the process); the mock is reset before every test.

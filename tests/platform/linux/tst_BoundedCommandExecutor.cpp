@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command executor behind the Linux tools that block the main thread: real child processes,
 // their output and status, and a tool that hangs being stopped rather than freezing Zorvik.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A run that hid the desktop icons and forced dark through the real backends (GSettings' keyfile
 // store, MATE's desktop icons key; GNOME's color scheme or MATE's GTK theme) is killed with SIGKILL;
 // the next run's journal puts back what is still Zorvik's, leaves alone what someone else changed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file Zorvik reads or writes, against every way a file can go wrong, on real file systems:
 // a tmpfs that really fills up (ENOSPC from the kernel), a folder, a named pipe, a file without
 // permission, a read-only folder, a link to nothing and garbage where the file belongs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GSettingsAppearanceBackend against GSettings' keyfile store, with org.gnome.desktop.interface
 // compiled from tests/platform/linux/schemas into a temporary directory; `gsettings` in another
 // process checks what reached the store. Yaru themes for Ubuntu's theme switching are folders in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LinuxDesktopIconsBackend against each desktop's real store, all on one private session bus:
 // MATE and Cinnamon in GSettings' keyfile store (schemas from tests/platform/linux/schemas), XFCE in
 // a real xfconfd, GNOME in a dbusmock stand-in for the shell's extension service

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one probe of the running desktop, against a private session bus on which the test owns the
 // names a desktop would, and the appearance backend the probe's answer leads to for each desktop,
 // each reaching its own desktop's service (here: finding it missing) or failing clearly where no

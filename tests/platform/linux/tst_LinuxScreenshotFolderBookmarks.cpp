@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/InMemoryUserDefaults.h"
 #include "core/ScreenshotFileFailure.h"
 #include "core/ScreenshotFolderAuthorization.h"

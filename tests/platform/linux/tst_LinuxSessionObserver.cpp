@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // LinuxSessionObserver against dbusmock's logind template on a private bus standing in for the system
 // bus, and the GNOME and freedesktop screen savers on a private session bus; fresh buses for every
 // test.

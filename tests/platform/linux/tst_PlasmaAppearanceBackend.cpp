@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // KDE Plasma's light and dark through kdeglobals and plasma-apply-colorscheme. The tool is a fake
 // command executor that does what the real one does: it looks the scheme up among the installed
 // .colors files, answers an unknown or current scheme with success and a message, and otherwise

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PortalColorSchemePreference against a portal Settings mock (tests/mocks/portal_settings.py) on a
 // private session bus; a fresh bus for every test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PulseAudioOutputMuteBackend against a real PulseAudio server: started fresh for every test with two
 // null sinks ("speakers", the default, and "headphones") on a private socket and runtime folder,
 // driven and checked with pactl, stopped by its pid.

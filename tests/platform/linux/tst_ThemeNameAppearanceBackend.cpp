@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Light and dark on the desktops that switch by GTK theme name, against their real stores on a
 // private session bus: MATE's and Cinnamon's keys in GSettings' keyfile store (schemas from
 // tests/platform/linux/schemas, Cinnamon with and without the portal preference of Cinnamon 5.8),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The naming rule behind light and dark on the desktops that switch by theme or color scheme name,
 // on names that real themes use: which names are dark, which light name a dark one goes back to, and
 // which installed theme is the variant of another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ScreenshotCleaner.h"
 #include "core/ScreenshotFileFailure.h"
 #include "platform/linux/TrashScreenshotRecycler.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UPowerLowPowerBackend against dbusmock's upower and power_profiles_daemon templates on a private
 // dbus-daemon standing in for the system bus; a fresh bus for every test.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting at login through the user's autostart folder, in a temporary XDG_CONFIG_HOME, and the
 // installed-copy rule, over program files made in a temporary folder.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut lock request: finding the one lock shortcut in the tool's listing and running it,
 // with a scripted runner, and once end to end through the real runner and a stand-in tool.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcuts tool runner against small shell scripts standing in for the tool.
 
 #include "FakeToolScript.h"

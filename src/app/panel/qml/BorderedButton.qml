@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A bordered push button; `prominent` fills it with the tint and writes the title in white.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A row's details: a faint line, then the content 6 apart; padded 12 left, 32 right, 7 above and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // An option line inside details: the title, then a small switch; at least 30 high, and the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A titled section: the title, and 5 below it a rounded box holding the rows with no spacing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A flat text button: the label alone, dimmed while pressed, ringed while it has the keyboard focus.

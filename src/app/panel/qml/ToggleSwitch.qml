@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 import QtQuick
 
 // A small switch that only ever shows `checked` as given: using it emits toggled() and changes
