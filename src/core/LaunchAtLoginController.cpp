@@ -3,12 +3,7 @@
 
 #include "MainThread.h"
 
-#include <QCoroFuture>
-#include <QFuture>
-#include <QPromise>
-
 #include <exception>
-#include <thread>
 
 namespace zorvik {
 
@@ -22,25 +17,6 @@ constexpr qint64 genericFailureCode = 1;
 
 bool isRegistrable(LaunchAtLoginStatus status) {
     return status == LaunchAtLoginStatus::notRegistered || status == LaunchAtLoginStatus::notFound;
-}
-
-// Runs the registration on its own thread; the thread keeps the service alive, so it may outlive
-// the controller.
-QFuture<std::exception_ptr> registerInBackground(std::shared_ptr<LaunchAtLoginService> service) {
-    QPromise<std::exception_ptr> promise;
-    QFuture<std::exception_ptr> future = promise.future();
-    std::thread([promise = std::move(promise), service = std::move(service)]() mutable {
-        promise.start();
-        std::exception_ptr failure;
-        try {
-            service->registerItem();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        promise.addResult(failure);
-        promise.finish();
-    }).detach();
-    return future;
 }
 
 } // namespace
@@ -92,16 +68,12 @@ QCoro::Task<> LaunchAtLoginController::requestRegistration(std::function<void()>
     if (onStarted)
         onStarted();
 
-    const Lifetime::Token alive = lifetime_.token();
-    const std::exception_ptr failure = co_await registerInBackground(service_);
-    if (!alive)
-        co_return;
-
+    // One small local file (or its equivalent): written here, on the main thread, with no thread
+    // left behind that could still be writing when the application ends.
     bool failed = false;
-    if (failure) {
-        failed = true;
+    {
         try {
-            std::rethrow_exception(failure);
+            service_->registerItem();
         } catch (const LaunchAtLoginFailure& platform) {
             recordFailure(words_.loginEnableFailed(), platform.domain, platform.code,
                           platform.localizedDescription);
@@ -116,6 +88,7 @@ QCoro::Task<> LaunchAtLoginController::requestRegistration(std::function<void()>
             recordFailure(words_.loginEnableFailed(), genericFailureDomain, genericFailureCode,
                           unexpectedFailure);
         }
+        failed = lastError_.has_value();
     }
     status_ = service_->status();
     if (!failed && status_ != LaunchAtLoginStatus::enabled &&

@@ -4,7 +4,6 @@
 #include "LaunchAtLoginEligibility.h"
 #include "LaunchAtLoginService.h"
 #include "LaunchAtLoginStatus.h"
-#include "Lifetime.h"
 #include "SystemWords.h"
 #include "UserDefaults.h"
 
@@ -20,8 +19,9 @@ namespace zorvik {
 // Keeps the user's wish to start at login, asks the login-item service to register or unregister
 // the application, keeps the service's status and words the one caption shown under the switch.
 //
-// Registration can take a while (the service may write files or ask the system), so it runs on a
-// background thread while a main-thread task waits for it. Main thread only.
+// Registration writes one small local file (the autostart entry), so it runs at once on the main
+// thread; no worker thread is involved. requestRegistration stays a task so that a service that
+// has to wait on another process can become one without changing its callers. Main thread only.
 class LaunchAtLoginController {
 public:
     LaunchAtLoginController(std::shared_ptr<UserDefaults> defaults,
@@ -69,14 +69,12 @@ private:
     std::optional<qint64> lastErrorCode_;
     bool isRegistering_ = false;
     std::shared_ptr<UserDefaults> defaults_;
-    // Shared with the registration thread, which may outlive the controller.
-    std::shared_ptr<LaunchAtLoginService> service_;
+    std::unique_ptr<LaunchAtLoginService> service_;
     std::unique_ptr<LaunchAtLoginEligibility> eligibility_;
     QString preferenceKey_;
     QString firstLaunchKey_;
     const SystemWords& words_;
     bool hasStarted_ = false;
-    Lifetime lifetime_;
 };
 
 } // namespace zorvik

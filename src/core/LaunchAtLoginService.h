@@ -21,9 +21,8 @@ public:
     QString localizedDescription;
 };
 
-// The operating system's login-item service for this application. register() runs on a
-// background thread while status() may be read on the main thread, so implementations must
-// tolerate that.
+// The operating system's login-item service for this application. Every call is made on the main
+// thread and must be short: a local file, not a wait on another process.
 class LaunchAtLoginService {
 public:
     virtual ~LaunchAtLoginService() = default;

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launch-at-login controller over a scriptable login-item service and eligibility. The
-// service's register call runs on the controller's background thread, so the fake can hold it
-// until the test lets it go.
+// service's register call writes one small local file, so it runs on the calling (main) thread;
+// the fake can run a step of the test while it is inside that call.
 
 #include "core/InMemoryUserDefaults.h"
 #include "core/LaunchAtLoginController.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
-#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,9 +33,9 @@ public:
         std::optional<LaunchAtLoginFailure> registerFailure;
         std::optional<LaunchAtLoginFailure> unregisterFailure;
         bool registerThrowsNonException = false; // throws a value of no exception class
-        bool holdRegister = false;
-        QSemaphore registerEntered;
-        QSemaphore releaseRegister;
+        // Runs inside registerItem, on the thread that called it.
+        std::function<void()> duringRegister;
+        bool registeredOnMainThread = false;
         int registerCalls = 0;
         int unregisterCalls = 0;
 
@@ -50,15 +52,15 @@ public:
         return state_->status;
     }
     void registerItem() override {
-        bool hold = false;
+        std::function<void()> during;
         {
             std::lock_guard lock(state_->mutex);
             ++state_->registerCalls;
-            hold = state_->holdRegister;
+            state_->registeredOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            during = state_->duringRegister;
         }
-        state_->registerEntered.release();
-        if (hold)
-            state_->releaseRegister.acquire();
+        if (during)
+            during();
         std::lock_guard lock(state_->mutex);
         if (state_->registerFailure)
             throw *state_->registerFailure;
@@ -187,31 +189,32 @@ private Q_SLOTS:
         QCOMPARE(controller->needsSystemApproval(), status == LaunchAtLoginStatus::requiresApproval);
     }
 
-    void registrationRunsInTheBackgroundAndBlocksOtherRequests() {
+    // The registration is one write of a small file: it runs on the main thread, no worker thread
+    // is left behind, and while it runs neither a second request nor a disable touches it.
+    void registrationRunsOnTheMainThreadAndBlocksOtherRequests() {
         Fixture fixture;
-        fixture.service->holdRegister = true;
         auto controller = fixture.make();
         int started = 0;
+        bool checkedInside = false;
+        fixture.service->duringRegister = [&] {
+            checkedInside = true;
+            QVERIFY(controller->isRegistering());
+            QVERIFY(controller->wantsLaunchAtLogin());
+            QCOMPARE(fixture.defaults->boolValue(wishKey), std::optional<bool>(true));
+            QCOMPARE(controller->caption(), QStringLiteral("正在向 macOS 啟用登入 Mac 時自動開啟…"));
+            QVERIFY(!controller->canRequestRegistration());
+            QCoro::Task<> second = controller->requestRegistration([&] { ++started; });
+            QVERIFY(second.isReady());
+            controller->disable();
+            QVERIFY(controller->wantsLaunchAtLogin());
+        };
         QCoro::Task<> first = controller->requestRegistration([&] {
             ++started;
             QVERIFY(controller->isRegistering());
         });
-        QVERIFY(fixture.service->registerEntered.tryAcquire(1, 10000));
-        QCOMPARE(started, 1);
-        QVERIFY(controller->isRegistering());
-        QVERIFY(controller->wantsLaunchAtLogin());
-        QCOMPARE(fixture.defaults->boolValue(wishKey), std::optional<bool>(true));
-        QCOMPARE(controller->caption(), QStringLiteral("正在向 macOS 啟用登入 Mac 時自動開啟…"));
-        QVERIFY(!controller->canRequestRegistration());
-
-        // Neither a second request nor a disable touches the running one.
-        QCoro::Task<> second = controller->requestRegistration([&] { ++started; });
-        QVERIFY(second.isReady());
-        controller->disable();
-        QVERIFY(controller->wantsLaunchAtLogin());
-
-        fixture.service->releaseRegister.release();
         QCoro::waitFor(first);
+        QVERIFY(checkedInside);
+        QVERIFY(fixture.service->registeredOnMainThread);
         QCOMPARE(started, 1);
         QCOMPARE(fixture.service->registerCalls, 1);
         QVERIFY(!controller->isRegistering());
@@ -375,18 +378,6 @@ private Q_SLOTS:
         QCOMPARE(controller->lastErrorCode(), qint64(9));
         QCOMPARE(controller->status(), LaunchAtLoginStatus::enabled);
         QCOMPARE(controller->caption(), *controller->lastError());
-    }
-
-    void aControllerGoneDuringRegistrationIsLeftAlone() {
-        Fixture fixture;
-        fixture.service->holdRegister = true;
-        auto controller = fixture.make();
-        QCoro::Task<> task = controller->requestRegistration();
-        QVERIFY(fixture.service->registerEntered.tryAcquire(1, 10000));
-        controller.reset();
-        fixture.service->releaseRegister.release();
-        QCoro::waitFor(task);
-        QCOMPARE(fixture.service->status, LaunchAtLoginStatus::enabled);
     }
 };
 
