@@ -2,18 +2,28 @@
 // One switch on and off of each keep-awake mode (acquire, then release) against the mock inhibit
 // services on private buses, 50 times: the median and the worst, then the same with GNOME's session
 // manager hung (it takes the call and never answers), where the backend must fall back to the next
-// service without keeping the caller waiting for long.
+// service without keeping the caller waiting for long. Beside each, the longest stall of the main
+// thread: an event-loop heartbeat ticks every 4 ms, and the longest gap between two ticks is the
+// longest time nothing else could run (a frame is 16 ms). Last, the same stall during 20 panel
+// opens, each reading the headphones as the panel does, with BlueZ hung (its process stopped).
 
 #include "DBusTestBus.h"
 
+#include "core/HeadphoneSwitchController.h"
+#include "core/InMemoryUserDefaults.h"
 #include "core/PowerFailure.h"
+#include "platform/linux/BluezHeadphoneBackend.h"
 #include "platform/linux/LinuxAssertionBackend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace zorvik;
@@ -22,25 +32,78 @@ using zorvik::testing::DBusTestBus;
 namespace {
 
 constexpr int rounds = 50;
+constexpr int panelOpens = 20;
 const QString mocks = QStringLiteral(ZORVIK_MOCKS_DIR);
 
 struct Figures {
     double median = 0;
     double worst = 0;
+    double stall = 0; // the longest gap between two heartbeat ticks, in ms
     int failures = 0;
 };
+
+// Ticks every 4 ms from the event loop and keeps the longest gap between two ticks since reset().
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(4);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    void reset() {
+        last_ = clock_.nsecsElapsed();
+        longest_ = 0;
+    }
+    double longestMs() const { return double(longest_) / 1e6; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// Lets the event loop run for `ms`, as it does between two clicks.
+void runEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 [[noreturn]] void fail(const QString& why) {
     std::fprintf(stderr, "bench/toggle: %s\n", qPrintable(why));
     std::exit(1);
 }
 
-Figures toggle(LinuxAssertionBackend& backend, PowerMode mode) {
+// Runs `one` `count` times from the event loop, which runs between two rounds as it does between
+// two clicks (watchers and late replies are handled there).
+Figures measure(Heartbeat& heartbeat, int count, const std::function<void(Figures&)>& one) {
     std::vector<double> times;
     Figures figures;
-    for (int i = 0; i < rounds; ++i) {
+    runEventLoop(20);
+    heartbeat.reset();
+    for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
         timer.start();
+        one(figures);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        runEventLoop(10);
+    }
+    figures.stall = heartbeat.longestMs();
+    std::sort(times.begin(), times.end());
+    figures.median = times[times.size() / 2];
+    figures.worst = times.back();
+    return figures;
+}
+
+Figures toggle(Heartbeat& heartbeat, LinuxAssertionBackend& backend, PowerMode mode) {
+    return measure(heartbeat, rounds, [&](Figures& figures) {
         try {
             backend.release(backend.acquire(mode));
         } catch (const PowerFailure& failure) {
@@ -48,18 +111,11 @@ Figures toggle(LinuxAssertionBackend& backend, PowerMode mode) {
                 std::fprintf(stderr, "bench/toggle: a toggle failed: %s\n",
                              qPrintable(failure.description()));
         }
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        // Between two clicks the event loop runs: watchers and late replies are handled there.
-        QCoreApplication::processEvents();
-    }
-    std::sort(times.begin(), times.end());
-    figures.median = times[times.size() / 2];
-    figures.worst = times.back();
-    return figures;
+    });
 }
 
 void print(const char* label, const Figures& figures) {
-    std::printf("%-34s %9.2f ms %9.2f ms%s\n", label, figures.median, figures.worst,
+    std::printf("%-34s %9.2f ms %9.2f ms %9.2f ms%s\n", label, figures.median, figures.worst, figures.stall,
                 figures.failures ? qPrintable(QStringLiteral("   (%1 failed)").arg(figures.failures)) : "");
 }
 
@@ -96,10 +152,11 @@ int main(int argc, char** argv) {
     options.sandboxed = false;
     LinuxAssertionBackend backend(session.connection(), system.connection(), options);
 
+    Heartbeat heartbeat;
     std::printf("bench/toggle: one switch on and off, %d times, against mock services\n", rounds);
-    std::printf("%-34s %12s %12s\n", "", "median", "worst");
-    print("keep the screen on", toggle(backend, PowerMode::keepScreenOn));
-    print("keep working", toggle(backend, PowerMode::keepWorking));
+    std::printf("%-34s %12s %12s %12s\n", "", "median", "worst", "stall");
+    print("keep the screen on", toggle(heartbeat, backend, PowerMode::keepScreenOn));
+    print("keep working", toggle(heartbeat, backend, PowerMode::keepWorking));
 
     // GNOME's session manager now takes every Inhibit and answers an hour later.
     QDBusMessage hang = QDBusMessage::createMethodCall(
@@ -111,8 +168,30 @@ int main(int argc, char** argv) {
         fail(reply.errorMessage());
 
     LinuxAssertionBackend hungBackend(session.connection(), system.connection(), options);
-    print("keep the screen on, GNOME hung", toggle(hungBackend, PowerMode::keepScreenOn));
-    print("keep working, GNOME hung", toggle(hungBackend, PowerMode::keepWorking));
-    std::printf("target: no toggle keeps the main thread for more than 2000 ms\n");
+    print("keep the screen on, GNOME hung", toggle(heartbeat, hungBackend, PowerMode::keepScreenOn));
+    print("keep working, GNOME hung", toggle(heartbeat, hungBackend, PowerMode::keepWorking));
+
+    // BlueZ takes every call and never answers: its process is stopped once it owns its name.
+    const qint64 bluez = system.startMock(QStringLiteral("bluez5"), QStringLiteral("org.bluez"), &error);
+    if (bluez == 0 || !system.waitForMocks(&error))
+        fail(error);
+    ::kill(pid_t(bluez), SIGSTOP);
+    auto defaults = std::make_shared<InMemoryUserDefaults>();
+    HeadphoneSelectionStore(defaults).save(QStringLiteral("00:11:22:33:44:55"));
+    // What a panel open reads: the paired list and the chosen device's state.
+    const Figures opens = measure(heartbeat, panelOpens, [&](Figures&) {
+        HeadphoneSwitchController controller(std::make_unique<BluezHeadphoneBackend>(system.connection()),
+                                             std::make_shared<HeadphoneSelectionStore>(defaults),
+                                             SystemWords::freedesktop());
+        try {
+            controller.pairedHeadphones();
+        } catch (const Failure&) {
+        }
+        controller.refresh();
+    });
+    ::kill(pid_t(bluez), SIGCONT);
+    std::printf("bench/toggle: %d panel opens reading the headphones\n", panelOpens);
+    print("panel open, BlueZ hung", opens);
+    std::printf("target: no main-thread stall longer than 16 ms (one frame)\n");
     return 0;
 }

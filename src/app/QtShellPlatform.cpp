@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QCoroSignal>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -198,8 +199,12 @@ void QtShellPlatform::openLoginItemSettings() {
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
-int QtShellPlatform::runAlert(const Alert& alert) {
-    QMessageBox box;
+QCoro::Task<int> QtShellPlatform::runAlert(Alert alert) {
+    // Opened rather than exec'd: a modal exec would run an event loop of its own, and tasks that
+    // resume inside it would find the shell in the middle of whatever opened the alert. The box
+    // belongs to this task.
+    const auto owned = std::make_unique<QMessageBox>();
+    QMessageBox& box = *owned;
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(WorkModesProductIdentity::displayName);
     box.setText(alert.message);
@@ -230,10 +235,11 @@ int QtShellPlatform::runAlert(const Alert& alert) {
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     box.setEscapeButton(buttons.size() > 1 ? buttons.at(1) : buttons.first());
 
-    box.exec();
+    box.open();
+    co_await qCoro(&box, &QDialog::finished);
     const qsizetype index = buttons.indexOf(box.clickedButton());
     // Closing the box without a button counts as its escape button.
-    return index >= 0 ? int(index) : int(buttons.indexOf(box.escapeButton()));
+    co_return index >= 0 ? int(index) : int(buttons.indexOf(box.escapeButton()));
 }
 
 void QtShellPlatform::activate() {

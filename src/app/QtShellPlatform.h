@@ -55,7 +55,7 @@ public:
     void closePanel() override;
     std::optional<QRect> statusScreenVisibleFrame() const override;
 
-    int runAlert(const Alert& alert) override;
+    QCoro::Task<int> runAlert(Alert alert) override;
     void activate() override;
 
     void observeSession(std::function<void()> resigned, std::function<void()> becameActive) override;

@@ -18,13 +18,13 @@ QList<Alert> ScriptingShellPlatform::endCapture(int capture) {
     return alerts;
 }
 
-int ScriptingShellPlatform::runAlert(const Alert& alert) {
+QCoro::Task<int> ScriptingShellPlatform::runAlert(Alert alert) {
     if (captures_.empty())
-        return shown_.runAlert(alert);
+        co_return co_await shown_.runAlert(std::move(alert));
     for (auto& [capture, alerts] : captures_)
         alerts.append(alert);
     log().write(QStringLiteral("Zorvik scripting: answered with %@"), alert.message);
-    return 0;
+    co_return 0;
 }
 
 void ScriptingShellPlatform::activate() {

@@ -40,7 +40,7 @@ public:
     std::optional<QRect> statusScreenVisibleFrame() const override {
         return shown_.statusScreenVisibleFrame();
     }
-    int runAlert(const Alert& alert) override;
+    QCoro::Task<int> runAlert(Alert alert) override;
     void activate() override;
     void observeSession(std::function<void()> resigned, std::function<void()> becameActive) override {
         shown_.observeSession(std::move(resigned), std::move(becameActive));

@@ -3,16 +3,17 @@
 
 namespace zorvik {
 
-std::optional<PairedHeadphone> HeadphoneBackend::selectedHeadphone(const QString& id) {
-    for (const PairedHeadphone& headphone : pairedHeadphones()) {
+QCoro::Task<std::optional<PairedHeadphone>> HeadphoneBackend::selectedHeadphone(QString id) {
+    const QList<PairedHeadphone> list = co_await pairedHeadphones();
+    for (const PairedHeadphone& headphone : list) {
         if (headphone.id == id)
-            return headphone;
+            co_return headphone;
     }
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
-std::optional<PairedHeadphone> HeadphoneBackend::readBackAfterRequest(const QString& id, bool) {
-    return selectedHeadphone(id);
+QCoro::Task<std::optional<PairedHeadphone>> HeadphoneBackend::readBackAfterRequest(QString id, bool) {
+    co_return co_await selectedHeadphone(std::move(id));
 }
 
 } // namespace zorvik

@@ -22,13 +22,13 @@ HeadphoneSwitchController::HeadphoneSwitchController(std::unique_ptr<HeadphoneBa
       status_(selection_->id() ? HeadphoneStatus::unavailable : HeadphoneStatus::noSelection),
       error_(selection_->warning()), words_(words) {}
 
-QList<PairedHeadphone> HeadphoneSwitchController::pairedHeadphones() {
-    return backend_->pairedHeadphones();
+QCoro::Task<QList<PairedHeadphone>> HeadphoneSwitchController::pairedHeadphones() {
+    co_return co_await backend_->pairedHeadphones();
 }
 
-bool HeadphoneSwitchController::select(const QString& id) {
+QCoro::Task<bool> HeadphoneSwitchController::select(QString id) {
     try {
-        const QList<PairedHeadphone> list = backend_->pairedHeadphones();
+        const QList<PairedHeadphone> list = co_await backend_->pairedHeadphones();
         const auto entry = std::find_if(list.begin(), list.end(),
                                         [&](const PairedHeadphone& headphone) { return headphone.id == id; });
         if (entry == list.end())
@@ -36,45 +36,46 @@ bool HeadphoneSwitchController::select(const QString& id) {
         selection_->save(entry->id);
         status_ = statusOf(*entry);
         error_.reset();
-        return true;
+        co_return true;
     } catch (const Failure& failure) {
         error_ = failure.description();
-        return false;
     }
+    co_return false;
 }
 
-HeadphoneStatus HeadphoneSwitchController::refresh() {
+QCoro::Task<HeadphoneStatus> HeadphoneSwitchController::refresh() {
     const std::optional<QString> id = selection_->id();
     if (!id) {
         status_ = HeadphoneStatus::noSelection;
-        return status_;
+        co_return status_;
     }
     try {
-        const std::optional<PairedHeadphone> headphone = backend_->selectedHeadphone(*id);
+        const std::optional<PairedHeadphone> headphone = co_await backend_->selectedHeadphone(*id);
         status_ = headphone ? statusOf(*headphone) : HeadphoneStatus::unavailable;
     } catch (const Failure& failure) {
         status_ = HeadphoneStatus::unavailable;
         error_ = failure.description();
     }
-    return status_;
+    co_return status_;
 }
 
-bool HeadphoneSwitchController::setConnected(bool connected) {
+QCoro::Task<bool> HeadphoneSwitchController::setConnected(bool connected) {
     const std::optional<QString> id = selection_->id();
     if (!id) {
         error_ = selectFirst;
-        return false;
+        co_return false;
     }
+    std::optional<QString> failed;
     try {
-        const std::optional<PairedHeadphone> current = backend_->selectedHeadphone(*id);
+        const std::optional<PairedHeadphone> current = co_await backend_->selectedHeadphone(*id);
         if (!current) {
             status_ = HeadphoneStatus::unavailable;
             throw HeadphoneFailure(words_.headphonesUnavailable);
         }
         status_ = statusOf(*current);
         if (current->connected != connected)
-            backend_->requestConnection(*id, connected);
-        const std::optional<PairedHeadphone> after = backend_->readBackAfterRequest(*id, connected);
+            co_await backend_->requestConnection(*id, connected);
+        const std::optional<PairedHeadphone> after = co_await backend_->readBackAfterRequest(*id, connected);
         if (!after) {
             status_ = HeadphoneStatus::unavailable;
             throw HeadphoneFailure(disappearedAfterRequest);
@@ -83,36 +84,39 @@ bool HeadphoneSwitchController::setConnected(bool connected) {
         if (after->connected != connected)
             throw HeadphoneFailure(stateNotObserved);
         error_.reset();
-        return true;
+        co_return true;
     } catch (const Failure& failure) {
-        // The status shown next to the reason is a fresh read, not what the failed step saw.
-        refresh();
-        error_ = failure.description();
-        return false;
+        failed = failure.description();
     }
+    // The status shown next to the reason is a fresh read, not what the failed step saw. (Read
+    // outside the handler: a handler cannot wait.)
+    co_await refresh();
+    error_ = failed;
+    co_return false;
 }
 
-bool HeadphoneSwitchController::toggle() {
-    switch (refresh()) {
-    case HeadphoneStatus::connected:
-        return setConnected(false);
-    case HeadphoneStatus::disconnected:
-        return setConnected(true);
-    case HeadphoneStatus::noSelection:
-    case HeadphoneStatus::unavailable:
-        break;
+// The awaited results are named first: GCC 12 leaks the frame of a task awaited inside a switch or
+// if condition.
+QCoro::Task<bool> HeadphoneSwitchController::toggle() {
+    const HeadphoneStatus status = co_await refresh();
+    if (status == HeadphoneStatus::connected || status == HeadphoneStatus::disconnected) {
+        const bool switched = co_await setConnected(status == HeadphoneStatus::disconnected);
+        co_return switched;
     }
     if (!error_)
         error_ = selectAvailableFirst;
-    return false;
+    co_return false;
 }
 
-bool HeadphoneSwitchController::disconnectSelected() {
-    if (refresh() == HeadphoneStatus::connected)
-        return setConnected(false);
+QCoro::Task<bool> HeadphoneSwitchController::disconnectSelected() {
+    const HeadphoneStatus status = co_await refresh();
+    if (status == HeadphoneStatus::connected) {
+        const bool switched = co_await setConnected(false);
+        co_return switched;
+    }
     if (!error_)
         error_ = words_.connectHeadphonesFirst;
-    return false;
+    co_return false;
 }
 
 } // namespace zorvik

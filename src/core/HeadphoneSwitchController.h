@@ -6,6 +6,7 @@
 #include "HeadphoneTypes.h"
 #include "SystemWords.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -15,10 +16,10 @@
 namespace zorvik {
 
 // Connects or disconnects the one chosen pair of headphones and trusts a request only once the new
-// state has been read back. Cheap and short-lived: the shell builds one per action, on the main
-// thread for listing, choosing and refreshing, on a background thread for a connect or disconnect.
-// One thread at a time uses an instance. Nothing is retried by itself: a failure leaves its text in
-// error() and the user decides.
+// state has been read back. Cheap and short-lived: the shell builds one per action and keeps it
+// (in the task that uses it) until the action's task has ended. Every operation is a task on the
+// main thread, since each waits on the Bluetooth service; one operation at a time per instance.
+// Nothing is retried by itself: a failure leaves its text in error() and the user decides.
 class HeadphoneSwitchController {
 public:
     static inline const QString selectFirst = QStringLiteral("Select already-paired headphones first.");
@@ -35,18 +36,18 @@ public:
                               std::shared_ptr<HeadphoneSelectionStore> selection, const SystemWords& words);
 
     // The backend's list, passed through; throws what the backend throws.
-    QList<PairedHeadphone> pairedHeadphones();
+    QCoro::Task<QList<PairedHeadphone>> pairedHeadphones();
     // False once a read found no Bluetooth on this computer at all.
     bool hasBluetooth() const { return backend_->hasBluetooth(); }
     // Chooses a device of the paired list and stores the choice.
-    bool select(const QString& id);
+    QCoro::Task<bool> select(QString id);
     // Reads the chosen device afresh.
-    HeadphoneStatus refresh();
+    QCoro::Task<HeadphoneStatus> refresh();
     // Connects or disconnects the chosen device and reads the result back. A device already in the
     // wanted state gets no request, but is still read back.
-    bool setConnected(bool connected);
-    bool toggle();
-    bool disconnectSelected();
+    QCoro::Task<bool> setConnected(bool connected);
+    QCoro::Task<bool> toggle();
+    QCoro::Task<bool> disconnectSelected();
 
     const std::shared_ptr<HeadphoneSelectionStore>& selection() const { return selection_; }
     HeadphoneStatus status() const { return status_; }

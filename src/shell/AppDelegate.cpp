@@ -7,15 +7,11 @@
 #include "core/FileFailure.h"
 #include "core/MainThread.h"
 
-#include <QCoroFuture>
-#include <QFuture>
 #include <QMetaObject>
-#include <QPromise>
 
 #include <algorithm>
 #include <cerrno>
 #include <exception>
-#include <thread>
 
 namespace zorvik {
 
@@ -62,33 +58,6 @@ QString currentExceptionText() {
     } catch (...) {
         return QStringLiteral("unknown exception");
     }
-}
-
-struct HeadphoneRequestResult {
-    bool ok = false;
-    std::optional<QString> error;
-};
-
-// A connect or disconnect waits for the device (seconds, at worst the backend's bound), so it runs
-// on a thread of its own. The controller goes with it and touches nothing of the shell.
-QFuture<HeadphoneRequestResult>
-setConnectedInBackground(std::unique_ptr<HeadphoneSwitchController> controller, bool connected) {
-    QPromise<HeadphoneRequestResult> promise;
-    QFuture<HeadphoneRequestResult> future = promise.future();
-    std::thread([promise = std::move(promise), controller = std::move(controller), connected]() mutable {
-        promise.start();
-        HeadphoneRequestResult result;
-        try {
-            result.ok = controller->setConnected(connected);
-            result.error = controller->error();
-        } catch (...) {
-            result = {false, currentExceptionText()};
-        }
-        controller.reset();
-        promise.addResult(result);
-        promise.finish();
-    }).detach();
-    return future;
 }
 
 } // namespace
@@ -165,7 +134,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     // once, so the recovery prompt does not wait for the network.
     QMetaObject::invokeMethod(
         this, [this] { refreshFeed(); }, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &AppDelegate::runRecoveryPrompt, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { runRecoveryPrompt(); }, Qt::QueuedConnection);
 }
 
 void AppDelegate::modeTimerFired() {
@@ -390,23 +360,50 @@ void AppDelegate::refreshExternal() {
         bumpRevision();
         return;
     }
-    const std::unique_ptr<HeadphoneSwitchController> controller = makeHeadphoneController();
+    readHeadphones();
+}
+
+// Reads the paired headphones and the chosen one's state, then redraws. The panel shows what it
+// had until the read has ended; a read that a newer one or a request overtook is dropped.
+QCoro::Task<> AppDelegate::readHeadphones() {
+    const Lifetime::Token alive = lifetime_.token();
+    const std::uint64_t read = ++headphoneAccess_;
+    std::unique_ptr<HeadphoneSwitchController> controller;
     try {
-        headphones_ = controller->pairedHeadphones();
-    } catch (const Failure& failure) {
+        controller = makeHeadphoneController();
+    } catch (...) {
         headphones_.clear();
         headphoneError_ = headphoneReadError(store_->words());
-        platform_.log().write(QStringLiteral("Zorvik Bluetooth read: %@"), failure.description());
+        platform_.log().write(QStringLiteral("Zorvik Bluetooth read: %@"), currentExceptionText());
+        bumpRevision();
+        co_return;
+    }
+    QList<PairedHeadphone> headphones;
+    std::optional<QString> readFailure;
+    try {
+        headphones = co_await controller->pairedHeadphones();
+    } catch (const Failure& failure) {
+        readFailure = failure.description();
+    }
+    if (!alive || read != headphoneAccess_)
+        co_return;
+    headphones_ = headphones;
+    if (readFailure) {
+        headphoneError_ = headphoneReadError(store_->words());
+        platform_.log().write(QStringLiteral("Zorvik Bluetooth read: %@"), *readFailure);
     }
     // An empty list without Bluetooth says so, instead of an empty picker.
     if (!controller->hasBluetooth()) {
         headphoneError_ = bluetoothUnavailableError;
         bumpRevision();
-        return;
+        co_return;
     }
     if (headphoneError_ == bluetoothUnavailableError)
         headphoneError_.reset();
-    headphoneStatus_ = controller->refresh();
+    const HeadphoneStatus status = co_await controller->refresh();
+    if (!alive || read != headphoneAccess_)
+        co_return;
+    headphoneStatus_ = status;
     // A read that works leaves an earlier failure shown: only a new choice or request clears it.
     if (const std::optional<QString>& error = controller->error()) {
         headphoneError_ = headphoneStatusError;
@@ -419,8 +416,17 @@ void AppDelegate::uiSelectHeadphone(const QString& id) {
     assertMainThread("AppDelegate::uiSelectHeadphone");
     if (headphoneBusy_ || !headphoneBackend_)
         return;
+    selectHeadphone(id);
+}
+
+QCoro::Task<> AppDelegate::selectHeadphone(QString id) {
+    const Lifetime::Token alive = lifetime_.token();
+    const std::uint64_t access = ++headphoneAccess_;
     const std::unique_ptr<HeadphoneSwitchController> controller = makeHeadphoneController();
-    if (controller->select(id)) {
+    const bool selected = co_await controller->select(id);
+    if (!alive || access != headphoneAccess_)
+        co_return;
+    if (selected) {
         headphoneError_.reset();
         headphoneStatus_ = controller->status();
     } else {
@@ -438,37 +444,41 @@ void AppDelegate::uiSetHeadphoneConnected(bool connected) {
     if (headphoneStatus_ != HeadphoneStatus::connected && headphoneStatus_ != HeadphoneStatus::disconnected)
         return;
     headphoneBusy_ = true;
+    // A read still under way would overwrite what the request finds.
+    ++headphoneAccess_;
     headphoneError_.reset();
     // The panel shows the request running, with the headphone controls disabled.
     bumpRevision();
     runHeadphoneRequest(connected);
 }
 
+// A connect or disconnect waits for the device (seconds, at worst the backend's bound) in a task
+// on the main thread; the controller lives in the task and touches nothing of the shell.
 QCoro::Task<> AppDelegate::runHeadphoneRequest(bool connected) {
     const Lifetime::Token alive = lifetime_.token();
-    HeadphoneRequestResult result;
+    bool ok = false;
+    std::optional<QString> error;
     try {
-        // Built here, where the selection is read from the user defaults; used only on the worker.
-        // Named, not a temporary of the co_await expression, which GCC 12 destroys twice.
-        QFuture<HeadphoneRequestResult> request =
-            setConnectedInBackground(makeHeadphoneController(), connected);
-        result = co_await request;
+        const std::unique_ptr<HeadphoneSwitchController> controller = makeHeadphoneController();
+        ok = co_await controller->setConnected(connected);
+        error = controller->error();
     } catch (...) {
         // Not even started: the request still ends here, or the headphones stay busy for good.
-        result = {false, currentExceptionText()};
+        ok = false;
+        error = currentExceptionText();
     }
     if (!alive)
         co_return;
     headphoneBusy_ = false;
-    if (result.ok)
+    if (ok)
         headphoneError_.reset();
     else
         headphoneError_ = headphoneRequestError(store_->words(), connected);
-    if (result.error)
+    if (error)
         platform_.log().write(QStringLiteral("Zorvik Bluetooth ") +
                                   (connected ? QStringLiteral("connect") : QStringLiteral("disconnect")) +
                                   QStringLiteral(": %@"),
-                              *result.error);
+                              *error);
     refreshExternal();
 }
 
@@ -572,9 +582,11 @@ QCoro::Task<> AppDelegate::runPrivacyRequest() {
         if (technical)
             logError(detail);
         platform_.activate();
-        runAlert({store_->words().lockNotConfirmed,
-                  detail.isEmpty() || technical ? store_->words().lockYourself : detail,
-                  {okButton}});
+        // Named, not a braced list inside the co_await, which GCC 12 cannot compile.
+        Alert alert{store_->words().lockNotConfirmed,
+                    detail.isEmpty() || technical ? store_->words().lockYourself : detail,
+                    {okButton}};
+        co_await runAlert(std::move(alert));
     }
     if (alive)
         privacyRequestRunning_ = false;
@@ -655,10 +667,10 @@ void AppDelegate::resolvePendingRecovery() {
         refresh();
 }
 
-void AppDelegate::runRecoveryPrompt() {
+QCoro::Task<> AppDelegate::runRecoveryPrompt() {
     assertMainThread("AppDelegate::runRecoveryPrompt");
     if (!hasPendingRecovery())
-        return;
+        co_return;
     const std::optional<FileFailure> unreadable = recovery_->readFailure();
     const bool corrupt = recovery_->isCorrupt();
     if (unreadable)
@@ -683,11 +695,11 @@ void AppDelegate::runRecoveryPrompt() {
                     {QStringLiteral("安全還原"), later}};
     const Lifetime::Token alive = lifetime_.token();
     platform_.activate();
-    const int pressed = runAlert(alert);
+    const int pressed = co_await runAlert(alert);
     // The event loop ran while the alert was up: the panel may have settled it meanwhile.
     if (!alive || pressed != 0 || corrupt != recovery_->isCorrupt() ||
         unreadable.has_value() != recovery_->readFailure().has_value())
-        return;
+        co_return;
     resolvePendingRecovery();
 }
 
@@ -784,12 +796,14 @@ QString AppDelegate::forUser(const QString& detail) const {
     return plainWords(detail, store_->words().namesInSentences).text;
 }
 
-int AppDelegate::runAlert(Alert alert) {
+// Callers that only tell the user something let the task run on by itself; the alert stays up
+// while the shell goes on.
+QCoro::Task<int> AppDelegate::runAlert(Alert alert) {
     if (QString plain = forUser(alert.informativeText); plain != alert.informativeText) {
         logError(alert.informativeText);
         alert.informativeText = std::move(plain);
     }
-    return platform_.runAlert(alert);
+    co_return co_await platform_.runAlert(std::move(alert));
 }
 
 void AppDelegate::logNewError(const std::optional<QString>& before) {

@@ -143,7 +143,8 @@ public:
     // Re-reads the login item and, unless a request runs, the headphones; then redraws.
     void refreshExternal();
     void uiSelectHeadphone(const QString& id);
-    // Asks for a connection (true) or a disconnection of the chosen headphones, on a worker thread.
+    // Asks for a connection (true) or a disconnection of the chosen headphones, in a task that waits
+    // for the device.
     void uiSetHeadphoneConnected(bool connected);
     void uiRequestLaunchAtLogin();
     void disableLaunchAtLogin();
@@ -181,7 +182,7 @@ Q_SIGNALS:
 private:
     void bumpRevision();
     // Every alert goes through here: its text in the user's words, the details in the log.
-    int runAlert(Alert alert);
+    QCoro::Task<int> runAlert(Alert alert);
     // Logs a failure's details as "Zorvik operation error: %@", not twice in a row.
     void logError(const QString& detail);
     // Logs the store's failure when it is not `before` and the banner leaves part of it out.
@@ -192,6 +193,8 @@ private:
     void updateStatusItem();
     QStringList modesKeepingAwake() const;
     std::unique_ptr<HeadphoneSwitchController> makeHeadphoneController() const;
+    QCoro::Task<> readHeadphones();
+    QCoro::Task<> selectHeadphone(QString id);
     QCoro::Task<> runHeadphoneRequest(bool connected);
     void runLaunchAtLoginRequest();
     void refreshFeed();
@@ -199,7 +202,7 @@ private:
     // the wait when the shell is gone by then.
     QCoro::Task<> redrawAfter(QCoro::Task<> work);
     void modeTimerFired();
-    void runRecoveryPrompt();
+    QCoro::Task<> runRecoveryPrompt();
     // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
     // the operation that may have caused them has returned.
     void queueSystemStateCheck();
@@ -226,6 +229,9 @@ private:
     HeadphoneStatus headphoneStatus_ = HeadphoneStatus::noSelection;
     std::optional<QString> headphoneError_;
     bool headphoneBusy_ = false;
+    // Counts headphone reads, choices and requests: a read's result is kept only if nothing newer
+    // began meanwhile.
+    std::uint64_t headphoneAccess_ = 0;
     std::unique_ptr<RepeatingTimer> modeTimer_;
     PresentationAppearancePreference presentationAppearancePreference_ =
         PresentationAppearancePreference::keepCurrent;

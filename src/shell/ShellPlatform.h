@@ -84,9 +84,11 @@ public:
     // without a screen.
     virtual std::optional<QRect> statusScreenVisibleFrame() const = 0;
 
-    // Runs the alert modally and returns the index of the pressed button (0 = first). Timers and
-    // main-thread tasks keep running while it is up.
-    virtual int runAlert(const Alert& alert) = 0;
+    // Opens the alert and completes with the index of the pressed button (0 = first) once it is
+    // answered. No event loop runs under it: the caller's task suspends, and timers and other
+    // main-thread tasks go on as usual while it is up. Taken by value: the task outlives the
+    // caller's expression.
+    virtual QCoro::Task<int> runAlert(Alert alert) = 0;
     // Brings the application to the front, taking focus from others.
     virtual void activate() = 0;
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextLayout>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -42,6 +44,9 @@ struct AlertDriver {
     int informativeWidth = 0;
     QImage picture;
     bool answered = false;
+    // How many event loops ran inside each other when the alert was up: an alert that runs one of
+    // its own (a modal exec) resumes suspended tasks inside it.
+    int loopLevel = -1;
 
     void armFor(QObject* context) {
         auto* timer = new QTimer(context);
@@ -52,6 +57,7 @@ struct AlertDriver {
                 return;
             timer->stop();
             timer->deleteLater();
+            loopLevel = QThread::currentThread()->loopLevel();
             shownText = box->text();
             shownInformative = box->informativeText();
             shownTitle = box->windowTitle();
@@ -177,8 +183,8 @@ private Q_SLOTS:
         driver.press = press;
         QObject context;
         driver.armFor(&context);
-        const int pressed = platform.runAlert(
-            {QStringLiteral("無法變更螢幕保持亮著"), QStringLiteral("請再試一次"), buttons});
+        const int pressed = QCoro::waitFor(platform.runAlert(
+            {QStringLiteral("無法變更螢幕保持亮著"), QStringLiteral("請再試一次"), buttons}));
 
         QVERIFY2(driver.answered, "no alert was shown");
         QCOMPARE(pressed, expected);
@@ -188,6 +194,22 @@ private Q_SLOTS:
         QCOMPARE(driver.shownText, QStringLiteral("無法變更螢幕保持亮著"));
         QCOMPARE(driver.shownInformative, QStringLiteral("請再試一次"));
         QCOMPARE(driver.shownTitle, QStringLiteral("Zorvik Work Modes"));
+    }
+
+    // The alert is open while the caller goes on: no event loop of its own runs under it, and its
+    // answer arrives once a button is pressed.
+    void alertRunsNoEventLoopOfItsOwn() {
+        QtShellPlatform platform(std::make_unique<CapturingSystemLog>());
+        AlertDriver driver;
+        driver.press = QStringLiteral("稍後");
+        QObject context;
+        driver.armFor(&context);
+        auto pending = platform.runAlert(
+            {QStringLiteral("無法變更螢幕保持亮著"), QStringLiteral("請再試一次"),
+             {QStringLiteral("好"), QStringLiteral("稍後")}});
+        QTRY_VERIFY2(driver.answered, "no alert was shown");
+        QCOMPARE(driver.loopLevel, 0);
+        QCOMPARE(QCoro::waitFor(pending), 1);
     }
 
     // A service name or an object path in an alert stays on one line, wherever the sentence before it
@@ -221,7 +243,8 @@ private Q_SLOTS:
         driver.press = QStringLiteral("好");
         QObject context;
         driver.armFor(&context);
-        platform.runAlert({QStringLiteral("無法變更螢幕保持亮著"), informative, {QStringLiteral("好")}});
+        QCoro::waitFor(
+            platform.runAlert({QStringLiteral("無法變更螢幕保持亮著"), informative, {QStringLiteral("好")}}));
         QVERIFY2(driver.answered, "no alert was shown");
 
         // What the user reads is the text itself: the joiners have no width.
@@ -347,8 +370,8 @@ private Q_SLOTS:
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                 box->done(0);
         });
-        platform.runAlert(
-            {QStringLiteral("無法變更桌面顯示"), QStringLiteral("請再試一次"), {QStringLiteral("好")}});
+        QCoro::waitFor(platform.runAlert(
+            {QStringLiteral("無法變更桌面顯示"), QStringLiteral("請再試一次"), {QStringLiteral("好")}}));
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
         timer->invalidate();
         const int stopped = ticks;

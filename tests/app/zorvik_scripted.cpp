@@ -74,13 +74,13 @@ public:
     void closePanel() override {}
     std::optional<QRect> statusScreenVisibleFrame() const override { return std::nullopt; }
 
-    int runAlert(const Alert& alert) override {
+    QCoro::Task<int> runAlert(Alert alert) override {
         // Only the recovery prompt offers to deal with it later.
         const int pressed = alert.buttons.contains(laterButton) ? recoveryAnswer_ : 0;
         say(QStringLiteral("alert %1 | %2 -> %3")
                 .arg(alert.message, oneLine(alert.informativeText))
                 .arg(pressed));
-        return pressed;
+        co_return pressed;
     }
     void activate() override {}
 

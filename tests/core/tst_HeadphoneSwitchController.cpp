@@ -6,6 +6,7 @@
 
 #include "FakeHeadphoneBackend.h"
 
+#include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -179,9 +180,9 @@ private Q_SLOTS:
         const PairedHeadphone first{chosen, QStringLiteral("first"), true};
         state->devices = {device(other, false), first, {chosen, QStringLiteral("second"), false}};
         FakeHeadphoneBackend backend(state);
-        QCOMPARE(backend.selectedHeadphone(chosen), OptionalHeadphone(first));
-        QCOMPARE(backend.readBackAfterRequest(chosen, false), OptionalHeadphone(first));
-        QCOMPARE(backend.selectedHeadphone(chosen.toUpper()), OptionalHeadphone());
+        QCOMPARE(QCoro::waitFor(backend.selectedHeadphone(chosen)), OptionalHeadphone(first));
+        QCOMPARE(QCoro::waitFor(backend.readBackAfterRequest(chosen, false)), OptionalHeadphone(first));
+        QCOMPARE(QCoro::waitFor(backend.selectedHeadphone(chosen.toUpper())), OptionalHeadphone());
     }
 
     void select_data() {
@@ -213,7 +214,7 @@ private Q_SLOTS:
         // A choice is stored already, so a refused select shows that it stays.
         Rig rig({device(chosen, true), device(other, false)});
         rig.state->listFailure = listFailure;
-        QCOMPARE(rig.controller->select(id), selected);
+        QCOMPARE(QCoro::waitFor(rig.controller->select(id)), selected);
         QCOMPARE(rig.controller->status(), status);
         QCOMPARE(rig.controller->error(), error);
         QCOMPARE(rig.selection->id(), OptionalText(selected ? id : chosen));
@@ -228,7 +229,7 @@ private Q_SLOTS:
         Controller controller(std::make_unique<FakeHeadphoneBackend>(rig.state), rig.selection,
                               SystemWords::macOS());
         QCOMPARE(controller.error(), OptionalText(HeadphoneSelectionStore::unreadableWarning));
-        QVERIFY(controller.select(chosen));
+        QVERIFY(QCoro::waitFor(controller.select(chosen)));
         QCOMPARE(controller.error(), OptionalText());
         QCOMPARE(rig.selection->warning(), OptionalText());
     }
@@ -264,9 +265,9 @@ private Q_SLOTS:
         QFETCH(OptionalText, error);
 
         Rig rig(devices, stored);
-        QVERIFY(!rig.controller->select(QStringLiteral("not there")));
+        QVERIFY(!QCoro::waitFor(rig.controller->select(QStringLiteral("not there"))));
         rig.state->listFailure = listFailure;
-        QCOMPARE(rig.controller->refresh(), status);
+        QCOMPARE(QCoro::waitFor(rig.controller->refresh()), status);
         QCOMPARE(rig.controller->status(), status);
         QCOMPARE(rig.controller->error(), error);
     }
@@ -333,7 +334,7 @@ private Q_SLOTS:
         rig.state->requestFailure = requestFailure;
         rig.state->requestsTakeEffect = takesEffect;
         rig.state->readBack = readBack;
-        QCOMPARE(rig.controller->setConnected(wanted), succeeded);
+        QCOMPARE(QCoro::waitFor(rig.controller->setConnected(wanted)), succeeded);
         QCOMPARE(rig.controller->status(), status);
         QCOMPARE(rig.controller->error(), error);
         QCOMPARE(rig.state->requests.size(), requests);
@@ -346,10 +347,10 @@ private Q_SLOTS:
     void successClearsAnEarlierError() {
         Rig rig({device(chosen, false)});
         rig.state->requestFailure = backendMessage;
-        QVERIFY(!rig.controller->setConnected(true));
+        QVERIFY(!QCoro::waitFor(rig.controller->setConnected(true)));
         QCOMPARE(rig.controller->error(), OptionalText(backendMessage));
         rig.state->requestFailure.reset();
-        QVERIFY(rig.controller->setConnected(true));
+        QVERIFY(QCoro::waitFor(rig.controller->setConnected(true)));
         QCOMPARE(rig.controller->error(), OptionalText());
         QCOMPARE(rig.state->requests.size(), 2); // nothing is retried by itself
     }
@@ -407,7 +408,7 @@ private Q_SLOTS:
 
         Rig rig(devices, stored);
         rig.state->listFailure = listFailure;
-        QCOMPARE(toggle ? rig.controller->toggle() : rig.controller->disconnectSelected(), succeeded);
+        QCOMPARE(QCoro::waitFor(toggle ? rig.controller->toggle() : rig.controller->disconnectSelected()), succeeded);
         QCOMPARE(rig.controller->status(), status);
         QCOMPARE(rig.controller->error(), error);
         QList<bool> sent;
@@ -422,8 +423,8 @@ private Q_SLOTS:
         auto state = std::make_shared<FakeHeadphoneBackend::State>();
         Controller controller(std::make_unique<FakeHeadphoneBackend>(state),
                               std::make_shared<HeadphoneSelectionStore>(defaults), SystemWords::macOS());
-        QVERIFY(!controller.toggle());
-        QVERIFY(!controller.disconnectSelected());
+        QVERIFY(!QCoro::waitFor(controller.toggle()));
+        QVERIFY(!QCoro::waitFor(controller.disconnectSelected()));
         QCOMPARE(controller.error(), OptionalText(HeadphoneSelectionStore::unreadableWarning));
     }
 };

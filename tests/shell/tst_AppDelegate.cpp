@@ -63,11 +63,11 @@ struct FeatureFixture : Fixture {
     ~FeatureFixture() {
         // A request still held would outlive the test.
         if (shell.headphoneBusy()) {
-            features.gate->release.release();
+            features.gate->open();
             requestEnded();
         }
     }
-    // Waits for the worker's request to come back; how long it takes is of no interest.
+    // Waits for the request's task to end; how long it takes is of no interest.
     bool requestEnded() {
         for (int i = 0; i < 6000 && shell.headphoneBusy(); ++i)
             QTest::qWait(10);
@@ -760,7 +760,7 @@ private Q_SLOTS:
         f.shell.uiSetHeadphoneConnected(!connectedBefore);
         QVERIFY(f.shell.headphoneBusy());
         QCOMPARE(f.shell.panelRevision(), revision + 1);
-        QVERIFY(f.features.gate->entered.tryAcquire(1, 60000));
+        QCOMPARE(f.features.gate->entered, 1);
         // Nothing else reaches the headphones while the request runs.
         f.features.headphones->listFailure = QStringLiteral("unreadable");
         f.shell.uiSetHeadphoneConnected(!connectedBefore);
@@ -770,10 +770,12 @@ private Q_SLOTS:
         QVERIFY(f.shell.headphoneBusy());
         f.features.headphones->listFailure.reset();
 
-        f.features.gate->release.release();
+        f.features.gate->open();
         QVERIFY(f.requestEnded());
         QCOMPARE(f.features.headphones->requests,
                  (QList<std::pair<QString, bool>>{{headphonesId, !connectedBefore}}));
+        // A task on the main thread waits for the device; no worker thread is left behind.
+        QVERIFY(!f.features.gate->offMainThread);
         QCOMPARE(f.shell.headphoneError().value_or(QString()), banner);
         QCOMPARE(f.platform.systemLog.lines, logLine.isEmpty() ? QStringList() : QStringList{logLine});
         const bool connectedAfter =

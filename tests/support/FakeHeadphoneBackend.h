@@ -13,9 +13,9 @@
 
 namespace zorvik::testing {
 
-// A scriptable HeadphoneBackend. The test keeps the state; the controller owns the backend. Reads
-// and the read-back use the interface's default implementations unless a failure or a read-back
-// result is scripted, so those defaults are exercised too.
+// A scriptable HeadphoneBackend whose tasks end at once. The test keeps the state; the controller
+// owns the backend. Reads and the read-back use the interface's default implementations unless a
+// failure or a read-back result is scripted, so those defaults are exercised too.
 class FakeHeadphoneBackend final : public HeadphoneBackend {
 public:
     struct State {
@@ -36,32 +36,33 @@ public:
 
     explicit FakeHeadphoneBackend(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-    QList<PairedHeadphone> pairedHeadphones() override {
+    QCoro::Task<QList<PairedHeadphone>> pairedHeadphones() override {
         if (state_->listFailure)
             throw HeadphoneFailure(*state_->listFailure);
-        return state_->devices;
+        // A copy: QCoro's co_return of a non-const lvalue moves from it.
+        co_return QList<PairedHeadphone>(state_->devices);
     }
 
     bool hasBluetooth() const override { return state_->hasBluetooth; }
 
-    void requestConnection(const QString& id, bool connected) override {
+    QCoro::Task<> requestConnection(QString id, bool connected) override {
         state_->requests.append({id, connected});
         if (state_->requestFailure)
             throw HeadphoneFailure(*state_->requestFailure);
         if (!state_->requestsTakeEffect)
-            return;
+            co_return;
         for (PairedHeadphone& device : state_->devices) {
             if (device.id == id)
                 device.connected = connected;
         }
     }
 
-    std::optional<PairedHeadphone> readBackAfterRequest(const QString& id, bool connected) override {
+    QCoro::Task<std::optional<PairedHeadphone>> readBackAfterRequest(QString id, bool connected) override {
         if (state_->readBackFailure)
             throw HeadphoneFailure(*state_->readBackFailure);
         if (state_->readBack)
-            return *state_->readBack;
-        return HeadphoneBackend::readBackAfterRequest(id, connected);
+            co_return std::optional<PairedHeadphone>(*state_->readBack);
+        co_return co_await HeadphoneBackend::readBackAfterRequest(std::move(id), connected);
     }
 
 private:

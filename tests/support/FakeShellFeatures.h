@@ -13,12 +13,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSemaphore>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
 
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace zorvik::testing {
 
@@ -69,27 +74,39 @@ public:
 };
 
 // A headphone backend over FakeHeadphoneBackend whose connect or disconnect request can be held
-// (on the shell's worker thread) until the test releases it.
+// (its task waits) until the test opens the gate.
 class HeldHeadphoneBackend final : public HeadphoneBackend {
 public:
     struct Gate {
+        Gate() { promise.start(); }
         bool hold = false;
-        QSemaphore entered;
-        QSemaphore release;
+        int entered = 0; // requests that reached the gate while it held
+        // A request that ran on another thread than the main one.
+        bool offMainThread = false;
+        QPromise<void> promise;
+        bool opened = false;
+        void open() {
+            if (!std::exchange(opened, true))
+                promise.finish();
+        }
     };
     HeldHeadphoneBackend(std::shared_ptr<FakeHeadphoneBackend::State> state, std::shared_ptr<Gate> gate)
         : fake_(std::move(state)), gate_(std::move(gate)) {}
-    QList<PairedHeadphone> pairedHeadphones() override { return fake_.pairedHeadphones(); }
+    QCoro::Task<QList<PairedHeadphone>> pairedHeadphones() override { return fake_.pairedHeadphones(); }
     bool hasBluetooth() const override { return fake_.hasBluetooth(); }
-    void requestConnection(const QString& id, bool connected) override {
-        if (gate_->hold) {
-            gate_->entered.release();
-            gate_->release.acquire();
+    QCoro::Task<> requestConnection(QString id, bool connected) override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            gate_->offMainThread = true;
+        if (gate_->hold && !gate_->opened) {
+            ++gate_->entered;
+            const std::shared_ptr<Gate> gate = gate_;
+            QFuture<void> opened = gate->promise.future();
+            co_await opened;
         }
-        fake_.requestConnection(id, connected);
+        co_await fake_.requestConnection(std::move(id), connected);
     }
-    std::optional<PairedHeadphone> readBackAfterRequest(const QString& id, bool connected) override {
-        return fake_.readBackAfterRequest(id, connected);
+    QCoro::Task<std::optional<PairedHeadphone>> readBackAfterRequest(QString id, bool connected) override {
+        return fake_.readBackAfterRequest(std::move(id), connected);
     }
 
 private:

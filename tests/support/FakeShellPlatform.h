@@ -73,10 +73,11 @@ public:
     }
     std::optional<QRect> statusScreenVisibleFrame() const override { return screenFrame; }
 
-    int runAlert(const Alert& alert) override {
+    // Answers at once, so the caller goes on as if the user had pressed the button straight away.
+    QCoro::Task<int> runAlert(Alert alert) override {
         alerts << alert;
         events << QStringLiteral("alert:") + alert.message;
-        return whileAlertIsUp ? whileAlertIsUp(alert) : answer;
+        co_return whileAlertIsUp ? whileAlertIsUp(alert) : answer;
     }
     void activate() override { events << QStringLiteral("activate"); }
 

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BluezHeadphoneBackend.h"
 
+#include "DBusCall.h"
+
 #include "core/HeadphoneFailure.h"
 
+#include <QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -10,10 +13,11 @@
 #include <QDeadlineTimer>
 #include <QMap>
 #include <QSet>
-#include <QThread>
+#include <QObject>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <chrono>
 
 namespace zorvik {
 
@@ -55,6 +59,30 @@ bool boolProperty(const QVariantMap& properties, const QString& name) {
     return properties.value(name).toBool();
 }
 
+// Turns BlueZ's PropertiesChanged on any of its objects into a signal a task can wait for.
+class PropertiesChangedNotice final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PropertiesChangedNotice(QDBusConnection bus) : bus_(std::move(bus)) {
+        bus_.connect(bluezService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                     QStringLiteral("PropertiesChanged"), this, SLOT(arrived()));
+    }
+    ~PropertiesChangedNotice() override {
+        bus_.disconnect(bluezService, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                        QStringLiteral("PropertiesChanged"), this, SLOT(arrived()));
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private Q_SLOTS:
+    void arrived() { Q_EMIT changed(); }
+
+private:
+    QDBusConnection bus_;
+};
+
 } // namespace
 
 BluezHeadphoneBackend::BluezHeadphoneBackend() : BluezHeadphoneBackend(QDBusConnection::systemBus()) {}
@@ -65,13 +93,13 @@ QString BluezHeadphoneBackend::requestFailedText(const QString& errorName) {
     return QStringLiteral("Bluetooth request failed (%1). Retry explicitly.").arg(errorName);
 }
 
-BluezHeadphoneBackend::Snapshot BluezHeadphoneBackend::read() const {
+QCoro::Task<BluezHeadphoneBackend::Snapshot> BluezHeadphoneBackend::read() const {
     QDBusMessage message = QDBusMessage::createMethodCall(
         bluezService, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
         QStringLiteral("GetManagedObjects"));
     // Reading the headphones never starts the Bluetooth daemon: not running reads as no devices.
     message.setAutoStartService(false);
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, readTimeoutMs);
+    const QDBusMessage reply = co_await callBounded(bus_, message, std::chrono::milliseconds(readTimeoutMs));
     Snapshot snapshot;
     // No daemon, or a daemon without an adapter: this computer has no Bluetooth to offer. A read
     // that failed otherwise (a timeout, say) tells nothing either way.
@@ -80,7 +108,7 @@ BluezHeadphoneBackend::Snapshot BluezHeadphoneBackend::read() const {
         error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         hasBluetooth_ = false;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{oa{sa{sv}}}"))
-        return snapshot;
+        co_return snapshot;
     const auto objects = qdbus_cast<ManagedObjects>(reply.arguments().value(0));
     hasBluetooth_ =
         std::any_of(objects.cbegin(), objects.cend(), [](const QMap<QString, QVariantMap>& object) {
@@ -108,7 +136,7 @@ BluezHeadphoneBackend::Snapshot BluezHeadphoneBackend::read() const {
         device.headphone = isHeadphone(properties);
         snapshot.devices.append(device);
     }
-    return snapshot;
+    co_return snapshot;
 }
 
 QList<BluezHeadphoneBackend::Device> BluezHeadphoneBackend::headphones(const Snapshot& snapshot) {
@@ -124,32 +152,33 @@ QList<BluezHeadphoneBackend::Device> BluezHeadphoneBackend::headphones(const Sna
     return found;
 }
 
-QList<PairedHeadphone> BluezHeadphoneBackend::pairedHeadphones() {
+QCoro::Task<QList<PairedHeadphone>> BluezHeadphoneBackend::pairedHeadphones() {
     QList<PairedHeadphone> list;
-    for (const Device& device : headphones(read()))
+    const Snapshot snapshot = co_await read();
+    for (const Device& device : headphones(snapshot))
         list.append({device.id, device.name.isEmpty() ? unnamedHeadphones : device.name, device.connected});
     std::stable_sort(list.begin(), list.end(),
                      [](const PairedHeadphone& a, const PairedHeadphone& b) { return a.id < b.id; });
-    return list;
+    co_return list;
 }
 
-std::optional<PairedHeadphone> BluezHeadphoneBackend::selectedHeadphone(const QString& id) {
-    const Snapshot snapshot = read();
+QCoro::Task<std::optional<PairedHeadphone>> BluezHeadphoneBackend::selectedHeadphone(QString id) {
+    const Snapshot snapshot = co_await read();
     for (const Device& device : headphones(snapshot)) {
         if (device.id == id)
-            return PairedHeadphone{device.id, device.name.isEmpty() ? unnamedHeadphones : device.name,
-                                   device.connected};
+            co_return PairedHeadphone{device.id, device.name.isEmpty() ? unnamedHeadphones : device.name,
+                                      device.connected};
     }
     for (const Device& device : snapshot.devices) {
         if (device.id == id && device.paired)
-            return PairedHeadphone{id, device.name.isEmpty() ? unnamedSelection : device.name,
-                                   device.connected};
+            co_return PairedHeadphone{id, device.name.isEmpty() ? unnamedSelection : device.name,
+                                      device.connected};
     }
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
-void BluezHeadphoneBackend::requestConnection(const QString& id, bool connected) {
-    const Snapshot snapshot = read();
+QCoro::Task<> BluezHeadphoneBackend::requestConnection(QString id, bool connected) {
+    const Snapshot snapshot = co_await read();
     const QList<Device> candidates = connected ? headphones(snapshot) : snapshot.devices;
     const auto device = std::find_if(candidates.cbegin(), candidates.cend(), [&](const Device& candidate) {
         return candidate.id == id && (connected || (candidate.paired && candidate.connected));
@@ -157,30 +186,37 @@ void BluezHeadphoneBackend::requestConnection(const QString& id, bool connected)
     if (device == candidates.cend() || !device->paired)
         throw HeadphoneFailure(noLongerSupported);
     if (device->connected == connected)
-        return;
+        co_return;
     if (!snapshot.adapterPowered.value(device->adapter, false))
         throw HeadphoneFailure(bluetoothOff);
 
     const QDBusMessage message =
         QDBusMessage::createMethodCall(bluezService, device->path, deviceInterface,
                                        connected ? QStringLiteral("Connect") : QStringLiteral("Disconnect"));
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, requestTimeoutMs);
+    const QDBusMessage reply =
+        co_await callBounded(bus_, message, std::chrono::milliseconds(requestTimeoutMs));
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw HeadphoneFailure(requestFailedText(reply.errorName()));
 }
 
-std::optional<PairedHeadphone> BluezHeadphoneBackend::readBackAfterRequest(const QString& id,
-                                                                           bool connected) {
+QCoro::Task<std::optional<PairedHeadphone>> BluezHeadphoneBackend::readBackAfterRequest(QString id,
+                                                                                        bool connected) {
     if (connected)
-        return selectedHeadphone(id);
+        co_return co_await selectedHeadphone(id);
     // BlueZ may answer Disconnect before the link is down; wait for it to show, but not forever.
+    // Its PropertiesChanged says when to look again; a notice that slips past is caught by the
+    // next look at the latest disconnectPollMs later.
     const QDeadlineTimer deadline(disconnectReadBackMs);
-    std::optional<PairedHeadphone> headphone = selectedHeadphone(id);
+    PropertiesChangedNotice notice(bus_);
+    std::optional<PairedHeadphone> headphone = co_await selectedHeadphone(id);
     while (headphone && headphone->connected && !deadline.hasExpired()) {
-        QThread::msleep(disconnectPollMs);
-        headphone = selectedHeadphone(id);
+        const auto wait = std::chrono::milliseconds(std::min<qint64>(disconnectPollMs, deadline.remainingTime()));
+        co_await qCoro(&notice, &PropertiesChangedNotice::changed, wait);
+        headphone = co_await selectedHeadphone(id);
     }
-    return headphone;
+    co_return headphone;
 }
 
 } // namespace zorvik
+
+#include "BluezHeadphoneBackend.moc"

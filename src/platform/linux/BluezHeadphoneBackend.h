@@ -19,9 +19,10 @@ namespace zorvik {
 // "audio-headset". An id is the lower-case address. It never pairs, unpairs or powers an adapter:
 // with the adapter off it says so and leaves the switch to the user.
 //
-// Nothing is kept between calls. Every call blocks its thread for a bounded time and works from any
-// thread: a read waits at most readTimeoutMs, a connect or disconnect at most requestTimeoutMs, and
-// the read-back after a disconnect polls for up to disconnectReadBackMs.
+// Nothing is kept between calls. Every call is a task on the main thread that never blocks it: a
+// read waits at most readTimeoutMs for BlueZ, a connect or disconnect at most requestTimeoutMs, and
+// the read-back after a disconnect waits up to disconnectReadBackMs for the device to show it,
+// woken by BlueZ's PropertiesChanged and reading again at least every disconnectPollMs.
 class BluezHeadphoneBackend final : public HeadphoneBackend {
 public:
     static constexpr int readTimeoutMs = 2000;
@@ -42,18 +43,18 @@ public:
     explicit BluezHeadphoneBackend(QDBusConnection systemBus);
 
     // Sorted by id; empty when BlueZ cannot be read.
-    QList<PairedHeadphone> pairedHeadphones() override;
+    QCoro::Task<QList<PairedHeadphone>> pairedHeadphones() override;
     // A headphone device, or else any paired device with this address, so that a choice whose class
     // no longer counts stays switchable.
-    std::optional<PairedHeadphone> selectedHeadphone(const QString& id) override;
+    QCoro::Task<std::optional<PairedHeadphone>> selectedHeadphone(QString id) override;
     // Connect looks only at headphone devices, disconnect only at paired, connected ones. Throws
     // HeadphoneFailure when there is no such device, the adapter is off, or BlueZ answers an error
     // (its D-Bus error name in the text). A device already in the wanted state gets no call.
-    void requestConnection(const QString& id, bool connected) override;
+    QCoro::Task<> requestConnection(QString id, bool connected) override;
     // After a connect one read (BlueZ answers Connect once connected); after a disconnect, reads
-    // every disconnectPollMs until the device shows disconnected or is gone, for at most
-    // disconnectReadBackMs.
-    std::optional<PairedHeadphone> readBackAfterRequest(const QString& id, bool connected) override;
+    // again at each PropertiesChanged and at least every disconnectPollMs until the device shows
+    // disconnected or is gone, for at most disconnectReadBackMs.
+    QCoro::Task<std::optional<PairedHeadphone>> readBackAfterRequest(QString id, bool connected) override;
     // False after a read that found no BlueZ on the bus, or BlueZ without an adapter.
     bool hasBluetooth() const override { return hasBluetooth_; }
 
@@ -75,7 +76,7 @@ private:
         QHash<QString, bool> adapterPowered;
     };
 
-    Snapshot read() const;
+    QCoro::Task<Snapshot> read() const;
     static QList<Device> headphones(const Snapshot& snapshot);
 
     QDBusConnection bus_;

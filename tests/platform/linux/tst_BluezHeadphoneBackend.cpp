@@ -13,12 +13,17 @@
 
 #include "core/HeadphoneFailure.h"
 
+#include <QCoroTask>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QThread>
+#include <QTimer>
 
+#include <csignal>
+#include <exception>
+#include <optional>
+#include <type_traits>
 #include <functional>
 #include <memory>
 
@@ -45,6 +50,30 @@ char* toString(const OptionalHeadphone& headphone) {
 } // namespace zorvik
 
 namespace {
+
+// What a backend task ends with, its failure thrown here: QCoro::waitFor never returns from a task
+// that threw, so the failure is caught inside the awaited task.
+template <typename T>
+T finished(QCoro::Task<T> task) {
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    QCoro::waitFor([&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                value = true;
+            } else {
+                value = co_await std::move(task);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }());
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
+}
 
 const QString bluez = QStringLiteral("org.bluez");
 const QString deviceInterface = QStringLiteral("org.bluez.Device1");
@@ -200,7 +229,7 @@ private Q_SLOTS:
         const Headphones expected =
             listed ? Headphones{{QStringLiteral("00:1b:66:0a:0b:0c"), QStringLiteral("Device"), false}}
                    : Headphones{};
-        QCOMPARE(backend.pairedHeadphones(), expected);
+        QCOMPARE(finished(backend.pairedHeadphones()), expected);
     }
 
     void orderNamesAndDuplicates() {
@@ -230,11 +259,11 @@ private Q_SLOTS:
             {QStringLiteral("00:1b:66:00:00:bb"), QStringLiteral("Buds"), false},
             {QStringLiteral("00:1b:66:00:00:cc"), QStringLiteral("Office"), false},
         };
-        QCOMPARE(backend.pairedHeadphones(), expected);
-        QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:aa")),
+        QCOMPARE(finished(backend.pairedHeadphones()), expected);
+        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:aa"))),
                  OptionalHeadphone(expected[0]));
         // Ids are compared exactly, in their lower-case form.
-        QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1B:66:00:00:AA")), OptionalHeadphone());
+        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1B:66:00:00:AA"))), OptionalHeadphone());
     }
 
     // A chosen device whose class no longer counts is found by address among the paired devices:
@@ -252,18 +281,18 @@ private Q_SLOTS:
                      .isEmpty());
 
         BluezHeadphoneBackend backend(bus_.connection());
-        QCOMPARE(backend.pairedHeadphones(), Headphones{});
-        QCOMPARE(backend.selectedHeadphone(id),
+        QCOMPARE(finished(backend.pairedHeadphones()), Headphones{});
+        QCOMPARE(finished(backend.selectedHeadphone(id)),
                  OptionalHeadphone({id, QStringLiteral("已選擇的耳機"), false}));
-        QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:ee")), OptionalHeadphone());
+        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:ee"))), OptionalHeadphone());
 
-        QCOMPARE(describe([&] { backend.requestConnection(id, true); }),
+        QCOMPARE(describe([&] { finished(backend.requestConnection(id, true)); }),
                  BluezHeadphoneBackend::noLongerSupported);
         QCOMPARE(calls(path, QStringLiteral("Connect")), 0);
 
         QVERIFY(update(path, deviceInterface, {{QStringLiteral("Connected"), true}}));
-        QCOMPARE(describe([&] { backend.requestConnection(id, false); }), QStringLiteral("(no failure)"));
-        QCOMPARE(backend.readBackAfterRequest(id, false),
+        QCOMPARE(describe([&] { finished(backend.requestConnection(id, false)); }), QStringLiteral("(no failure)"));
+        QCOMPARE(finished(backend.readBackAfterRequest(id, false)),
                  OptionalHeadphone({id, QStringLiteral("已選擇的耳機"), false}));
     }
 
@@ -275,25 +304,25 @@ private Q_SLOTS:
         QVERIFY(!path.isEmpty());
         BluezHeadphoneBackend backend(bus_.connection());
 
-        backend.requestConnection(id, true);
+        finished(backend.requestConnection(id, true));
         QVERIFY(connectedOnBus(path));
-        QCOMPARE(backend.readBackAfterRequest(id, true),
+        QCOMPARE(finished(backend.readBackAfterRequest(id, true)),
                  OptionalHeadphone({id, QStringLiteral("Studio"), true}));
         // Already connected: no second call.
-        backend.requestConnection(id, true);
+        finished(backend.requestConnection(id, true));
         QCOMPARE(calls(path, QStringLiteral("Connect")), 1);
 
-        backend.requestConnection(id, false);
+        finished(backend.requestConnection(id, false));
         QVERIFY(!connectedOnBus(path));
-        QCOMPARE(backend.readBackAfterRequest(id, false),
+        QCOMPARE(finished(backend.readBackAfterRequest(id, false)),
                  OptionalHeadphone({id, QStringLiteral("Studio"), false}));
         QCOMPARE(calls(path, QStringLiteral("Disconnect")), 1);
         // A disconnect looks only at connected devices.
-        QCOMPARE(describe([&] { backend.requestConnection(id, false); }),
+        QCOMPARE(describe([&] { finished(backend.requestConnection(id, false)); }),
                  BluezHeadphoneBackend::noLongerSupported);
         QCOMPARE(calls(path, QStringLiteral("Disconnect")), 1);
         // Nothing of the kind at all.
-        QCOMPARE(describe([&] { backend.requestConnection(QStringLiteral("00:1b:66:00:00:99"), true); }),
+        QCOMPARE(describe([&] { finished(backend.requestConnection(QStringLiteral("00:1b:66:00:00:99"), true)); }),
                  BluezHeadphoneBackend::noLongerSupported);
     }
 
@@ -311,7 +340,7 @@ private Q_SLOTS:
                                        headphonesClass, true, {{QStringLiteral("Connected"), !connect}});
         QVERIFY(!path.isEmpty());
         BluezHeadphoneBackend backend(bus_.connection());
-        QCOMPARE(describe([&] { backend.requestConnection(id, connect); }),
+        QCOMPARE(describe([&] { finished(backend.requestConnection(id, connect)); }),
                  BluezHeadphoneBackend::bluetoothOff);
         QCOMPARE(calls(path, QStringLiteral("Connect")) + calls(path, QStringLiteral("Disconnect")), 0);
     }
@@ -326,9 +355,9 @@ private Q_SLOTS:
                           QStringLiteral("raise dbus.exceptions.DBusException('Page Timeout', "
                                          "name='org.bluez.Error.Failed')")));
         BluezHeadphoneBackend backend(bus_.connection());
-        QCOMPARE(describe([&] { backend.requestConnection(id, true); }),
+        QCOMPARE(describe([&] { finished(backend.requestConnection(id, true)); }),
                  QStringLiteral("Bluetooth request failed (org.bluez.Error.Failed). Retry explicitly."));
-        QCOMPARE(backend.readBackAfterRequest(id, true),
+        QCOMPARE(finished(backend.readBackAfterRequest(id, true)),
                  OptionalHeadphone({id, QStringLiteral("Studio"), false}));
     }
 
@@ -358,10 +387,10 @@ private Q_SLOTS:
         QVERIFY(addMethod(path, QStringLiteral("Disconnect"), disconnect));
         BluezHeadphoneBackend backend(bus_.connection());
 
-        backend.requestConnection(id, false);
+        finished(backend.requestConnection(id, false));
         QElapsedTimer waited;
         waited.start();
-        QCOMPARE(backend.readBackAfterRequest(id, false),
+        QCOMPARE(finished(backend.readBackAfterRequest(id, false)),
                  OptionalHeadphone({id, QStringLiteral("Studio"), connectedAfter}));
         if (connectedAfter)
             QVERIFY2(waited.elapsed() >= BluezHeadphoneBackend::disconnectReadBackMs,
@@ -370,8 +399,9 @@ private Q_SLOTS:
             QVERIFY(!connectedOnBus(path));
     }
 
-    // The shell connects and disconnects on a background thread, with a backend on the system bus.
-    void worksOffTheMainThread() {
+    // The shell connects and disconnects from a task on the main thread, with a backend on the system
+    // bus: the event loop keeps running while BlueZ answers.
+    void worksFromTasksOnTheMainThread() {
         QVERIFY(addAdapter(QStringLiteral("hci0")));
         const QString id = QStringLiteral("00:1b:66:00:00:05");
         const QString path =
@@ -381,34 +411,61 @@ private Q_SLOTS:
         OptionalHeadphone afterConnect;
         OptionalHeadphone afterDisconnect;
         QString failure;
-        std::unique_ptr<QThread> thread(QThread::create([&] {
+        int ticks = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
+        heartbeat.start(1);
+        const auto requests = [&]() -> QCoro::Task<> {
             try {
                 BluezHeadphoneBackend backend;
-                backend.requestConnection(id, true);
-                afterConnect = backend.readBackAfterRequest(id, true);
-                backend.requestConnection(id, false);
-                afterDisconnect = backend.readBackAfterRequest(id, false);
+                co_await backend.requestConnection(id, true);
+                afterConnect = co_await backend.readBackAfterRequest(id, true);
+                co_await backend.requestConnection(id, false);
+                afterDisconnect = co_await backend.readBackAfterRequest(id, false);
             } catch (const HeadphoneFailure& caught) {
                 failure = caught.description();
             }
-        }));
-        thread->start();
-        QVERIFY2(thread->wait(60000), "the background requests did not end");
+        };
+        QCoro::Task<> task = requests();
+        const int ticksAtStart = ticks;
+        QCoro::waitFor(task);
         QCOMPARE(failure, QString());
         QCOMPARE(afterConnect, OptionalHeadphone({id, QStringLiteral("Studio"), true}));
         QCOMPARE(afterDisconnect, OptionalHeadphone({id, QStringLiteral("Studio"), false}));
         QCOMPARE(calls(path, QStringLiteral("Connect")), 1);
         QCOMPARE(calls(path, QStringLiteral("Disconnect")), 1);
+        QVERIFY2(ticks > ticksAtStart, "the event loop did not run while the requests waited");
     }
 
     // BlueZ without an adapter is no Bluetooth either; one adapter, even switched off, is.
     void bluetoothWithoutAnAdapter() {
         BluezHeadphoneBackend backend(bus_.connection());
-        QCOMPARE(backend.pairedHeadphones(), Headphones{});
+        QCOMPARE(finished(backend.pairedHeadphones()), Headphones{});
         QVERIFY(!backend.hasBluetooth());
         QVERIFY(addAdapter(QStringLiteral("hci0"), false));
-        QCOMPARE(backend.pairedHeadphones(), Headphones{});
+        QCOMPARE(finished(backend.pairedHeadphones()), Headphones{});
         QVERIFY(backend.hasBluetooth());
+    }
+
+    // A BlueZ that takes the call and never answers (its process stopped) holds up no thread: the
+    // read is under way once the call returns, and ends by itself after its bound with nothing.
+    void aHungBluezKeepsTheMainThreadRunning() {
+        QVERIFY(addAdapter(QStringLiteral("hci0")));
+        QVERIFY(!addDevice(QStringLiteral("hci0"), QStringLiteral("00:1B:66:00:00:06"), QStringLiteral("Studio"),
+                           headphonesClass)
+                     .isEmpty());
+        BluezHeadphoneBackend backend(bus_.connection());
+        QVERIFY(::kill(pid_t(mockPid_), SIGSTOP) == 0);
+        QElapsedTimer clock;
+        clock.start();
+        auto pending = backend.pairedHeadphones();
+        const qint64 returnedAfter = clock.elapsed();
+        const Headphones read = finished(std::move(pending));
+        const qint64 endedAfter = clock.elapsed();
+        QVERIFY(::kill(pid_t(mockPid_), SIGCONT) == 0);
+        QVERIFY2(returnedAfter < 100, qPrintable(QString::number(returnedAfter)));
+        QCOMPARE(read, Headphones{});
+        QVERIFY2(endedAfter < BluezHeadphoneBackend::readTimeoutMs + 1000, qPrintable(QString::number(endedAfter)));
     }
 
     // Last: stops the mock. Without BlueZ there is nothing to list or switch.
@@ -416,10 +473,10 @@ private Q_SLOTS:
         QVERIFY(bus_.stopMock(mockPid_));
         BluezHeadphoneBackend backend(bus_.connection());
         QVERIFY(backend.hasBluetooth());
-        QCOMPARE(backend.pairedHeadphones(), Headphones{});
+        QCOMPARE(finished(backend.pairedHeadphones()), Headphones{});
         QVERIFY(!backend.hasBluetooth());
-        QCOMPARE(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:05")), OptionalHeadphone());
-        QCOMPARE(describe([&] { backend.requestConnection(QStringLiteral("00:1b:66:00:00:05"), true); }),
+        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:05"))), OptionalHeadphone());
+        QCOMPARE(describe([&] { finished(backend.requestConnection(QStringLiteral("00:1b:66:00:00:05"), true)); }),
                  BluezHeadphoneBackend::noLongerSupported);
     }
 };
