@@ -16,6 +16,7 @@
 #include "platform/linux/LinuxAssertionBackend.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -178,17 +179,25 @@ int main(int argc, char** argv) {
     ::kill(pid_t(bluez), SIGSTOP);
     auto defaults = std::make_shared<InMemoryUserDefaults>();
     HeadphoneSelectionStore(defaults).save(QStringLiteral("00:11:22:33:44:55"));
-    // What a panel open reads: the paired list and the chosen device's state.
-    const Figures opens = measure(heartbeat, panelOpens, [&](Figures&) {
+    // What a panel open reads: the paired list and the chosen device's state, in a task that owns
+    // its controller (as the shell's is); the open itself returns once the reads are under way.
+    int readsRunning = 0;
+    const auto panelOpen = [&]() -> QCoro::Task<> {
+        ++readsRunning;
         HeadphoneSwitchController controller(std::make_unique<BluezHeadphoneBackend>(system.connection()),
                                              std::make_shared<HeadphoneSelectionStore>(defaults),
                                              SystemWords::freedesktop());
         try {
-            controller.pairedHeadphones();
+            co_await controller.pairedHeadphones();
         } catch (const Failure&) {
         }
-        controller.refresh();
-    });
+        co_await controller.refresh();
+        --readsRunning;
+    };
+    const Figures opens = measure(heartbeat, panelOpens, [&](Figures&) { panelOpen(); });
+    // The reads end by themselves at their bound; the stall is what was measured above.
+    while (readsRunning > 0)
+        runEventLoop(50);
     ::kill(pid_t(bluez), SIGCONT);
     std::printf("bench/toggle: %d panel opens reading the headphones\n", panelOpens);
     print("panel open, BlueZ hung", opens);
