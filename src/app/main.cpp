@@ -143,9 +143,9 @@ int main(int argc, char** argv) {
                      followColorScheme);
     QObject::connect(&delegate, &AppDelegate::panelRevisionChanged, colorScheme.get(), followColorScheme);
     // At the pointer, as for a tray without geometry; an open panel comes to the front.
-    const auto openPanel = [&panel, &platform] {
+    const auto openPanel = [&panel, &platform, &delegate] {
         if (!panel.isOpen())
-            panel.open({}, QCursor::pos());
+            delegate.showPanelAfresh([&panel] { panel.open({}, QCursor::pos()); });
         platform.activate();
     };
     // A later start of Zorvik asks for the panel.

@@ -60,23 +60,24 @@ template <typename T> std::optional<RecoveryValue<T>> decodeValue(const QJsonVal
     return RecoveryValue<T>{*original, *applied, *owner};
 }
 
-// The appearance entry: the common keys, and the desktop's own values found before under
-// "originalDesktopValues" when there are any. Entries without that key are read as before.
-QJsonObject encodeAppearance(const AppearanceRecoveryValue& entry) {
-    QJsonObject object = encodeValue<AppearanceChoice>(entry);
+// The desktop icons and appearance entries: the common keys, and the desktop's own values found
+// before under "originalDesktopValues" when there are any. Entries without that key are read as
+// before.
+template <typename Entry> QJsonObject encodeWithSnapshot(const Entry& entry) {
+    QJsonObject object = encodeValue(entry);
     if (!entry.originalSnapshot.isEmpty())
         object.insert(QLatin1String("originalDesktopValues"), entry.originalSnapshot);
     return object;
 }
 
-std::optional<AppearanceRecoveryValue> decodeAppearance(const QJsonValue& json) {
-    const auto common = decodeValue<AppearanceChoice>(json);
+template <typename Entry, typename T> std::optional<Entry> decodeWithSnapshot(const QJsonValue& json) {
+    const auto common = decodeValue<T>(json);
     if (!common)
         return std::nullopt;
     const QJsonValue snapshot = json.toObject().value(QLatin1String("originalDesktopValues"));
     if (!snapshot.isUndefined() && !snapshot.isObject())
         return std::nullopt;
-    return AppearanceRecoveryValue{*common, snapshot.toObject()};
+    return Entry{*common, snapshot.toObject()};
 }
 
 QJsonObject encodeMute(const MuteRecoveryValue& entry) {
@@ -115,12 +116,13 @@ std::optional<RecoveryRecord> decodeRecord(const QByteArray& bytes) {
 
     RecoveryRecord record;
     if (root.contains(QLatin1String("desktop"))) {
-        record.desktop = decodeValue<bool>(root.value(QLatin1String("desktop")));
+        record.desktop = decodeWithSnapshot<DesktopRecoveryValue, bool>(root.value(QLatin1String("desktop")));
         if (!record.desktop)
             return std::nullopt;
     }
     if (root.contains(QLatin1String("appearance"))) {
-        record.appearance = decodeAppearance(root.value(QLatin1String("appearance")));
+        record.appearance =
+            decodeWithSnapshot<AppearanceRecoveryValue, AppearanceChoice>(root.value(QLatin1String("appearance")));
         if (!record.appearance)
             return std::nullopt;
     }
@@ -135,9 +137,9 @@ std::optional<RecoveryRecord> decodeRecord(const QByteArray& bytes) {
 QByteArray encodeRecord(const RecoveryRecord& record) {
     QJsonObject root{{"version", record.version}};
     if (record.desktop)
-        root.insert(QLatin1String("desktop"), encodeValue(*record.desktop));
+        root.insert(QLatin1String("desktop"), encodeWithSnapshot(*record.desktop));
     if (record.appearance)
-        root.insert(QLatin1String("appearance"), encodeAppearance(*record.appearance));
+        root.insert(QLatin1String("appearance"), encodeWithSnapshot(*record.appearance));
     if (record.mute)
         root.insert(QLatin1String("mute"), encodeMute(*record.mute));
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
@@ -191,11 +193,13 @@ void PersistentSettingRecovery::save(const RecoveryRecord& record) {
     record_ = record;
 }
 
-void PersistentSettingRecovery::recordDesktop(bool original, bool applied) {
+void PersistentSettingRecovery::recordDesktop(bool original, bool applied,
+                                              const DesktopIconsSnapshot& originalSnapshot) {
     checkOwnership(record_.desktop);
     RecoveryRecord next = record_;
-    next.desktop =
-        RecoveryValue<bool>{record_.desktop ? record_.desktop->original : original, applied, owner_};
+    next.desktop = record_.desktop ? DesktopRecoveryValue{{record_.desktop->original, applied, owner_},
+                                                          record_.desktop->originalSnapshot}
+                                   : DesktopRecoveryValue{{original, applied, owner_}, originalSnapshot};
     save(next);
 }
 
@@ -249,7 +253,7 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
     if (const auto entry = record_.desktop) {
         try {
             if (desktop.desktopIconsAreVisible() == entry->applied)
-                desktop.setDesktopIconsVisible(entry->original);
+                desktop.restoreDesktopIcons(entry->originalSnapshot, entry->original);
             RecoveryRecord next = record_;
             next.desktop.reset();
             save(next);

@@ -40,6 +40,13 @@ struct AppearanceRecoveryValue : RecoveryValue<AppearanceChoice> {
     bool operator==(const AppearanceRecoveryValue&) const = default;
 };
 
+// The desktop icons entry, with the desktop's own values found before (see DesktopIconsSnapshot);
+// empty in entries written before they were kept.
+struct DesktopRecoveryValue : RecoveryValue<bool> {
+    DesktopIconsSnapshot originalSnapshot;
+    bool operator==(const DesktopRecoveryValue&) const = default;
+};
+
 struct MuteRecoveryValue {
     std::uint32_t deviceID = 0;
     bool originalMuted = false;
@@ -51,7 +58,7 @@ struct MuteRecoveryValue {
 
 struct RecoveryRecord {
     int version = 1;
-    std::optional<RecoveryValue<bool>> desktop; // true = icons shown
+    std::optional<DesktopRecoveryValue> desktop; // true = icons shown
     std::optional<AppearanceRecoveryValue> appearance;
     std::optional<MuteRecoveryValue> mute;
 
@@ -86,7 +93,7 @@ public:
 
     // These throw RecoveryFailure (an earlier run's entry, an unusable journal, a mute state without
     // a volume) or FileFailure.
-    void recordDesktop(bool original, bool applied);
+    void recordDesktop(bool original, bool applied, const DesktopIconsSnapshot& originalSnapshot = {});
     // `originalSnapshot` is kept from the first entry of this run, as `original` is.
     void recordAppearance(AppearanceChoice original, AppearanceChoice applied,
                           const AppearanceSnapshot& originalSnapshot = {});

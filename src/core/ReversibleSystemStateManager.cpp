@@ -22,9 +22,11 @@ void ReversibleSystemStateManager::setHideDesktop(bool enabled) {
             desktopVisibilityBeforeOverride_ = false;
             return;
         }
+        DesktopIconsSnapshot snapshot = desktop_->captureDesktopIcons();
         if (recovery_)
-            recovery_->recordDesktop(true, false);
+            recovery_->recordDesktop(true, false, snapshot);
         desktopVisibilityBeforeOverride_ = true;
+        desktopSnapshotBeforeOverride_ = std::move(snapshot);
         desktop_->setDesktopIconsVisible(false);
     } else if (*desktopVisibilityBeforeOverride_) {
         // Hide again: repairs a setting changed behind our back.
@@ -35,7 +37,7 @@ void ReversibleSystemStateManager::setHideDesktop(bool enabled) {
 void ReversibleSystemStateManager::putDesktopBack() {
     if (!desktopVisibilityBeforeOverride_)
         return;
-    desktop_->setDesktopIconsVisible(*desktopVisibilityBeforeOverride_);
+    desktop_->restoreDesktopIcons(desktopSnapshotBeforeOverride_, *desktopVisibilityBeforeOverride_);
     endDesktopOverride();
 }
 
@@ -136,6 +138,7 @@ void ReversibleSystemStateManager::endDesktopOverride() {
     if (recovery_ && desktopVisibilityBeforeOverride_.value_or(false))
         recovery_->clearDesktop();
     desktopVisibilityBeforeOverride_.reset();
+    desktopSnapshotBeforeOverride_ = {};
 }
 
 void ReversibleSystemStateManager::endAppearanceOverride() {

@@ -57,6 +57,8 @@ private:
     std::unique_ptr<AppearanceStateBackend> appearance_;
     std::shared_ptr<PersistentSettingRecovery> recovery_;
     std::optional<bool> desktopVisibilityBeforeOverride_;
+    // The desktop's own values found with desktopVisibilityBeforeOverride_, put back by the backend.
+    DesktopIconsSnapshot desktopSnapshotBeforeOverride_;
     std::optional<AppearanceChoice> appearanceBeforeOverride_;
     // The desktop's own values found with appearanceBeforeOverride_, put back by the backend.
     AppearanceSnapshot appearanceSnapshotBeforeOverride_;

@@ -13,13 +13,25 @@ namespace zorvik {
 // it (Zorvik included): the listener reads the setting again rather than trusting the call.
 using SystemStateChanged = std::function<void()>;
 
-// Whether the desktop shows its icons. Both operations throw SystemStateFailure.
+// The desktop's own record of how it showed its icons (an XFCE icon style, or that the setting was
+// absent), opaque to everyone but the backend that took it. It goes into the recovery journal as it
+// is, so it holds JSON values only.
+using DesktopIconsSnapshot = QJsonObject;
+
+// Whether the desktop shows its icons. Every operation throws SystemStateFailure.
 class DesktopStateBackend {
 public:
     virtual ~DesktopStateBackend() = default;
     virtual bool desktopIconsAreVisible() = 0;
     // true = icons shown.
     virtual void setDesktopIconsVisible(bool visible) = 0;
+    // The current values, for restoreDesktopIcons(); empty where the backend keeps none.
+    virtual DesktopIconsSnapshot captureDesktopIcons() { return {}; }
+    // Puts back what `snapshot` holds; an empty snapshot falls back to `visible`.
+    virtual void restoreDesktopIcons(const DesktopIconsSnapshot& snapshot, bool visible) {
+        (void)snapshot;
+        setDesktopIconsVisible(visible);
+    }
     // Starts telling `changed` about changes of the setting until replaced (an empty function
     // stops). A backend whose desktop sends no notifications ignores it.
     virtual void watchChanges(SystemStateChanged changed) { (void)changed; }

@@ -184,13 +184,20 @@ void AppDelegate::togglePanel() {
         platform_.closePanel();
         return;
     }
+    showPanelAfresh([this] {
+        if (const std::optional<QRect> frame = platform_.statusScreenVisibleFrame()) {
+            const int height = std::min(std::max(frame->height() - 24, 320), panelSize.height());
+            platform_.setPanelContentSize({panelSize.width(), height});
+        }
+        platform_.showPanel();
+    });
+}
+
+void AppDelegate::showPanelAfresh(const std::function<void()>& show) {
+    assertMainThread("AppDelegate::showPanelAfresh");
     followSystemState();
     refreshExternal();
-    if (const std::optional<QRect> frame = platform_.statusScreenVisibleFrame()) {
-        const int height = std::min(std::max(frame->height() - 24, 320), panelSize.height());
-        platform_.setPanelContentSize({panelSize.width(), height});
-    }
-    platform_.showPanel();
+    show();
     // The feed controller decides by itself whether a fetch is due.
     refreshFeed();
 }

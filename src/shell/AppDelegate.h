@@ -129,6 +129,10 @@ public:
     void sessionBecameActive();
 
     void togglePanel();
+    // Reads afresh all the panel shows (the desktop's settings, the headphones, the login item),
+    // calls `show`, then asks the feed (which fetches when due), as every way of opening the panel
+    // does: the tray icon, its menu, a script, a second start.
+    void showPanelAfresh(const std::function<void()>& show);
     void refresh();
     void toggleCafeWork();
     void togglePrivacyBreak();

@@ -1,8 +1,12 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# A throwaway desktop for Zorvik's end-to-end test and benchmark, sourced by bash scripts:
-# Xvfb, an XEmbed tray (trayer), on request a window manager (twm), a private session bus with the
-# project's D-Bus mocks, and helpers to find and read Zorvik's windows. Everything started is recorded by pid and stopped by
+# A throwaway desktop for Zorvik's end-to-end test and benchmark, sourced by bash scripts: the
+# virtual desktop scripts/run uses too (Xvfb, a private session bus, an XEmbed tray:
+# scripts/virtual-desktop.sh), on request a window manager (twm), the project's D-Bus mocks, and
+# helpers to find and read Zorvik's windows. Everything started is recorded by pid and stopped by
 # session_stop, newest first. A missing tool is a failure, never a reason to skip.
+
+# shellcheck source=../../scripts/virtual-desktop.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual-desktop.sh"
 
 session_pids=()
 session_dir=""
@@ -24,15 +28,7 @@ session_require_tools() {
 }
 
 # session_wait SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; fails after SECONDS.
-session_wait() {
-  local seconds=$1
-  shift
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.02
-  done
-}
+session_wait() { virtual_desktop_wait "$@"; }
 
 session_start() {
   session_dir=$(mktemp -d "${TMPDIR:-/tmp}/zorvik-desktop.XXXXXX")
@@ -45,27 +41,21 @@ session_start() {
   # No system bus: the keep-awake services used here all live on the session bus.
   export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$session_dir/no-system-bus"
 
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$session_dir/display" 2>"$session_dir/xvfb.log" &
-  session_pids+=($!)
-  session_wait 10 test -s "$session_dir/display" || session_fail "Xvfb did not start: $(cat "$session_dir/xvfb.log")"
-  export DISPLAY=":$(cat "$session_dir/display")"
-
-  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$session_dir/bus-address" \
-    2>"$session_dir/dbus.log" &
-  session_pids+=($!)
-  session_wait 10 test -s "$session_dir/bus-address" || session_fail "dbus-daemon did not start"
-  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$session_dir/bus-address")
-  export DBUS_SESSION_BUS_ADDRESS
+  virtual_desktop_x "$session_dir" || session_fail "no virtual screen"
+  session_pids+=("$virtual_desktop_pid")
+  virtual_desktop_bus "$session_dir" || session_fail "no session bus"
+  session_pids+=("$virtual_desktop_pid")
 
   session_start_tray
 }
 
 # An XEmbed tray at the top right (trayer), as session_start makes one; for a tray that comes later.
 session_start_tray() {
-  trayer --edge top --align right --widthtype request --height 24 >>"$session_dir/trayer.log" 2>&1 &
-  session_tray_pid=$!
+  local started=0
+  virtual_desktop_tray "$session_dir" || started=$?
+  session_tray_pid=$virtual_desktop_pid
   session_pids+=("$session_tray_pid")
-  session_wait 10 tray_window >/dev/null || session_fail "trayer did not show its panel"
+  ((started == 0)) || session_fail "no tray"
 }
 
 # A window manager (twm: frames, iconifies on request) until session_stop_wm. Windows are placed
@@ -134,11 +124,6 @@ session_stop() {
   session_pids=()
   [ -n "$session_dir" ] && rm -rf "$session_dir"
   session_dir=""
-}
-
-# The trayer panel window that embeds tray icons.
-tray_window() {
-  xwininfo -root -tree 2>/dev/null | awk '/"panel": \("panel" "trayer"\)/ { print $1; found = 1; exit } END { exit !found }'
 }
 
 tray_gone() {

@@ -186,6 +186,17 @@ expect_panel_soon() {
 }
 # The user's own choice of style, not Zorvik's: light, then dark while the panel is open.
 expect_panel_soon light "$artifacts/e2e-gnome-panel-light.png"
+# Only the panel takes input: GNOME Shell's own pick of what is under the pointer finds Zorvik's
+# window on the panel, and what lies below it (the desktop) beside the panel.
+# shellcheck disable=SC2016 # JavaScript for GNOME Shell
+picks=$(as_user gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval '
+  const Clutter = imports.gi.Clutter;
+  const zorvik = global.get_window_actors().find(a => a.meta_window.get_title().startsWith("Zorvik"));
+  const at = (x, y) => zorvik.contains(global.stage.get_actor_at_pos(Clutter.PickMode.REACTIVE, x, y));
+  [at(1100, 100), at(100, 400), at(640, 700), at(900, 100)].join(" ")')
+[[ $picks == "(true, '\"true false false false\"')" ]] ||
+  gnome_session_fail "the panel's window takes input where it shows nothing: $picks (panel, left, bottom, beside)"
+echo "ok: only the panel takes input; the rest of its window lets clicks through"
 as_user gsettings set org.gnome.desktop.interface color-scheme prefer-dark
 expect_panel_soon dark "$artifacts/e2e-gnome-panel-dark.png"
 as_user gsettings set org.gnome.desktop.interface color-scheme default

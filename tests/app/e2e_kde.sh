@@ -5,11 +5,12 @@
 # Wayland client. Checked from outside, in KDE's own services: the cup is registered with the
 # StatusNotifierWatcher plasmashell's tray hosts, the keep-awake switches hold in PowerDevil
 # (PolicyAgent's screen inhibition, HasInhibit), cafe mode forces Plasma's dark colour scheme (which
-# plasmashell's panel really shows) and mutes, ending it and quitting put everything back, and hiding
-# the desktop icons, which Zorvik cannot do on Plasma, is refused without touching anything. After
+# plasmashell's panel really shows), hides the Folder View desktop's icons and mutes, ending it and
+# quitting put everything back, also a filter of the user's own on the desktop. After
 # kill -9 during cafe mode, the next start's recovery prompt (answered by the scripted Zorvik, which
-# shows no dialog) puts the scheme and the mute back; a scheme the user picks during cafe mode stays. A screenshot of the desktop with the panel open
-# is kept with the artifacts.
+# shows no dialog) puts the icons, the scheme and the mute back; a scheme the user picks during cafe
+# mode stays. The panel opens in the corner of Plasma's tray. Screenshots of the desktop with the panel
+# open, light and dark, are kept with the artifacts.
 # Usage: e2e_kde.sh ZORVIK_EXECUTABLE ZORVIK_SCRIPTED ARTIFACTS_DIR
 set -euo pipefail
 
@@ -42,11 +43,11 @@ cp "$zorvik" "$(dirname "$zorvik")/libzorvik-panel.so" "$scripted" "$top/bin/"
 chmod 755 "$top/bin"
 zorvik="$top/bin/$(basename "$zorvik")"
 scripted="$top/bin/$(basename "$scripted")"
-untouched="scheme=BreezeLight window=239,240,241 portal=2 Mute:no screen=false suspend=false"
-cafe_on="scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=true suspend=true"
+untouched="icons=0/*; scheme=BreezeLight window=239,240,241 portal=2 Mute:no screen=false suspend=false"
+cafe_on="icons=1//; scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=true suspend=true"
 # Cafe mode's look and sound, where the holds were checked before: PowerDevil counts an inhibition
 # only after it has lasted five seconds, which need not be waited for again.
-cafe_look="scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=* suspend=*"
+cafe_look="icons=1//; scheme=BreezeDark window=42,46,50 portal=1 Mute:yes screen=* suspend=*"
 # expect_state STATE WHAT: waits until the state matches STATE (a pattern).
 expect_state() {
   local deadline=$((SECONDS + 15))
@@ -98,26 +99,58 @@ z screen off
 z work off
 expect_state "$untouched" "keep-awake switches released"
 
-# Plasma's desktop icons are not Zorvik's to hide: refused, with nothing changed. Presentation mode
-# and the preset Zorvik comes with want them hidden; what Zorvik answers is shown.
-if z desktop hide 2>"$top/answer"; then
-  kde_session_fail "hiding the desktop icons on Plasma was not refused"
-fi
-echo "ok: hiding the desktop icons is refused: $(tr '\n' ' ' <"$top/answer")"
-for command in "present on" "cafe 30"; do
-  # shellcheck disable=SC2086 # the command's words
-  z $command >/dev/null 2>"$top/answer" && echo "answer to $command: done" ||
-    echo "answer to $command: $(tr '\n' ' ' <"$top/answer")"
-  z status | sed -n -e 's/^Presentation mode: */  presentation mode: /p' -e 's/^Cafe mode: */  cafe mode: /p'
+# The panel, light as the desktop is, in the corner of Plasma's tray (bottom right). On Wayland it is
+# drawn in a window over the whole work area, so where it lies is read from the screen: what changed
+# when it opened.
+kde_screenshot "$d/runtime/no-panel.png"
+z panel
+deadline=$((SECONDS + 30))
+until kde_windows | grep -q "Zorvik"; do
+  ((SECONDS < deadline)) || kde_session_fail "the panel never showed: $(kde_windows)"
+  sleep 0.2
 done
-z present off >/dev/null 2>&1 || true
-z cafe off >/dev/null 2>&1 || true
-expect_state "$untouched" "nothing changed by the refusals"
+sleep 1
+kde_screenshot "$d/runtime/panel-light.png"
+cp "$d/runtime/panel-light.png" "$artifacts/e2e-kde-panel-light.png"
+# changed_in GEOMETRY: how many pixels of that part of the screen the panel changed.
+changed_in() {
+  compare -metric AE -fuzz 2% "$d/runtime/no-panel.png[$1]" "$d/runtime/panel-light.png[$1]" null: 2>&1 || true
+}
+# The right half above Plasma's panel, and the left half above it (Plasma's panel lists the window).
+near=$(changed_in 640x750+640+0)
+far=$(changed_in 640x750+0+0)
+((near > 20000 && far < 500)) ||
+  kde_session_fail "the panel is not in the tray's corner: $near pixels changed there, $far elsewhere"
+# The panel is light: its middle, about 170 pixels from the right and 250 from the bottom edge.
+brightness=$(kde_brightness "$d/runtime/panel-light.png" 1110 550)
+((brightness > 150)) || kde_session_fail "Zorvik's panel is not light on a light desktop (brightness $brightness)"
+echo "ok: the panel lies in the tray's corner ($near pixels changed there, $far elsewhere) and is light" \
+  "(brightness $brightness); screenshot $artifacts/e2e-kde-panel-light.png"
+z panel
+
+# The icons by hand, and presentation mode, which hides them too.
+kde_screenshot "$d/runtime/icons-shown.png"
+z desktop hide
+expect_state "${untouched/icons=0\/\*;/icons=1\/\/;}" "desktop icons hidden"
+sleep 1
+kde_screenshot "$d/runtime/icons-hidden.png"
+# The two icons (notes.txt and report.pdf) in the top left corner are gone from the screen.
+gone=$(compare -metric AE -fuzz 2% "$d/runtime/icons-shown.png[220x100+0+0]" \
+  "$d/runtime/icons-hidden.png[220x100+0+0]" null: 2>&1 || true)
+((gone > 3000)) || kde_session_fail "the desktop still shows its icons ($gone pixels changed where they were)"
+echo "ok: the desktop shows no icon ($gone pixels changed where they were)"
+z desktop show
+expect_state "$untouched" "desktop icons shown again"
+z present on
+presenting="${untouched/icons=0\/\*;/icons=1\/\/;}"
+expect_state "${presenting/screen=false/screen=*}" "presentation mode"
+z present off
+expect_state "$untouched" "presentation mode ended"
 quit_zorvik
 expect_state "$untouched" "Zorvik quit"
 
-# Then with the cafe preset a KDE user can use: everything on but the desktop icons, dark, 30 minutes.
-preset='{"version":1,"preset":{"keepScreenOn":true,"keepWorking":true,"hideDesktop":false,"appearance":"dark","minutes":30,"automaticMute":true}}'
+# Then with a cafe preset that forces dark.
+preset='{"version":1,"preset":{"keepScreenOn":true,"keepWorking":true,"hideDesktop":true,"appearance":"dark","minutes":30,"automaticMute":true}}'
 as_user mkdir -p "$d/config/zorvik"
 as_user tee "$d/config/zorvik/com.zorvik.workmodes.json" >/dev/null <<JSON
 {"format": "zorvik-defaults-1", "values": {"zorvik.cafePreset": {"type": "data", "value": "$(printf '%s' "$preset" | base64 -w0)"}}}
@@ -133,27 +166,30 @@ until kde_windows | grep -q "Zorvik"; do
   sleep 0.2
 done
 kde_windows | sed 's/^/window: /'
-IFS=, read -r panel_x panel_y _ panel_height < <(kde_windows | sed -n 's/ Zorvik.*//p' | head -n 1)
 sleep 1
 kde_screenshot "$d/runtime/panel.png"
-cp "$d/runtime/panel.png" "$artifacts/e2e-kde-panel.png"
-echo "ok: screenshot $artifacts/e2e-kde-panel.png"
+cp "$d/runtime/panel.png" "$artifacts/e2e-kde-panel-dark.png"
+echo "ok: screenshot $artifacts/e2e-kde-panel-dark.png"
 # Plasma's panel along the bottom edge really turned dark.
 brightness=$(kde_brightness "$d/runtime/panel.png" 1270 795)
 ((brightness < 80)) || kde_session_fail "Plasma's panel is not dark under cafe mode (brightness $brightness)"
 echo "ok: Plasma's panel is dark (brightness $brightness)"
 # Zorvik's panel follows the appearance Plasma hands applications through the portal.
-brightness=$(kde_brightness "$d/runtime/panel.png" $((panel_x + 4)) $((panel_y + panel_height / 2)))
+brightness=$(kde_brightness "$d/runtime/panel.png" 1110 550)
 ((brightness < 80)) || kde_session_fail "Zorvik's panel is not dark under cafe mode (brightness $brightness)"
 echo "ok: Zorvik's panel is dark (brightness $brightness)"
 
 z cafe off
 expect_state "$untouched" "cafe mode ended"
 
-# A user with a colour scheme of their own gets exactly that one back.
+# A user with a colour scheme and a desktop filter of their own gets exactly those back.
 as_user plasma-apply-colorscheme BreezeClassic >/dev/null
+as_user gdbus call --session -d org.kde.plasmashell -o /PlasmaShell -m org.kde.PlasmaShell.evaluateScript \
+  'desktops().forEach(function (d) { d.currentConfigGroup = ["General"]; d.writeConfig("filterMode", 2);
+     d.writeConfig("filterPattern", "*.pdf"); d.reloadConfig(); })' >/dev/null
 classic="${untouched/scheme=BreezeLight/scheme=BreezeClassic}"
-expect_state "$classic" "the user's own scheme"
+classic="${classic/icons=0\/\*;/icons=2/*.pdf;}"
+expect_state "$classic" "the user's own scheme and filter"
 z cafe 30
 expect_state "$cafe_look" "cafe mode again"
 quit_zorvik
@@ -200,8 +236,9 @@ until grep -q "Zorvik notice: 深色／淺色模式已由使用者變更" "$log"
   sleep 0.2
 done
 echo "ok: Zorvik noticed the user's own scheme"
+picked="${classic/scheme=BreezeClassic/scheme=BreezeLight}"
 z cafe off
-expect_state "$untouched" "cafe mode ended after the user's own pick"
+expect_state "$picked" "cafe mode ended after the user's own pick"
 quit_zorvik
-expect_state "$untouched" "Zorvik quit after the user's own pick"
+expect_state "$picked" "Zorvik quit after the user's own pick"
 echo "PASS: Zorvik in a real KDE Plasma session on Wayland as an ordinary user: tray, keep-awake, cafe mode, quit and recovery"

@@ -221,9 +221,8 @@ until [ -n "$alert" ]; do
   done
 done
 as_user xdotool windowactivate --sync "$alert" key --clearmodifiers Return
-# The journal keeps only that the icons were hidden, not xfdesktop's style before: a new process
-# shows them in xfdesktop's default style (2, file icons), which the user had by having none.
-recovered="icons=2 theme=Xfce Mute:no inhibit=false saver=idle"
+# The journal keeps the style found (none): a new process puts exactly that back.
+recovered="$untouched"
 expect_state "$recovered" "the recovery prompt's 安全還原"
 z status | grep -q "^Recovery:" && xfce_session_fail "the recovery is still pending: $(z status)"
 z quit

@@ -53,6 +53,8 @@ kde_session_start() {
   done
   [ -d /usr/share/plasma/shells/org.kde.plasma.desktop ] ||
     kde_session_fail "missing Plasma's desktop shell (plasma-desktop-data; scripts/bootstrap --tests installs it)"
+  [ -d /usr/lib/x86_64-linux-gnu/qt5/qml/org/kde/private/desktopcontainment/folder ] ||
+    kde_session_fail "missing Plasma's Folder View desktop (plasma-desktop; scripts/bootstrap --tests installs it)"
   /usr/bin/python3 -c 'import dbusmock' 2>/dev/null || kde_session_fail "missing python3-dbusmock"
   if [ "$(id -u)" -eq 0 ]; then
     id "$kde_session_user" >/dev/null 2>&1 ||
@@ -63,7 +65,10 @@ kde_session_start() {
   fi
 
   local d=$kde_session_dir
-  mkdir -p "$d/home" "$d/config" "$d/data" "$d/cache" "$d/bin"
+  mkdir -p "$d/home/Desktop" "$d/config" "$d/data" "$d/cache" "$d/bin"
+  # Two files for Plasma's Folder View desktop to show as icons.
+  printf 'notes\n' >"$d/home/Desktop/notes.txt"
+  printf '%%PDF-1.4\n' >"$d/home/Desktop/report.pdf"
   mkdir -m 700 "$d/runtime"
   chmod 755 "$d"
   cp "$(command -v kwin_wayland)" "$d/bin/kwin_wayland"
@@ -205,14 +210,18 @@ kde_brightness() {
   convert "$1" -format "%[fx:int(255*p{$2,$3}.intensity)]" info:
 }
 
-# What the desktop shows, as one line: the colour scheme (Plasma's default when kdeglobals names
+# What the desktop shows, as one line: Folder View's filter (mode/pattern) of every desktop, the colour scheme (Plasma's default when kdeglobals names
 # none), the window background it paints, the scheme the desktop portal hands applications (1 dark,
 # 2 light), mute, whether PowerDevil keeps the screen on (an inhibition of screen settings, 4) and
 # whether it holds off suspend (HasInhibit). Read in one process of the user's, as it is read often.
 kde_state() {
   # shellcheck disable=SC2016 # expanded by the user's shell
   as_user bash -c '
-    echo "scheme=$(kreadconfig5 --file kdeglobals --group General --key ColorScheme --default BreezeLight)" \
+    echo "icons=$(gdbus call --session -d org.kde.plasmashell -o /PlasmaShell -m org.kde.PlasmaShell.evaluateScript \
+        "desktops().forEach(function (d) { d.currentConfigGroup = [\"General\"];
+           print(d.readConfig(\"filterMode\", 0) + \"/\" + d.readConfig(\"filterPattern\", \"*\") + \";\"); })" |
+        sed -e "s/^(.\(.*\).,)\$/\1/")" \
+      "scheme=$(kreadconfig5 --file kdeglobals --group General --key ColorScheme --default BreezeLight)" \
       "window=$(kreadconfig5 --file kdeglobals --group Colors:Window --key BackgroundNormal --default 239,240,241)" \
       "portal=$(gdbus call --session -d org.freedesktop.portal.Desktop -o /org/freedesktop/portal/desktop \
         -m org.freedesktop.portal.Settings.Read org.freedesktop.appearance color-scheme |

@@ -311,7 +311,15 @@ private Q_SLOTS:
 
     // Opening the panel re-reads what the desktop shows: icons the user showed again and a scheme
     // the user set are theirs from now on, logged as notices, with no alert and nothing written.
+    // The same holds when it is opened from the tray's menu, a script or a second start.
+    void openingThePanelFollowsTheDesktop_data() {
+        QTest::addColumn<bool>("fromStatusButton");
+        QTest::newRow("status button") << true;
+        QTest::newRow("menu, script or second start") << false;
+    }
+
     void openingThePanelFollowsTheDesktop() {
+        QFETCH(bool, fromStatusButton);
         Fixture f;
         f.launch();
         f.shell.toggleHideDesktop();
@@ -321,7 +329,10 @@ private Q_SLOTS:
         f.parts.system.appearance = AppearanceChoice::light;
         f.parts.system.writes.clear();
         f.platform.events.clear();
-        f.platform.clickStatusButton();
+        if (fromStatusButton)
+            f.platform.clickStatusButton();
+        else
+            f.shell.showPanelAfresh([] {});
         QVERIFY(!f.shell.store().isHideDesktopActive());
         QVERIFY(!f.shell.store().activeAppearanceOverride());
         QVERIFY(f.platform.alerts.isEmpty());

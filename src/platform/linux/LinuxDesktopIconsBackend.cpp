@@ -3,6 +3,7 @@
 
 #include "GSettingsDesktopIcons.h"
 #include "GnomeShellDesktopIcons.h"
+#include "PlasmaDesktopIcons.h"
 #include "SettingChangeWatch.h"
 #include "XfconfDesktopIcons.h"
 
@@ -32,8 +33,8 @@ DesktopIconsStrategy& LinuxDesktopIconsBackend::strategy(const QString& operatio
     case LinuxDesktop::unknown:
         throw SystemStateFailure(operation, desktop_.unsupportedDetail());
     case LinuxDesktop::kde:
-        throw SystemStateFailure(
-            operation, QStringLiteral("KDE Plasma has no desktop icon setting that Zorvik can change"));
+        strategy_ = std::make_unique<PlasmaDesktopIcons>(sessionBus_);
+        break;
     case LinuxDesktop::gnome:
         strategy_ = std::make_unique<GnomeShellDesktopIcons>(sessionBus_);
         break;
@@ -56,6 +57,14 @@ bool LinuxDesktopIconsBackend::desktopIconsAreVisible() {
 
 void LinuxDesktopIconsBackend::setDesktopIconsVisible(bool visible) {
     strategy(setOperation).setIconsVisible(visible);
+}
+
+DesktopIconsSnapshot LinuxDesktopIconsBackend::captureDesktopIcons() {
+    return strategy(readOperation).capture();
+}
+
+void LinuxDesktopIconsBackend::restoreDesktopIcons(const DesktopIconsSnapshot& snapshot, bool visible) {
+    strategy(setOperation).restore(snapshot, visible);
 }
 
 void LinuxDesktopIconsBackend::watchChanges(SystemStateChanged changed) {

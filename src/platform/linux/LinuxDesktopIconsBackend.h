@@ -30,6 +30,8 @@ public:
 
     bool desktopIconsAreVisible() override;
     void setDesktopIconsVisible(bool visible) override;
+    DesktopIconsSnapshot captureDesktopIcons() override;
+    void restoreDesktopIcons(const DesktopIconsSnapshot& snapshot, bool visible) override;
     // GNOME: the shell's ExtensionStateChanged and the shell starting again; Cinnamon and MATE: the
     // file manager's GSettings key; XFCE: xfconf's PropertyChanged.
     void watchChanges(SystemStateChanged changed) override;

@@ -3,6 +3,8 @@
 
 #include "core/SystemStateFailure.h"
 
+#include <QJsonValue>
+
 namespace zorvik {
 
 namespace {
@@ -52,6 +54,32 @@ std::optional<QVariant> XfconfDesktopIcons::style(const QString& operation) {
 
 bool XfconfDesktopIcons::iconsVisible() {
     return shows(style(readOperation));
+}
+
+DesktopIconsSnapshot XfconfDesktopIcons::capture() {
+    const std::optional<QVariant> current = style(readOperation);
+    if (!current)
+        return {{QStringLiteral("style"), QJsonValue::Null}};
+    return {{QStringLiteral("style"), current->toLongLong()},
+            {QStringLiteral("type"), QString::fromLatin1(current->metaType().name())}};
+}
+
+void XfconfDesktopIcons::restore(const DesktopIconsSnapshot& snapshot, bool visible) {
+    const QJsonValue found = snapshot.value(QStringLiteral("style"));
+    if (visible && !styleBeforeHiding_ && (found.isNull() || found.isDouble())) {
+        // Another run hid them (recovery after a crash): what it found is in the snapshot.
+        if (found.isNull()) {
+            styleBeforeHiding_ = QVariant();
+        } else {
+            QVariant value(found.toInteger());
+            const QMetaType type = QMetaType::fromName(snapshot.value(QStringLiteral("type")).toString().toLatin1());
+            if (type.isValid())
+                value.convert(type);
+            if (number(value))
+                styleBeforeHiding_ = value;
+        }
+    }
+    setIconsVisible(visible);
 }
 
 void XfconfDesktopIcons::setIconsVisible(bool visible) {

@@ -23,6 +23,10 @@ public:
     // Hiding remembers the style there was; showing puts it back, or removes the property again when
     // it was absent. With nothing remembered, showing writes 2.
     void setIconsVisible(bool visible) override;
+    // The style found, as {"style": number, "type": its xfconf integer type} or {"style": null} when
+    // the property is absent, so that showing after a crash also puts back exactly that.
+    DesktopIconsSnapshot capture() override;
+    void restore(const DesktopIconsSnapshot& snapshot, bool visible) override;
 
 private:
     // The stored style; nullopt when the property is absent. A style that is no number fails.

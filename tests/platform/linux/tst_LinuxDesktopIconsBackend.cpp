@@ -18,6 +18,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -383,7 +385,8 @@ private Q_SLOTS:
         QCOMPARE(backend->desktopIconsAreVisible(), true);
     }
 
-    // After a crash only "hidden" survives: a new backend shows the desktop's default.
+    // Without a snapshot (a journal written before they were kept) a new backend shows the desktop's
+    // default.
     void newBackendShowsTheDefault_data() {
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<QString>("hidden");
@@ -415,6 +418,33 @@ private Q_SLOTS:
         backendFor(desktop)->setDesktopIconsVisible(true);
 
         QCOMPARE(setting.get(), shown);
+    }
+
+    // With the snapshot the crashed run took (the recovery journal keeps it), a new backend puts back
+    // exactly the style found, an absent property included.
+    void newBackendPutsBackTheSnapshot_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("absent") << absent;
+        QTest::newRow("minimized windows, unsigned") << "uint 1";
+        QTest::newRow("files") << "int 2";
+    }
+
+    void newBackendPutsBackTheSnapshot() {
+        QFETCH(QString, before);
+        DesktopStore& setting = store(QStringLiteral("XFCE"));
+        QVERIFY(setting.put(before));
+        DesktopIconsSnapshot snapshot;
+        {
+            const auto crashed = backendFor(QStringLiteral("XFCE"));
+            snapshot = crashed->captureDesktopIcons();
+            crashed->setDesktopIconsVisible(false);
+        }
+        // Through JSON, as the journal stores it.
+        snapshot = QJsonDocument::fromJson(QJsonDocument(snapshot).toJson()).object();
+
+        backendFor(QStringLiteral("XFCE"))->restoreDesktopIcons(snapshot, true);
+
+        QCOMPARE(setting.get(), before);
     }
 
     void requestForTheCurrentStateChangesNothing_data() {
@@ -670,12 +700,11 @@ private Q_SLOTS:
         QTest::newRow("unset, read") << "" << false
                                      << "Read desktop icon visibility failed: no supported desktop found "
                                         "(XDG_CURRENT_DESKTOP is not set)";
-        QTest::newRow("KDE Plasma, read") << "KDE" << false
-                                          << "Read desktop icon visibility failed: KDE Plasma has no desktop "
-                                             "icon setting that Zorvik can change";
-        QTest::newRow("KDE Plasma, write") << "KDE" << true
-                                           << "Set desktop icon visibility failed: KDE Plasma has no desktop "
-                                              "icon setting that Zorvik can change";
+        // Plasma's desktop is reached through plasmashell, which is not running here.
+        QTest::newRow("KDE Plasma without plasmashell")
+            << "KDE" << true
+            << "Set desktop icon visibility through Plasma failed: The name org.kde.plasmashell was not "
+               "provided by any .service files";
     }
 
     void noSupportedDesktopIsAFailure() {
