@@ -74,8 +74,9 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
     : QObject(parent), platform_(platform), recovery_(std::move(recovery)), store_(std::move(store)),
       recoveryBackends_(std::move(recoveryBackends)), oddlark_(std::move(features.oddlark)),
       launchAtLogin_(std::move(features.launchAtLogin)),
-      headphoneBackend_(std::move(features.headphoneBackend)),
-      headphoneDefaults_(std::move(features.headphoneDefaults)) {
+      headphoneFeature_(std::move(features.headphoneBackend), std::move(features.headphoneDefaults),
+                        store_->words(), platform.log()) {
+    connect(&headphoneFeature_, &HeadphoneFeature::changed, this, &AppDelegate::bumpRevision);
     // A keep-awake hold that was lost or came back changes what the panel shows (its switch and
     // the banner with lastError): redraw it, without an alert, since the user did nothing. The
     // store is in the middle of its own bookkeeping here, so it is not called back, and the status
@@ -88,20 +89,6 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
         Q_EMIT panelRevisionChanged();
         QMetaObject::invokeMethod(this, &AppDelegate::updateStatusItem, Qt::QueuedConnection);
     });
-}
-
-QString AppDelegate::headphoneReadError(const SystemWords& words) {
-    return QStringLiteral("無法讀取已配對耳機，") + words.goToBluetoothSettings + QStringLiteral("確認");
-}
-
-QString AppDelegate::headphoneSelectionError(const SystemWords& words) {
-    return QStringLiteral("所選耳機目前不可用，") + words.goToBluetoothSettings + QStringLiteral("確認");
-}
-
-QString AppDelegate::headphoneRequestError(const SystemWords& words, bool connected) {
-    return QStringLiteral("無法確認耳機已") +
-           (connected ? QStringLiteral("連線") : QStringLiteral("中斷連線")) + QStringLiteral("，") +
-           words.goToBluetoothSettings + QStringLiteral("檢查");
 }
 
 AppDelegate::~AppDelegate() {
@@ -343,17 +330,6 @@ void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
     refresh();
 }
 
-std::unique_ptr<HeadphoneSwitchController> AppDelegate::makeHeadphoneController() const {
-    return std::make_unique<HeadphoneSwitchController>(
-        headphoneBackend_(), std::make_shared<HeadphoneSelectionStore>(headphoneDefaults_), store_->words());
-}
-
-std::optional<QString> AppDelegate::selectedHeadphoneId() const {
-    if (!headphoneDefaults_)
-        return std::nullopt;
-    return HeadphoneSelectionStore(headphoneDefaults_).id();
-}
-
 QList<OddlarkDisplayItem> AppDelegate::feedItems() const {
     return oddlark_ ? oddlark_->items() : QList<OddlarkDisplayItem>{};
 }
@@ -362,131 +338,18 @@ void AppDelegate::refreshExternal() {
     assertMainThread("AppDelegate::refreshExternal");
     if (launchAtLogin_)
         launchAtLogin_->refresh();
-    // No headphone access while a request runs.
-    if (headphoneBusy_ || !headphoneBackend_) {
-        bumpRevision();
-        return;
-    }
-    readHeadphones();
-}
-
-// Reads the paired headphones and the chosen one's state, then redraws. The panel shows what it
-// had until the read has ended; a read that a newer one or a request overtook is dropped.
-QCoro::Task<> AppDelegate::readHeadphones() {
-    const Lifetime::Token alive = lifetime_.token();
-    const std::uint64_t read = ++headphoneAccess_;
-    std::unique_ptr<HeadphoneSwitchController> controller;
-    try {
-        controller = makeHeadphoneController();
-    } catch (...) {
-        headphones_.clear();
-        headphoneError_ = headphoneReadError(store_->words());
-        platform_.log().write(QStringLiteral("Zorvik Bluetooth read: %@"), currentExceptionText());
-        bumpRevision();
-        co_return;
-    }
-    QList<PairedHeadphone> headphones;
-    std::optional<QString> readFailure;
-    try {
-        headphones = co_await controller->pairedHeadphones();
-    } catch (const Failure& failure) {
-        readFailure = failure.description();
-    }
-    if (!alive || read != headphoneAccess_)
-        co_return;
-    headphones_ = headphones;
-    if (readFailure) {
-        headphoneError_ = headphoneReadError(store_->words());
-        platform_.log().write(QStringLiteral("Zorvik Bluetooth read: %@"), *readFailure);
-    }
-    // An empty list without Bluetooth says so, instead of an empty picker.
-    if (!controller->hasBluetooth()) {
-        headphoneError_ = bluetoothUnavailableError;
-        bumpRevision();
-        co_return;
-    }
-    if (headphoneError_ == bluetoothUnavailableError)
-        headphoneError_.reset();
-    const HeadphoneStatus status = co_await controller->refresh();
-    if (!alive || read != headphoneAccess_)
-        co_return;
-    headphoneStatus_ = status;
-    // A read that works leaves an earlier failure shown: only a new choice or request clears it.
-    if (const std::optional<QString>& error = controller->error()) {
-        headphoneError_ = headphoneStatusError;
-        platform_.log().write(QStringLiteral("Zorvik Bluetooth status: %@"), *error);
-    }
-    bumpRevision();
+    // Redraws once the headphones are read (at once while a request runs, or without headphones).
+    headphoneFeature_.refresh();
 }
 
 void AppDelegate::uiSelectHeadphone(const QString& id) {
     assertMainThread("AppDelegate::uiSelectHeadphone");
-    if (headphoneBusy_ || !headphoneBackend_)
-        return;
-    selectHeadphone(id);
-}
-
-QCoro::Task<> AppDelegate::selectHeadphone(QString id) {
-    const Lifetime::Token alive = lifetime_.token();
-    const std::uint64_t access = ++headphoneAccess_;
-    const std::unique_ptr<HeadphoneSwitchController> controller = makeHeadphoneController();
-    const bool selected = co_await controller->select(id);
-    if (!alive || access != headphoneAccess_)
-        co_return;
-    if (selected) {
-        headphoneError_.reset();
-        headphoneStatus_ = controller->status();
-    } else {
-        headphoneError_ = headphoneSelectionError(store_->words());
-        if (const std::optional<QString>& error = controller->error())
-            platform_.log().write(QStringLiteral("Zorvik Bluetooth selection: %@"), *error);
-    }
-    refreshExternal();
+    headphoneFeature_.select(id);
 }
 
 void AppDelegate::uiSetHeadphoneConnected(bool connected) {
     assertMainThread("AppDelegate::uiSetHeadphoneConnected");
-    if (headphoneBusy_ || !headphoneBackend_)
-        return;
-    if (headphoneStatus_ != HeadphoneStatus::connected && headphoneStatus_ != HeadphoneStatus::disconnected)
-        return;
-    headphoneBusy_ = true;
-    // A read still under way would overwrite what the request finds.
-    ++headphoneAccess_;
-    headphoneError_.reset();
-    // The panel shows the request running, with the headphone controls disabled.
-    bumpRevision();
-    runHeadphoneRequest(connected);
-}
-
-// A connect or disconnect waits for the device (seconds, at worst the backend's bound) in a task
-// on the main thread; the controller lives in the task and touches nothing of the shell.
-QCoro::Task<> AppDelegate::runHeadphoneRequest(bool connected) {
-    const Lifetime::Token alive = lifetime_.token();
-    bool ok = false;
-    std::optional<QString> error;
-    try {
-        const std::unique_ptr<HeadphoneSwitchController> controller = makeHeadphoneController();
-        ok = co_await controller->setConnected(connected);
-        error = controller->error();
-    } catch (...) {
-        // Not even started: the request still ends here, or the headphones stay busy for good.
-        ok = false;
-        error = currentExceptionText();
-    }
-    if (!alive)
-        co_return;
-    headphoneBusy_ = false;
-    if (ok)
-        headphoneError_.reset();
-    else
-        headphoneError_ = headphoneRequestError(store_->words(), connected);
-    if (error)
-        platform_.log().write(QStringLiteral("Zorvik Bluetooth ") +
-                                  (connected ? QStringLiteral("connect") : QStringLiteral("disconnect")) +
-                                  QStringLiteral(": %@"),
-                              *error);
-    refreshExternal();
+    headphoneFeature_.setConnected(connected);
 }
 
 void AppDelegate::uiRequestLaunchAtLogin() {

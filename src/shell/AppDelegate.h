@@ -3,8 +3,8 @@
 
 #include "ShellPlatform.h"
 #include "core/AppearanceChoice.h"
+#include "HeadphoneFeature.h"
 #include "core/HeadphoneBackend.h"
-#include "core/HeadphoneSwitchController.h"
 #include "core/HeadphoneTypes.h"
 #include "core/LaunchAtLoginController.h"
 #include "core/Lifetime.h"
@@ -80,14 +80,7 @@ public:
     static inline const QString idleSymbol = QStringLiteral("cup.and.saucer");
     static inline const QString activeSymbol = QStringLiteral("cup.and.saucer.fill");
 
-    static inline const QString headphoneStatusError = QStringLiteral("無法確認所選耳機的連線狀態");
-    static inline const QString bluetoothUnavailableError =
-        QStringLiteral("這台電腦目前沒有可用的藍牙，無法切換耳機");
-    // The headphone texts that send the user to this system's Bluetooth settings.
-    static QString headphoneReadError(const SystemWords& words);
-    static QString headphoneSelectionError(const SystemWords& words);
-    // "無法確認耳機已連線…" or "無法確認耳機已中斷連線…".
-    static QString headphoneRequestError(const SystemWords& words, bool connected);
+    static inline const QString& bluetoothUnavailableError = HeadphoneFeature::bluetoothUnavailableError;
 
     AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
                 std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
@@ -109,13 +102,15 @@ public:
     // Null when the shell was built without them.
     OddlarkController* oddlark() const { return oddlark_.get(); }
     LaunchAtLoginController* launchAtLogin() const { return launchAtLogin_.get(); }
-    QList<PairedHeadphone> headphones() const { return headphones_; }
-    HeadphoneStatus headphoneStatus() const { return headphoneStatus_; }
-    std::optional<QString> headphoneError() const { return headphoneError_; }
+    // The headphone switch; its changes redraw the panel.
+    HeadphoneFeature& headphoneFeature() { return headphoneFeature_; }
+    QList<PairedHeadphone> headphones() const { return headphoneFeature_.headphones(); }
+    HeadphoneStatus headphoneStatus() const { return headphoneFeature_.status(); }
+    std::optional<QString> headphoneError() const { return headphoneFeature_.error(); }
     // A connect or disconnect request is running: no other headphone access until it ends.
-    bool headphoneBusy() const { return headphoneBusy_; }
+    bool headphoneBusy() const { return headphoneFeature_.busy(); }
     // The stored choice, read afresh.
-    std::optional<QString> selectedHeadphoneId() const;
+    std::optional<QString> selectedHeadphoneId() const { return headphoneFeature_.selectedId(); }
     QList<OddlarkDisplayItem> feedItems() const;
 
     // Checks the build's capability preset (a mismatch stops the process), puts up the status item
@@ -196,10 +191,6 @@ private:
     // The status item's cup and tooltip after the store's current keep-awake holds.
     void updateStatusItem();
     QStringList modesKeepingAwake() const;
-    std::unique_ptr<HeadphoneSwitchController> makeHeadphoneController() const;
-    QCoro::Task<> readHeadphones();
-    QCoro::Task<> selectHeadphone(QString id);
-    QCoro::Task<> runHeadphoneRequest(bool connected);
     void runLaunchAtLoginRequest();
     void refreshFeed();
     // Waits for `work`, then redraws the panel; a failure goes to taskFailed. Nothing happens after
@@ -222,20 +213,12 @@ private:
     RecoveryBackendFactory recoveryBackends_;
     std::unique_ptr<OddlarkController> oddlark_;
     std::unique_ptr<LaunchAtLoginController> launchAtLogin_;
-    std::function<std::unique_ptr<HeadphoneBackend>()> headphoneBackend_;
-    std::shared_ptr<UserDefaults> headphoneDefaults_;
+    HeadphoneFeature headphoneFeature_;
     int panelRevision_ = 0;
     // What the status item shows now; set only once it exists.
     bool statusItemCreated_ = false;
     QString statusSymbol_;
     QString statusToolTip_;
-    QList<PairedHeadphone> headphones_;
-    HeadphoneStatus headphoneStatus_ = HeadphoneStatus::noSelection;
-    std::optional<QString> headphoneError_;
-    bool headphoneBusy_ = false;
-    // Counts headphone reads, choices and requests: a read's result is kept only if nothing newer
-    // began meanwhile.
-    std::uint64_t headphoneAccess_ = 0;
     std::unique_ptr<RepeatingTimer> modeTimer_;
     PresentationAppearancePreference presentationAppearancePreference_ =
         PresentationAppearancePreference::keepCurrent;
