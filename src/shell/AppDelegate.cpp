@@ -2,6 +2,7 @@
 #include "AppDelegate.h"
 
 #include "PlainWords.h"
+#include "TaskFailureText.h"
 
 #include "core/Failure.h"
 #include "core/FileFailure.h"
@@ -47,19 +48,6 @@ QString joinedLines(const QStringList& lines) {
     return lines.join(QLatin1Char('\n'));
 }
 
-// The text of the exception being handled, for a log line.
-QString currentExceptionText() {
-    try {
-        throw;
-    } catch (const Failure& failure) {
-        return failure.description();
-    } catch (const std::exception& exception) {
-        return QString::fromLocal8Bit(exception.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
 } // namespace
 
 AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
@@ -72,11 +60,16 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
                          std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
                          ShellFeatures features, QObject* parent)
     : QObject(parent), platform_(platform), recovery_(std::move(recovery)), store_(std::move(store)),
-      recoveryBackends_(std::move(recoveryBackends)), oddlark_(std::move(features.oddlark)),
-      launchAtLogin_(std::move(features.launchAtLogin)),
+      recoveryBackends_(std::move(recoveryBackends)), feed_(std::move(features.oddlark), platform.log()),
+      loginItem_(std::move(features.launchAtLogin)),
       headphoneFeature_(std::move(features.headphoneBackend), std::move(features.headphoneDefaults),
                         store_->words(), platform.log()) {
+    // Each feature says when what the panel shows of it has changed.
     connect(&headphoneFeature_, &HeadphoneFeature::changed, this, &AppDelegate::bumpRevision);
+    connect(&feed_, &FeedFeature::changed, this, &AppDelegate::bumpRevision);
+    connect(&loginItem_, &LoginItemFeature::changed, this, &AppDelegate::bumpRevision);
+    connect(&feed_, &FeedFeature::failed, this, &AppDelegate::taskFailed);
+    connect(&loginItem_, &LoginItemFeature::failed, this, &AppDelegate::taskFailed);
     // A keep-awake hold that was lost or came back changes what the panel shows (its switch and
     // the banner with lastError): redraw it, without an alert, since the user did nothing. The
     // store is in the middle of its own bookkeeping here, so it is not called back, and the status
@@ -112,10 +105,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     store_->systemState().watchExternalChanges([this] { queueSystemStateCheck(); });
     // Owned here, so a tick never outlives the shell.
     modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
-    if (oddlark_)
-        oddlark_->loadCache();
-    if (launchAtLogin_)
-        launchAtLogin_->start();
+    feed_.loadCache();
+    loginItem_.start();
     refresh();
     // From the event loop, once launching has returned: the feed fetch first, which suspends at
     // once, so the recovery prompt does not wait for the network.
@@ -330,14 +321,9 @@ void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
     refresh();
 }
 
-QList<OddlarkDisplayItem> AppDelegate::feedItems() const {
-    return oddlark_ ? oddlark_->items() : QList<OddlarkDisplayItem>{};
-}
-
 void AppDelegate::refreshExternal() {
     assertMainThread("AppDelegate::refreshExternal");
-    if (launchAtLogin_)
-        launchAtLogin_->refresh();
+    loginItem_.refresh();
     // Redraws once the headphones are read (at once while a request runs, or without headphones).
     headphoneFeature_.refresh();
 }
@@ -354,35 +340,12 @@ void AppDelegate::uiSetHeadphoneConnected(bool connected) {
 
 void AppDelegate::uiRequestLaunchAtLogin() {
     assertMainThread("AppDelegate::uiRequestLaunchAtLogin");
-    if (launchAtLogin_)
-        runLaunchAtLoginRequest();
-}
-
-void AppDelegate::runLaunchAtLoginRequest() {
-    // The panel shows the registration running once it has begun.
-    redrawAfter(launchAtLogin_->requestRegistration([this] { bumpRevision(); }));
-}
-
-QCoro::Task<> AppDelegate::redrawAfter(QCoro::Task<> work) {
-    const Lifetime::Token alive = lifetime_.token();
-    try {
-        co_await work;
-    } catch (...) {
-        const QString what = currentExceptionText();
-        if (alive)
-            taskFailed(what);
-        co_return;
-    }
-    if (alive)
-        bumpRevision();
+    loginItem_.requestRegistration();
 }
 
 void AppDelegate::disableLaunchAtLogin() {
     assertMainThread("AppDelegate::disableLaunchAtLogin");
-    if (!launchAtLogin_)
-        return;
-    launchAtLogin_->disable();
-    bumpRevision();
+    loginItem_.disable();
 }
 
 void AppDelegate::openLoginItemSettings() {
@@ -392,21 +355,12 @@ void AppDelegate::openLoginItemSettings() {
 
 void AppDelegate::uiOpenOddlarkItem(const OddlarkDisplayItem& item) {
     assertMainThread("AppDelegate::uiOpenOddlarkItem");
-    if (oddlark_) {
-        try {
-            oddlark_->markOpened(item.entry.id);
-        } catch (const Failure& failure) {
-            // The entry opens all the same; it may show as new again.
-            platform_.log().write(QStringLiteral("Zorvik Oddlark read state: %@"), failure.description());
-        }
-    }
-    bumpRevision();
+    feed_.markOpened(item);
     platform_.openUrl(item.entry.url);
 }
 
 void AppDelegate::refreshFeed() {
-    if (oddlark_)
-        redrawAfter(oddlark_->refresh());
+    feed_.refresh();
 }
 
 void AppDelegate::togglePrivacyBreak() {

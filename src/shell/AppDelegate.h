@@ -3,7 +3,9 @@
 
 #include "ShellPlatform.h"
 #include "core/AppearanceChoice.h"
+#include "FeedFeature.h"
 #include "HeadphoneFeature.h"
+#include "LoginItemFeature.h"
 #include "core/HeadphoneBackend.h"
 #include "core/HeadphoneTypes.h"
 #include "core/LaunchAtLoginController.h"
@@ -100,8 +102,11 @@ public:
     bool isPrivacyRequestRunning() const { return privacyRequestRunning_; }
 
     // Null when the shell was built without them.
-    OddlarkController* oddlark() const { return oddlark_.get(); }
-    LaunchAtLoginController* launchAtLogin() const { return launchAtLogin_.get(); }
+    OddlarkController* oddlark() const { return feed_.controller(); }
+    LaunchAtLoginController* launchAtLogin() const { return loginItem_.controller(); }
+    // The feed and the login item; their changes redraw the panel.
+    FeedFeature& feedFeature() { return feed_; }
+    const LoginItemFeature& loginItemFeature() const { return loginItem_; }
     // The headphone switch; its changes redraw the panel.
     HeadphoneFeature& headphoneFeature() { return headphoneFeature_; }
     QList<PairedHeadphone> headphones() const { return headphoneFeature_.headphones(); }
@@ -111,7 +116,7 @@ public:
     bool headphoneBusy() const { return headphoneFeature_.busy(); }
     // The stored choice, read afresh.
     std::optional<QString> selectedHeadphoneId() const { return headphoneFeature_.selectedId(); }
-    QList<OddlarkDisplayItem> feedItems() const;
+    QList<OddlarkDisplayItem> feedItems() const { return feed_.items(); }
 
     // Checks the build's capability preset (a mismatch stops the process), puts up the status item
     // and the panel host, listens to the session, starts the mode timer, redraws, and then, from the
@@ -191,11 +196,7 @@ private:
     // The status item's cup and tooltip after the store's current keep-awake holds.
     void updateStatusItem();
     QStringList modesKeepingAwake() const;
-    void runLaunchAtLoginRequest();
     void refreshFeed();
-    // Waits for `work`, then redraws the panel; a failure goes to taskFailed. Nothing happens after
-    // the wait when the shell is gone by then.
-    QCoro::Task<> redrawAfter(QCoro::Task<> work);
     void modeTimerFired();
     QCoro::Task<> runRecoveryPrompt();
     // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
@@ -211,8 +212,8 @@ private:
     std::shared_ptr<PersistentSettingRecovery> recovery_;
     std::unique_ptr<StateStore> store_;
     RecoveryBackendFactory recoveryBackends_;
-    std::unique_ptr<OddlarkController> oddlark_;
-    std::unique_ptr<LaunchAtLoginController> launchAtLogin_;
+    FeedFeature feed_;
+    LoginItemFeature loginItem_;
     HeadphoneFeature headphoneFeature_;
     int panelRevision_ = 0;
     // What the status item shows now; set only once it exists.

@@ -1,30 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeadphoneFeature.h"
 
+#include "TaskFailureText.h"
+
 #include "core/Failure.h"
 #include "core/HeadphoneSelectionStore.h"
 #include "core/MainThread.h"
 
-#include <exception>
-
 namespace zorvik {
-
-namespace {
-
-// The text of the exception being handled, for a log line.
-QString currentExceptionText() {
-    try {
-        throw;
-    } catch (const Failure& failure) {
-        return failure.description();
-    } catch (const std::exception& exception) {
-        return QString::fromLocal8Bit(exception.what());
-    } catch (...) {
-        return QStringLiteral("unknown exception");
-    }
-}
-
-} // namespace
 
 QString HeadphoneFeature::readError(const SystemWords& words) {
     return QStringLiteral("無法讀取已配對耳機，") + words.goToBluetoothSettings + QStringLiteral("確認");
