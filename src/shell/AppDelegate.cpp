@@ -63,7 +63,8 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
       recoveryBackends_(std::move(recoveryBackends)), feed_(std::move(features.oddlark), platform.log()),
       loginItem_(std::move(features.launchAtLogin)),
       headphoneFeature_(std::move(features.headphoneBackend), std::move(features.headphoneDefaults),
-                        store_->words(), platform.log()) {
+                        store_->words(), platform.log()),
+      statusItem_(platform, *store_, [this] { return hasPendingRecovery(); }) {
     // Each feature says when what the panel shows of it has changed.
     connect(&headphoneFeature_, &HeadphoneFeature::changed, this, &AppDelegate::bumpRevision);
     connect(&feed_, &FeedFeature::changed, this, &AppDelegate::bumpRevision);
@@ -94,10 +95,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (!(store_->capabilities() == ProductCapabilities::free()))
         qFatal("Zorvik was built with a capability set other than the free preset");
 
-    platform_.createStatusItem({idleSymbol, title, title}, [this] { togglePanel(); });
-    statusItemCreated_ = true;
-    statusSymbol_ = idleSymbol;
-    statusToolTip_ = title;
+    statusItem_.create([this] { togglePanel(); });
     platform_.createPanel(panelSize);
     platform_.observeSession([this] { sessionResigned(); }, [this] { sessionBecameActive(); });
     // The desktop tells of changes to the icons and the appearance, the user's included: what the
@@ -187,43 +185,8 @@ void AppDelegate::bumpRevision() {
     updateStatusItem();
 }
 
-QStringList AppDelegate::modesKeepingAwake() const {
-    const PowerAssertionManager& power = store_->power();
-    QStringList modes;
-    for (const PowerMode mode : {PowerMode::keepScreenOn, PowerMode::keepWorking}) {
-        if (power.isManualActive(mode))
-            modes << label(mode);
-    }
-    if (power.hasCafeClaim(PowerMode::keepScreenOn) || power.hasCafeClaim(PowerMode::keepWorking))
-        modes << QStringLiteral("咖啡廳模式");
-    if (store_->isPresentationModeActive() && power.isPresentationRequested())
-        modes << QStringLiteral("簡報模式");
-    if (power.hasPrivacyBreakClaim())
-        modes << QStringLiteral("暫時離開");
-    if (power.hasAgentAwayClaim())
-        modes << QStringLiteral("Agent Away");
-    return modes;
-}
-
 void AppDelegate::updateStatusItem() {
-    if (!statusItemCreated_)
-        return;
-    const QStringList modes = modesKeepingAwake();
-    const QString symbol = modes.isEmpty() ? idleSymbol : activeSymbol;
-    if (symbol != statusSymbol_) {
-        statusSymbol_ = symbol;
-        platform_.setStatusSymbol(symbol);
-    }
-    // While termination waits, the tooltip says so instead.
-    if (waitingToTerminate_)
-        return;
-    QString toolTip = modes.isEmpty() ? title : title + QLatin1Char('\n') + modes.join(QStringLiteral("、"));
-    if (hasPendingRecovery())
-        toolTip += QStringLiteral("\n上次的設定尚未還原");
-    if (toolTip != statusToolTip_) {
-        statusToolTip_ = toolTip;
-        platform_.setStatusToolTip(toolTip);
-    }
+    statusItem_.update(waitingToTerminate_);
 }
 
 void AppDelegate::refresh() {
@@ -544,10 +507,7 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         store_->shutdown();
         logNotices();
         refresh();
-        if (platform_.hasStatusButton()) {
-            platform_.setStatusToolTip(waitingToolTip);
-            statusToolTip_ = waitingToolTip;
-        }
+        statusItem_.showToolTip(waitingToolTip);
         waitForLockRequestThenTerminate();
         return TerminateReply::later;
     }

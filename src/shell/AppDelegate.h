@@ -6,6 +6,7 @@
 #include "FeedFeature.h"
 #include "HeadphoneFeature.h"
 #include "LoginItemFeature.h"
+#include "StatusItemPresenter.h"
 #include "core/HeadphoneBackend.h"
 #include "core/HeadphoneTypes.h"
 #include "core/LaunchAtLoginController.h"
@@ -75,12 +76,12 @@ class AppDelegate final : public QObject, public TerminationDelegate {
     Q_PROPERTY(int panelRevision READ panelRevision NOTIFY panelRevisionChanged)
 
 public:
-    static inline const QString title = QStringLiteral("Zorvik Work Modes");
+    static inline const QString& title = StatusItemPresenter::title;
     static inline const QString waitingToolTip = QStringLiteral("正在等待鎖定要求完成，完成後結束 Zorvik");
     static constexpr QSize panelSize{356, 600};
     // The status item's cup: filled while a mode keeps the machine awake, in outline otherwise.
-    static inline const QString idleSymbol = QStringLiteral("cup.and.saucer");
-    static inline const QString activeSymbol = QStringLiteral("cup.and.saucer.fill");
+    static inline const QString& idleSymbol = StatusItemPresenter::idleSymbol;
+    static inline const QString& activeSymbol = StatusItemPresenter::activeSymbol;
 
     static inline const QString& bluetoothUnavailableError = HeadphoneFeature::bluetoothUnavailableError;
 
@@ -195,7 +196,6 @@ private:
     bool logNotices();
     // The status item's cup and tooltip after the store's current keep-awake holds.
     void updateStatusItem();
-    QStringList modesKeepingAwake() const;
     void refreshFeed();
     void modeTimerFired();
     QCoro::Task<> runRecoveryPrompt();
@@ -215,11 +215,9 @@ private:
     FeedFeature feed_;
     LoginItemFeature loginItem_;
     HeadphoneFeature headphoneFeature_;
+    StatusItemPresenter statusItem_;
     int panelRevision_ = 0;
     // What the status item shows now; set only once it exists.
-    bool statusItemCreated_ = false;
-    QString statusSymbol_;
-    QString statusToolTip_;
     std::unique_ptr<RepeatingTimer> modeTimer_;
     PresentationAppearancePreference presentationAppearancePreference_ =
         PresentationAppearancePreference::keepCurrent;
