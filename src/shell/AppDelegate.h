@@ -6,6 +6,7 @@
 #include "FeedFeature.h"
 #include "HeadphoneFeature.h"
 #include "LoginItemFeature.h"
+#include "RecoveryPrompt.h"
 #include "StatusItemPresenter.h"
 #include "core/HeadphoneBackend.h"
 #include "core/HeadphoneTypes.h"
@@ -47,14 +48,6 @@ struct CafeSettingChange {
     std::int64_t minutes = 0;
 };
 
-// Fresh backends for putting back what an earlier run left in the recovery journal; never the ones
-// the running modes use.
-struct RecoveryBackends {
-    std::unique_ptr<DesktopStateBackend> desktop;
-    std::unique_ptr<AppearanceStateBackend> appearance;
-    std::unique_ptr<OutputMuteBackend> mute;
-};
-using RecoveryBackendFactory = std::function<RecoveryBackends()>;
 
 // The features beside the work modes: the feed, the login item and the headphones. A shell built
 // without one of them leaves its operations doing nothing.
@@ -198,7 +191,6 @@ private:
     void updateStatusItem();
     void refreshFeed();
     void modeTimerFired();
-    QCoro::Task<> runRecoveryPrompt();
     // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
     // the operation that may have caused them has returned.
     void queueSystemStateCheck();
@@ -211,10 +203,10 @@ private:
     ShellPlatform& platform_;
     std::shared_ptr<PersistentSettingRecovery> recovery_;
     std::unique_ptr<StateStore> store_;
-    RecoveryBackendFactory recoveryBackends_;
     FeedFeature feed_;
     LoginItemFeature loginItem_;
     HeadphoneFeature headphoneFeature_;
+    RecoveryPrompt recoveryPrompt_;
     StatusItemPresenter statusItem_;
     int panelRevision_ = 0;
     // What the status item shows now; set only once it exists.
