@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
+#include "InterfaceLanguage.h"
 #include "LazyPanel.h"
 #include "PanelHost.h"
 #include "QtShellPlatform.h"
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     if (commandline::isCommand(argc, argv))
         return commandline::run(argc, argv);
     QApplication app(argc, argv);
+    // English or Traditional Chinese as the desktop's language says, before any text is made.
+    installInterfaceLanguage(app);
     // Zorvik lives in the tray: closing the panel or an alert must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 

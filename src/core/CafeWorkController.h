@@ -31,8 +31,8 @@ double workModeTime();
 // only.
 class CafeWorkController {
 public:
-    static inline const QString busyMessage =
-        QStringLiteral("咖啡廳模式仍在執行或等待還原，請先結束或重試還原");
+    static inline const QString busyMessage = QStringLiteral(
+        QT_TRANSLATE_NOOP("CafeWorkController", "咖啡廳模式仍在執行或等待還原，請先結束或重試還原"));
 
     // Builds a standalone `changes` over power and systemState that leaves alone what the user
     // changed during the mode.

@@ -3,6 +3,8 @@
 
 #include "PrivacyBreakFailure.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 LowPowerModeController::LowPowerModeController(std::unique_ptr<LowPowerBackend> backend)
@@ -14,7 +16,8 @@ std::optional<LowPowerSnapshot> LowPowerModeController::refresh() {
         lastError_.reset();
     } catch (const Failure& failure) {
         snapshot_.reset();
-        lastError_ = QStringLiteral("無法讀取低耗電模式：") + failure.description();
+        lastError_ = QCoreApplication::translate("LowPowerModeController", "無法讀取低耗電模式：") +
+                     failure.description();
     }
     return snapshot_;
 }
@@ -37,10 +40,12 @@ bool LowPowerModeController::toggle() {
             lastError_.reset();
             return true;
         }
-        throw PrivacyBreakFailure(QStringLiteral("低耗電模式或電源來源與要求不符；請到系統設定確認"));
+        throw PrivacyBreakFailure(QCoreApplication::translate(
+            "LowPowerModeController", "低耗電模式或電源來源與要求不符；請到系統設定確認"));
     } catch (const Failure& failure) {
         snapshot_ = readOrNone();
-        lastError_ = QStringLiteral("無法切換低耗電模式：") + failure.description();
+        lastError_ = QCoreApplication::translate("LowPowerModeController", "無法切換低耗電模式：") +
+                     failure.description();
         return false;
     }
 }

@@ -6,7 +6,9 @@
 #include "core/Failure.h"
 #include "core/FileFailure.h"
 #include "core/MainThread.h"
+#include "core/Translated.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QFuture>
 #include <QMetaObject>
@@ -23,28 +25,34 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString okButton = QStringLiteral("好");
-const QString later = QStringLiteral("稍後處理");
-const QString moveAsideButton = QStringLiteral("移到一旁");
+QString okButton() {
+    return QCoreApplication::translate("AppDelegate", "好");
+}
+QString later() {
+    return QCoreApplication::translate("AppDelegate", "稍後處理");
+}
+QString moveAsideButton() {
+    return QCoreApplication::translate("AppDelegate", "移到一旁");
+}
 
 // Why the recovery journal could not be read, in the user's words; the path and the system's own
 // text go to the log.
 QString unreadableJournalReason(const FileFailure& failure) {
     switch (failure.cause) {
     case FileFailure::Cause::folder:
-        return QStringLiteral("紀錄的位置上是一個資料夾，不是檔案");
+        return QCoreApplication::translate("AppDelegate", "紀錄的位置上是一個資料夾，不是檔案");
     case FileFailure::Cause::notRegularFile:
-        return QStringLiteral("紀錄的位置上不是一般檔案");
+        return QCoreApplication::translate("AppDelegate", "紀錄的位置上不是一般檔案");
     case FileFailure::Cause::danglingLink:
-        return QStringLiteral("紀錄是一個連結，但它指向的檔案不存在");
+        return QCoreApplication::translate("AppDelegate", "紀錄是一個連結，但它指向的檔案不存在");
     case FileFailure::Cause::system:
         if (failure.systemError == EACCES || failure.systemError == EPERM)
-            return QStringLiteral("Zorvik 沒有讀取這份紀錄的權限");
+            return QCoreApplication::translate("AppDelegate", "Zorvik 沒有讀取這份紀錄的權限");
         break;
     case FileFailure::Cause::other:
         break;
     }
-    return QStringLiteral("讀取這份紀錄時發生錯誤");
+    return QCoreApplication::translate("AppDelegate", "讀取這份紀錄時發生錯誤");
 }
 
 QString joinedLines(const QStringList& lines) {
@@ -122,17 +130,19 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
 }
 
 QString AppDelegate::headphoneReadError(const SystemWords& words) {
-    return QStringLiteral("無法讀取已配對耳機，") + words.goToBluetoothSettings + QStringLiteral("確認");
+    return QCoreApplication::translate("AppDelegate", "無法讀取已配對耳機，%1確認")
+        .arg(words.goToBluetoothSettings);
 }
 
 QString AppDelegate::headphoneSelectionError(const SystemWords& words) {
-    return QStringLiteral("所選耳機目前不可用，") + words.goToBluetoothSettings + QStringLiteral("確認");
+    return QCoreApplication::translate("AppDelegate", "所選耳機目前不可用，%1確認")
+        .arg(words.goToBluetoothSettings);
 }
 
 QString AppDelegate::headphoneRequestError(const SystemWords& words, bool connected) {
-    return QStringLiteral("無法確認耳機已") +
-           (connected ? QStringLiteral("連線") : QStringLiteral("中斷連線")) + QStringLiteral("，") +
-           words.goToBluetoothSettings + QStringLiteral("檢查");
+    return (connected ? QCoreApplication::translate("AppDelegate", "無法確認耳機已連線，%1檢查")
+                      : QCoreApplication::translate("AppDelegate", "無法確認耳機已中斷連線，%1檢查"))
+        .arg(words.goToBluetoothSettings);
 }
 
 AppDelegate::~AppDelegate() {
@@ -247,11 +257,11 @@ QStringList AppDelegate::modesKeepingAwake() const {
             modes << label(mode);
     }
     if (power.hasCafeClaim(PowerMode::keepScreenOn) || power.hasCafeClaim(PowerMode::keepWorking))
-        modes << QStringLiteral("咖啡廳模式");
+        modes << QCoreApplication::translate("AppDelegate", "咖啡廳模式");
     if (store_->isPresentationModeActive() && power.isPresentationRequested())
-        modes << QStringLiteral("簡報模式");
+        modes << QCoreApplication::translate("AppDelegate", "簡報模式");
     if (power.hasPrivacyBreakClaim())
-        modes << QStringLiteral("暫時離開");
+        modes << QCoreApplication::translate("AppDelegate", "暫時離開");
     if (power.hasAgentAwayClaim())
         modes << QStringLiteral("Agent Away");
     return modes;
@@ -269,9 +279,11 @@ void AppDelegate::updateStatusItem() {
     // While termination waits, the tooltip says so instead.
     if (waitingToTerminate_)
         return;
-    QString toolTip = modes.isEmpty() ? title : title + QLatin1Char('\n') + modes.join(QStringLiteral("、"));
+    QString toolTip = modes.isEmpty() ? title
+                                      : title + QLatin1Char('\n') +
+                                            modes.join(QCoreApplication::translate("AppDelegate", "、"));
     if (hasPendingRecovery())
-        toolTip += QStringLiteral("\n上次的設定尚未還原");
+        toolTip += QLatin1Char('\n') + QCoreApplication::translate("AppDelegate", "上次的設定尚未還原");
     if (toolTip != statusToolTip_) {
         statusToolTip_ = toolTip;
         platform_.setStatusToolTip(toolTip);
@@ -290,7 +302,7 @@ void AppDelegate::toggleCafeWork() {
     const bool ok = store_->cafeWork().needsCleanup() ? store_->endCafeWork() : store_->startCafeWork();
     refresh();
     if (!ok)
-        presentError(QStringLiteral("無法啟動或結束咖啡廳模式"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法啟動或結束咖啡廳模式"));
 }
 
 void AppDelegate::toggleQuickPresent() {
@@ -300,34 +312,34 @@ void AppDelegate::toggleQuickPresent() {
                         : store_->enterPresentationMode(presentationAppearancePreference_);
     refresh();
     if (!ok)
-        presentError(QStringLiteral("無法變更簡報模式"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法變更簡報模式"));
 }
 
 void AppDelegate::togglePower(PowerMode mode) {
     assertMainThread("AppDelegate::togglePower");
     if (!store_->toggle(mode))
-        presentError(QStringLiteral("無法變更") + label(mode));
+        presentError(QCoreApplication::translate("AppDelegate", "無法變更%1").arg(label(mode)));
     refresh();
 }
 
 void AppDelegate::toggleHideDesktop() {
     assertMainThread("AppDelegate::toggleHideDesktop");
     if (!store_->toggleHideDesktop())
-        presentError(QStringLiteral("無法變更桌面顯示"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法變更桌面顯示"));
     refresh();
 }
 
 void AppDelegate::requestAppearance(AppearanceChoice choice) {
     assertMainThread("AppDelegate::requestAppearance");
     if (!store_->requestAppearance(choice))
-        presentError(QStringLiteral("無法變更深色／淺色模式"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法變更深色／淺色模式"));
     refresh();
 }
 
 void AppDelegate::restoreAppearance() {
     assertMainThread("AppDelegate::restoreAppearance");
     if (!store_->restoreAppearance())
-        presentError(QStringLiteral("無法還原深色／淺色模式"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法還原深色／淺色模式"));
     refresh();
 }
 
@@ -368,7 +380,7 @@ void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
         store_->cafePresets().save(preset);
     } catch (const Failure& failure) {
         // The store's lastError is about the modes, not this file: the failure itself says why.
-        presentError(QStringLiteral("無法儲存咖啡廳設定"), failure.description());
+        presentError(QCoreApplication::translate("AppDelegate", "無法儲存咖啡廳設定"), failure.description());
     }
     refresh();
 }
@@ -407,16 +419,16 @@ void AppDelegate::refreshExternal() {
     }
     // An empty list without Bluetooth says so, instead of an empty picker.
     if (!controller->hasBluetooth()) {
-        headphoneError_ = bluetoothUnavailableError;
+        headphoneError_ = translated("AppDelegate", bluetoothUnavailableError);
         bumpRevision();
         return;
     }
-    if (headphoneError_ == bluetoothUnavailableError)
+    if (headphoneError_ == translated("AppDelegate", bluetoothUnavailableError))
         headphoneError_.reset();
     headphoneStatus_ = controller->refresh();
     // A read that works leaves an earlier failure shown: only a new choice or request clears it.
     if (const std::optional<QString>& error = controller->error()) {
-        headphoneError_ = headphoneStatusError;
+        headphoneError_ = translated("AppDelegate", headphoneStatusError);
         platform_.log().write(QStringLiteral("Zorvik Bluetooth status: %@"), *error);
     }
     bumpRevision();
@@ -581,7 +593,7 @@ QCoro::Task<> AppDelegate::runPrivacyRequest() {
         platform_.activate();
         runAlert({store_->words().lockNotConfirmed,
                   detail.isEmpty() || technical ? store_->words().lockYourself : detail,
-                  {okButton}});
+                  {okButton()}});
     }
     if (alive)
         privacyRequestRunning_ = false;
@@ -624,13 +636,14 @@ QStringList AppDelegate::pendingRecoveryItems() const {
     const QUuid& mine = recovery_->owner();
     QStringList items;
     if (record.desktop && record.desktop->owner != mine)
-        items << (record.desktop->applied ? QStringLiteral("桌面圖示仍顯示")
-                                          : QStringLiteral("桌面圖示仍隱藏"));
+        items << (record.desktop->applied ? QCoreApplication::translate("AppDelegate", "桌面圖示仍顯示")
+                                          : QCoreApplication::translate("AppDelegate", "桌面圖示仍隱藏"));
     if (record.appearance && record.appearance->owner != mine)
-        items << (record.appearance->applied == AppearanceChoice::dark ? QStringLiteral("外觀仍為深色")
-                                                                       : QStringLiteral("外觀仍為淺色"));
+        items << (record.appearance->applied == AppearanceChoice::dark
+                      ? QCoreApplication::translate("AppDelegate", "外觀仍為深色")
+                      : QCoreApplication::translate("AppDelegate", "外觀仍為淺色"));
     if (record.mute && record.mute->owner != mine)
-        items << QStringLiteral("輸出仍靜音");
+        items << QCoreApplication::translate("AppDelegate", "輸出仍靜音");
     return items;
 }
 
@@ -646,8 +659,8 @@ void AppDelegate::resolvePendingRecovery() {
             if (const std::optional<QString> aside = recovery_->discardCorruptRecord())
                 platform_.log().write(QStringLiteral("Zorvik recovery journal moved aside: %@"), *aside);
         } catch (const Failure& failure) {
-            presentError(unreadable ? QStringLiteral("無法移開設定復原紀錄")
-                                    : QStringLiteral("無法清除設定復原紀錄"),
+            presentError(unreadable ? QCoreApplication::translate("AppDelegate", "無法移開設定復原紀錄")
+                                    : QCoreApplication::translate("AppDelegate", "無法清除設定復原紀錄"),
                          failure.description());
         }
         if (alive)
@@ -657,7 +670,7 @@ void AppDelegate::resolvePendingRecovery() {
     RecoveryBackends backends = recoveryBackends_();
     const QStringList lines = recovery_->recover(*backends.desktop, *backends.appearance, *backends.mute);
     if (!lines.isEmpty())
-        runAlert({QStringLiteral("部分設定仍需確認"), joinedLines(lines), {}});
+        runAlert({QCoreApplication::translate("AppDelegate", "部分設定仍需確認"), joinedLines(lines), {}});
     if (alive)
         refresh();
 }
@@ -671,23 +684,26 @@ void AppDelegate::runRecoveryPrompt() {
     if (unreadable)
         platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), unreadable->description());
     const Alert alert =
-        unreadable ? Alert{QStringLiteral("無法讀取上次的設定復原紀錄"),
-                           unreadableJournalReason(*unreadable) +
-                               QStringLiteral(
-                                   "。Zorvik 不會依這份紀錄變更系統設定，也不會刪除它。請先自行檢查桌面圖示、"
-                                   "深色／淺色模式與輸出靜音；之後可修正問題再重新開啟 Zorvik，或把紀錄移到"
-                                   "一旁（仍留在同一個資料夾）"),
-                           {moveAsideButton, later}}
-        : corrupt
-            ? Alert{QStringLiteral("無法讀取上次的設定復原紀錄"),
-                    QStringLiteral(
-                        "Zorvik 不會根據損壞的紀錄變更系統設定。請先自行檢查桌面圖示、深色／淺色模式"
-                        "與輸出靜音，確認後可清除這份紀錄"),
-                    {QStringLiteral("清除紀錄"), later}}
-            : Alert{QStringLiteral("上次的設定可能尚未還原"),
-                    QStringLiteral("Zorvik 只會還原仍維持在 Zorvik 所設狀態的項目；如果設定已被你或其他 App "
-                                   "改變，就不會覆蓋"),
-                    {QStringLiteral("安全還原"), later}};
+        unreadable ? Alert{QCoreApplication::translate("AppDelegate", "無法讀取上次的設定復原紀錄"),
+                           QCoreApplication::translate(
+                               "AppDelegate",
+                               "%1。Zorvik 不會依這份紀錄變更系統設定，也不會刪除它。請先自行檢查桌面圖示、"
+                               "深色／淺色模式與輸出靜音；之後可修正問題再重新開啟 Zorvik，或把紀錄移到"
+                               "一旁（仍留在同一個資料夾）")
+                               .arg(unreadableJournalReason(*unreadable)),
+                           {moveAsideButton(), later()}}
+        : corrupt ? Alert{QCoreApplication::translate("AppDelegate", "無法讀取上次的設定復原紀錄"),
+                          QCoreApplication::translate(
+                              "AppDelegate",
+                              "Zorvik 不會根據損壞的紀錄變更系統設定。請先自行檢查桌面圖示、深色／淺色模式"
+                              "與輸出靜音，確認後可清除這份紀錄"),
+                          {QCoreApplication::translate("AppDelegate", "清除紀錄"), later()}}
+                  : Alert{QCoreApplication::translate("AppDelegate", "上次的設定可能尚未還原"),
+                          QCoreApplication::translate(
+                              "AppDelegate",
+                              "Zorvik 只會還原仍維持在 Zorvik 所設狀態的項目；如果設定已被你或其他 App "
+                              "改變，就不會覆蓋"),
+                          {QCoreApplication::translate("AppDelegate", "安全還原"), later()}};
     const Lifetime::Token alive = lifetime_.token();
     platform_.activate();
     const int pressed = runAlert(alert);
@@ -716,8 +732,8 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         logNotices();
         refresh();
         if (platform_.hasStatusButton()) {
-            platform_.setStatusToolTip(waitingToolTip);
-            statusToolTip_ = waitingToolTip;
+            statusToolTip_ = translated("AppDelegate", waitingToolTip);
+            platform_.setStatusToolTip(statusToolTip_);
         }
         waitForLockRequestThenTerminate();
         return TerminateReply::later;
@@ -782,9 +798,10 @@ void AppDelegate::presentError(const QString& message, const QString& detail) {
     assertMainThread("AppDelegate::presentError");
     if (!detail.isEmpty())
         logError(detail);
-    const QString informative = detail.isEmpty() ? QStringLiteral("請確認目前狀態後再試一次") : detail;
+    const QString informative =
+        detail.isEmpty() ? QCoreApplication::translate("AppDelegate", "請確認目前狀態後再試一次") : detail;
     platform_.activate();
-    runAlert({message, informative, {okButton}});
+    runAlert({message, informative, {okButton()}});
 }
 
 QString AppDelegate::forUser(const QString& detail) const {
@@ -817,9 +834,10 @@ void AppDelegate::presentRestorationError(const QString& detail) {
     platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), detail);
     // The detail itself is in the panel's banner.
     platform_.activate();
-    runAlert({QStringLiteral("需要重試還原"),
-              QStringLiteral("Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
-              {QStringLiteral("讓 Zorvik 保持開啟")}});
+    runAlert(
+        {QCoreApplication::translate("AppDelegate", "需要重試還原"),
+         QCoreApplication::translate("AppDelegate", "Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
+         {QCoreApplication::translate("AppDelegate", "讓 Zorvik 保持開啟")}});
 }
 
 void AppDelegate::taskFailed(const QString& what) {

@@ -74,15 +74,17 @@ class AppDelegate final : public QObject, public TerminationDelegate {
 
 public:
     static inline const QString title = QStringLiteral("Zorvik Work Modes");
-    static inline const QString waitingToolTip = QStringLiteral("正在等待鎖定要求完成，完成後結束 Zorvik");
+    static inline const QString waitingToolTip =
+        QStringLiteral(QT_TRANSLATE_NOOP("AppDelegate", "正在等待鎖定要求完成，完成後結束 Zorvik"));
     static constexpr QSize panelSize{356, 600};
     // The status item's cup: filled while a mode keeps the machine awake, in outline otherwise.
     static inline const QString idleSymbol = QStringLiteral("cup.and.saucer");
     static inline const QString activeSymbol = QStringLiteral("cup.and.saucer.fill");
 
-    static inline const QString headphoneStatusError = QStringLiteral("無法確認所選耳機的連線狀態");
+    static inline const QString headphoneStatusError =
+        QStringLiteral(QT_TRANSLATE_NOOP("AppDelegate", "無法確認所選耳機的連線狀態"));
     static inline const QString bluetoothUnavailableError =
-        QStringLiteral("這台電腦目前沒有可用的藍牙，無法切換耳機");
+        QStringLiteral(QT_TRANSLATE_NOOP("AppDelegate", "這台電腦目前沒有可用的藍牙，無法切換耳機"));
     // The headphone texts that send the user to this system's Bluetooth settings.
     static QString headphoneReadError(const SystemWords& words);
     static QString headphoneSelectionError(const SystemWords& words);

@@ -2,6 +2,7 @@
 #include "BluezHeadphoneBackend.h"
 
 #include "core/HeadphoneFailure.h"
+#include "core/Translated.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -142,8 +143,10 @@ std::optional<PairedHeadphone> BluezHeadphoneBackend::selectedHeadphone(const QS
     }
     for (const Device& device : snapshot.devices) {
         if (device.id == id && device.paired)
-            return PairedHeadphone{id, device.name.isEmpty() ? unnamedSelection : device.name,
-                                   device.connected};
+            return PairedHeadphone{
+                id,
+                device.name.isEmpty() ? translated("BluezHeadphoneBackend", unnamedSelection) : device.name,
+                device.connected};
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 
 #include "core/PrivacyBreakFailure.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -11,8 +12,13 @@ namespace zorvik {
 namespace {
 
 // The texts the macOS reader uses for the same failures.
-const QString sourceUnreadable = QStringLiteral("無法讀取目前電源來源");
-const QString switchingNeedsAuthorization = QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件");
+QString sourceUnreadable() {
+    return QCoreApplication::translate("UPowerLowPowerBackend", "無法讀取目前電源來源");
+}
+QString switchingNeedsAuthorization() {
+    return QCoreApplication::translate("UPowerLowPowerBackend",
+                                       "切換需要管理員授權；目前尚未安裝或核准權限元件");
+}
 
 constexpr int callTimeoutMs = 5000;
 
@@ -63,12 +69,12 @@ LowPowerSnapshot UPowerLowPowerBackend::read() {
     const std::optional<QVariant> onBattery =
         property(upower, QStringLiteral("/org/freedesktop/UPower"), upower, QStringLiteral("OnBattery"));
     if (!onBattery || onBattery->metaType().id() != QMetaType::Bool)
-        throw PrivacyBreakFailure(sourceUnreadable);
+        throw PrivacyBreakFailure(sourceUnreadable());
     return {onBattery->toBool() ? LowPowerSource::battery : LowPowerSource::charger, powerSaverActive()};
 }
 
 void UPowerLowPowerBackend::set(bool, LowPowerSource) {
-    throw PrivacyBreakFailure(switchingNeedsAuthorization);
+    throw PrivacyBreakFailure(switchingNeedsAuthorization());
 }
 
 } // namespace zorvik
