@@ -49,12 +49,12 @@
         <translation>Could not read the paired headphones. Check them %1</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>所選耳機目前不可用，%1確認</source>
         <translation>The selected headphones are not available. Check them %1</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>無法確認耳機已連線，%1檢查</source>
         <translation>Could not confirm that the headphones connected. Check them %1</translation>
     </message>
@@ -79,7 +79,7 @@
         <translation>Privacy break</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+20"/>
         <source>、</source>
         <translation>, </translation>
     </message>
@@ -134,7 +134,7 @@
         <translation>desktop icons still hidden</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>外觀仍為深色</source>
         <translation>appearance still dark</translation>
     </message>
@@ -165,22 +165,22 @@
     </message>
     <message>
         <location line="+14"/>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>無法讀取上次的設定復原紀錄</source>
         <translation>Could not read the last run&apos;s settings recovery record</translation>
     </message>
     <message>
-        <location line="-8"/>
+        <location line="-7"/>
         <source>%1。Zorvik 不會依這份紀錄變更系統設定，也不會刪除它。請先自行檢查桌面圖示、深色／淺色模式與輸出靜音；之後可修正問題再重新開啟 Zorvik，或把紀錄移到一旁（仍留在同一個資料夾）</source>
         <translation>%1. Zorvik will not change any system setting from this record, nor delete it. Check the desktop icons, dark/light mode and output mute yourself first; then fix the problem and start Zorvik again, or move the record aside (it stays in the same folder).</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>Zorvik 不會根據損壞的紀錄變更系統設定。請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，確認後可清除這份紀錄</source>
         <translation>Zorvik will not change any system setting from a damaged record. Check the desktop icons, dark/light mode and output mute yourself first; then you can clear this record.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>清除紀錄</source>
         <translation>Clear the record</translation>
     </message>
@@ -195,17 +195,17 @@
         <translation>Zorvik restores only what is still as Zorvik set it; a setting you or another app changed since is not overwritten.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>安全還原</source>
         <translation>Restore safely</translation>
     </message>
     <message>
-        <location line="+95"/>
+        <location line="+96"/>
         <source>請確認目前狀態後再試一次</source>
         <translation>Check the current state, then try again.</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+36"/>
         <source>需要重試還原</source>
         <translation>Restoring needs another try</translation>
     </message>
@@ -220,12 +220,12 @@
         <translation>Keep Zorvik open</translation>
     </message>
     <message>
-        <location filename="../src/shell/AppDelegate.h" line="+77"/>
+        <location filename="../src/shell/AppDelegate.h" line="+78"/>
         <source>正在等待鎖定要求完成，完成後結束 Zorvik</source>
         <translation>Waiting for the lock request to finish; Zorvik quits after that</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>無法確認所選耳機的連線狀態</source>
         <translation>Could not confirm whether the selected headphones are connected</translation>
     </message>
@@ -238,7 +238,7 @@
 <context>
     <name>BluezHeadphoneBackend</name>
     <message>
-        <location filename="../src/platform/linux/BluezHeadphoneBackend.h" line="+38"/>
+        <location filename="../src/platform/linux/BluezHeadphoneBackend.h" line="+39"/>
         <source>已選擇的耳機</source>
         <translation>Selected headphones</translation>
     </message>
@@ -246,7 +246,7 @@
 <context>
     <name>CafeMuteController</name>
     <message>
-        <location filename="../src/core/CafeMuteController.cpp" line="+30"/>
+        <location filename="../src/core/CafeMuteController.cpp" line="+31"/>
         <source>咖啡廳靜音尚未還原</source>
         <translation>The cafe mute has not been undone yet</translation>
     </message>
@@ -256,7 +256,7 @@
         <translation>The volume of the current audio output cannot be read, so Zorvik does not mute it</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+9"/>
         <source>無法確認咖啡廳靜音狀態；請檢查目前輸出裝置</source>
         <translation>Could not confirm the cafe mute; check the current output device</translation>
     </message>
@@ -266,22 +266,22 @@
         <translation>The audio output or its volume changed, so Zorvik does not unmute it</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>無法確認音訊輸出，Zorvik 會保留靜音復原紀錄：</source>
         <translation>Could not check the audio output; Zorvik keeps the mute in its recovery record: </translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+17"/>
         <source>音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認</source>
         <translation>The audio changed, so Zorvik did not unmute; please check it yourself</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>無法確認已取消靜音</source>
         <translation>Could not confirm that the output is unmuted</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>咖啡廳靜音還原失敗：</source>
         <translation>Undoing the cafe mute failed: </translation>
     </message>
@@ -289,12 +289,12 @@
 <context>
     <name>CafePresetStore</name>
     <message>
-        <location filename="../src/core/CafePresetStore.h" line="+23"/>
+        <location filename="../src/core/CafePresetStore.h" line="+22"/>
         <source>無法讀取已儲存的咖啡廳設定，目前顯示預設值；重新選擇設定後即可取代</source>
         <translation>Could not read the saved cafe settings; the defaults are shown, and choosing a setting again replaces them</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>不支援的咖啡廳模式時間</source>
         <translation>Cafe mode does not offer that duration</translation>
     </message>
@@ -302,17 +302,17 @@
 <context>
     <name>CafeWorkController</name>
     <message>
-        <location filename="../src/core/CafeWorkController.cpp" line="+47"/>
+        <location filename="../src/core/CafeWorkController.cpp" line="+48"/>
         <source>不支援的咖啡廳模式時間</source>
         <translation>Cafe mode does not offer that duration</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>咖啡廳模式已啟動，但沒有自動靜音：</source>
         <translation>Cafe mode started, but without muting the output: </translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+39"/>
         <source>咖啡廳模式「%1」：%2</source>
         <translation>Cafe mode “%1”: %2</translation>
     </message>
@@ -325,7 +325,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/app/CommandLine.cpp" line="+39"/>
+        <location filename="../src/app/CommandLine.cpp" line="+40"/>
         <source>在這個工作階段執行的 Zorvik 可用的指令：
   status [--json]          每個模式的狀態（--json：一個 JSON 物件）
   screen on|off            讓螢幕保持亮著，或停止
@@ -388,7 +388,7 @@ Options:
 </translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+57"/>
         <source>Zorvik 沒有在執行：沒有工作階段匯流排（%1）</source>
         <translation>Zorvik is not running: there is no session bus (%1)</translation>
     </message>
@@ -398,7 +398,7 @@ Options:
         <translation>Zorvik is not running in this session (nothing owns %1 on the session bus)</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+27"/>
         <source>這個工作階段沒有執行中的 Zorvik</source>
         <translation>Zorvik is not running in this session</translation>
     </message>
@@ -408,7 +408,7 @@ Options:
         <translation>cannot read the state of Zorvik: %1</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+36"/>
         <source>開啟</source>
         <translation>on</translation>
     </message>
@@ -463,7 +463,7 @@ Options:
         <translation>Desktop icons:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>隱藏</source>
         <translation>hidden</translation>
     </message>
@@ -498,22 +498,22 @@ Options:
         <translation>pending (the panel&apos;s Restore safely or Clear the record)</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>上次的錯誤：</source>
         <translation>Last error:</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>用法：zorvik %1 %2（請見 zorvik --help）</source>
         <translation>usage: zorvik %1 %2 (see zorvik --help)</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+23"/>
         <source>「%1」不是有效的時間：咖啡廳模式執行 30、60、120 或 240 分鐘（用法：zorvik cafe [MINUTES]|off）</source>
         <translation>&quot;%1&quot; is not a valid duration: cafe mode runs for 30, 60, 120 or 240 minutes (usage: zorvik cafe [MINUTES]|off)</translation>
     </message>
     <message>
-        <location line="+32"/>
+        <location line="+34"/>
         <source>不明的指令「%1」（請見 zorvik --help）</source>
         <translation>unknown command &quot;%1&quot; (see zorvik --help)</translation>
     </message>
@@ -551,7 +551,7 @@ Options:
         <translation>Off; you can turn it on here</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>%1（%2 %3）：%4</source>
         <translation>%1 (%2 %3): %4</translation>
     </message>
@@ -564,12 +564,12 @@ Options:
         <translation>The lock request timed out, so it is not known whether the screen is locked. Zorvik puts back its own power holds and does not retry (%1)</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>工作階段與螢幕保護程式都沒有接受鎖定要求，目前無法確認螢幕是否已鎖定，Zorvik 會還原自己暫時變更的電源狀態，請改用桌面的「鎖定螢幕」（%1）</source>
         <translation>Neither the session nor the screen saver accepted the lock request, so it is not known whether the screen is locked. Zorvik puts back the power holds it took; use the desktop&apos;s own Lock Screen instead (%1)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>；</source>
         <translation>; </translation>
     </message>
@@ -582,17 +582,17 @@ Options:
 <context>
     <name>LowPowerModeController</name>
     <message>
-        <location filename="../src/core/LowPowerModeController.cpp" line="+18"/>
+        <location filename="../src/core/LowPowerModeController.cpp" line="+19"/>
         <source>無法讀取低耗電模式：</source>
         <translation>Could not read the low power mode: </translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+24"/>
         <source>低耗電模式或電源來源與要求不符；請到系統設定確認</source>
         <translation>The low power mode or the power source is not as requested; check the system settings</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>無法切換低耗電模式：</source>
         <translation>Could not switch the low power mode: </translation>
     </message>
@@ -600,7 +600,7 @@ Options:
 <context>
     <name>OddlarkController</name>
     <message>
-        <location filename="../src/core/OddlarkController.cpp" line="+10"/>
+        <location filename="../src/core/OddlarkController.cpp" line="+11"/>
         <source>%1，新內容</source>
         <translation>%1, new</translation>
     </message>
@@ -731,18 +731,18 @@ Options:
     </message>
     <message>
         <location line="+2"/>
-        <location line="+240"/>
+        <location line="+252"/>
         <source>淺色</source>
         <translation>Light</translation>
     </message>
     <message>
-        <location line="-238"/>
-        <location line="+238"/>
+        <location line="-250"/>
+        <location line="+249"/>
         <source>深色</source>
         <translation>Dark</translation>
     </message>
     <message>
-        <location line="-222"/>
+        <location line="-233"/>
         <source>%1 分鐘</source>
         <translation>%1 minutes</translation>
     </message>
@@ -753,20 +753,20 @@ Options:
     </message>
     <message>
         <location line="+3"/>
-        <location line="+234"/>
-        <location line="+3"/>
+        <location line="+246"/>
+        <location line="+4"/>
         <source>已連線</source>
         <translation>Connected</translation>
     </message>
     <message>
-        <location line="-235"/>
-        <location line="+232"/>
-        <location line="+3"/>
+        <location line="-248"/>
+        <location line="+245"/>
+        <location line="+4"/>
         <source>未連線</source>
         <translation>Not connected</translation>
     </message>
     <message>
-        <location line="-233"/>
+        <location line="-247"/>
         <source>所選耳機目前不可用</source>
         <translation>The selected headphones are not available</translation>
     </message>
@@ -781,34 +781,34 @@ Options:
         <translation>Select paired headphones</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+19"/>
         <source>時間</source>
         <translation>Duration</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+169"/>
+        <location line="+2"/>
+        <location line="+179"/>
         <source>外觀</source>
         <translation>Appearance</translation>
     </message>
     <message>
-        <location line="-167"/>
+        <location line="-177"/>
         <source>簡報外觀</source>
         <translation>Presentation appearance</translation>
     </message>
     <message>
         <location line="+46"/>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>無法讀取上次的設定復原紀錄</source>
         <translation>Could not read the last run&apos;s settings recovery record</translation>
     </message>
     <message>
-        <location line="-6"/>
+        <location line="-7"/>
         <source>Zorvik 不會刪除它。請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，之後可把紀錄移到一旁</source>
         <translation>Zorvik will not delete it. Check the desktop icons, dark/light mode and output mute yourself first; then you can move the record aside.</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>移到一旁</source>
         <translation>Move aside</translation>
     </message>
@@ -818,7 +818,7 @@ Options:
         <translation>Check the desktop icons, dark/light mode and output mute yourself first, then clear the record.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>清除紀錄</source>
         <translation>Clear the record</translation>
     </message>
@@ -828,7 +828,7 @@ Options:
         <translation>Settings from the last run are not restored yet</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>%1。只會還原仍維持在 Zorvik 所設狀態的項目</source>
         <translation>Still in place: %1. Only what is still as Zorvik set it is restored.</translation>
     </message>
@@ -863,28 +863,28 @@ Options:
         <translation>Presentation mode</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>隱藏桌面圖示並保持螢幕亮著</source>
         <translation>Hides the desktop icons and keeps the screen on</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>自動靜音（僅適用支援的輸出裝置）</source>
         <translation>Mute the output (on devices that support it)</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>螢幕保持亮著</source>
         <translation>Keep screen on</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>背景工作不中斷</source>
         <translation>Keep working in the background</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+44"/>
+        <location line="+2"/>
+        <location line="+45"/>
         <source>隱藏桌面圖示</source>
         <translation>Hide desktop icons</translation>
     </message>
@@ -915,12 +915,12 @@ Options:
         <translation>As the system has it</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>藍牙耳機</source>
         <translation>Bluetooth headphones</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+23"/>
         <source>%1；只支援已配對的藍牙耳機</source>
         <translation>%1; paired Bluetooth headphones only</translation>
     </message>
@@ -935,7 +935,7 @@ Options:
         <translation>Try again</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>開啟%1</source>
         <translation>Turn on “%1”</translation>
     </message>
@@ -948,12 +948,12 @@ Options:
 <context>
     <name>PanelRow</name>
     <message>
-        <location filename="../src/shell/PanelRow.cpp" line="+43"/>
+        <location filename="../src/shell/PanelRow.cpp" line="+44"/>
         <source>開啟</source>
         <translation>on</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>關閉</source>
         <translation>off</translation>
     </message>
@@ -963,7 +963,7 @@ Options:
         <translation>Collapse the %1 settings</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>展開%1設定</source>
         <translation>Expand the %1 settings</translation>
     </message>
@@ -971,7 +971,7 @@ Options:
 <context>
     <name>PersistentSettingRecovery</name>
     <message>
-        <location filename="../src/core/PersistentSettingRecovery.cpp" line="+150"/>
+        <location filename="../src/core/PersistentSettingRecovery.cpp" line="+151"/>
         <source>復原紀錄格式無效</source>
         <translation>The recovery record is not valid</translation>
     </message>
@@ -981,22 +981,22 @@ Options:
         <translation>Settings from the last run are not restored yet; deal with them in the Zorvik panel first</translation>
     </message>
     <message>
-        <location line="+96"/>
+        <location line="+97"/>
         <source>復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定</source>
         <translation>The recovery record cannot be read; check the desktop, appearance and mute settings yourself first</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>桌面圖示：</source>
         <translation>Desktop icons: </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>深色／淺色模式：</source>
         <translation>Dark/light mode: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>輸出靜音：</source>
         <translation>Output mute: </translation>
     </message>
@@ -1004,7 +1004,7 @@ Options:
 <context>
     <name>PlainWords</name>
     <message>
-        <location filename="../src/shell/PlainWords.cpp" line="+15"/>
+        <location filename="../src/shell/PlainWords.cpp" line="+16"/>
         <source>未能完成</source>
         <translation>not done</translation>
     </message>
@@ -1030,23 +1030,23 @@ Options:
         <translation>Latn</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>磁碟空間不足，請清出一些空間後再試一次</source>
         <translation>the disk is full; free some space and try again</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>磁碟配額已用完，請清出一些空間後再試一次</source>
         <translation>the disk quota is used up; free some space and try again</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>磁碟目前只能讀取，無法寫入</source>
         <translation>the disk can only be read now, not written</translation>
     </message>
     <message>
-        <location line="+1"/>
-        <location line="+1"/>
+        <location line="+2"/>
+        <location line="+2"/>
         <source>沒有存取權限，請檢查 Zorvik 資料夾的權限</source>
         <translation>no permission; check the permissions of the Zorvik folder</translation>
     </message>
@@ -1056,12 +1056,12 @@ Options:
         <translation>the disk reported a read or write error</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>那裡是資料夾，不是 Zorvik 的檔案，請自行檢查</source>
         <translation>there is a folder there, not a Zorvik file; please check it yourself</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>那裡不是一般檔案，Zorvik 沒有打開它，請自行檢查</source>
         <translation>that is not a regular file, so Zorvik did not open it; please check it yourself</translation>
     </message>
@@ -1069,12 +1069,12 @@ Options:
 <context>
     <name>PowerAssertionManager</name>
     <message>
-        <location filename="../src/core/PowerAssertionManager.cpp" line="+232"/>
+        <location filename="../src/core/PowerAssertionManager.cpp" line="+234"/>
         <source>暫時離開：</source>
         <translation>Privacy break: </translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>簡報模式：</source>
         <translation>Presentation mode: </translation>
     </message>
@@ -1084,7 +1084,7 @@ Options:
         <translation>Cafe mode: </translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>%1：</source>
         <translation>%1: </translation>
     </message>
@@ -1092,12 +1092,12 @@ Options:
 <context>
     <name>PowerFailure</name>
     <message>
-        <location filename="../src/core/PowerFailure.h" line="+18"/>
+        <location filename="../src/core/PowerFailure.h" line="+19"/>
         <source>啟用電源狀態</source>
         <translation>Taking the keep-awake hold</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>釋放電源狀態</source>
         <translation>Releasing the keep-awake hold</translation>
     </message>
@@ -1110,7 +1110,7 @@ Options:
 <context>
     <name>PowerMode</name>
     <message>
-        <location filename="../src/core/PowerMode.cpp" line="+34"/>
+        <location filename="../src/core/PowerMode.cpp" line="+35"/>
         <source>螢幕保持亮著</source>
         <translation>Keep screen on</translation>
     </message>
@@ -1123,7 +1123,7 @@ Options:
 <context>
     <name>PresentationModeController</name>
     <message>
-        <location filename="../src/core/PresentationModeController.cpp" line="+14"/>
+        <location filename="../src/core/PresentationModeController.cpp" line="+15"/>
         <source>隱藏桌面圖示：</source>
         <translation>Hide desktop icons: </translation>
     </message>
@@ -1141,7 +1141,7 @@ Options:
 <context>
     <name>PrivacyBreakController</name>
     <message>
-        <location filename="../src/core/PrivacyBreakController.cpp" line="+15"/>
+        <location filename="../src/core/PrivacyBreakController.cpp" line="+16"/>
         <source>鎖定要求仍在處理中，Zorvik 不會重複送出</source>
         <translation>The lock request is still running; Zorvik does not send it twice</translation>
     </message>
@@ -1151,17 +1151,17 @@ Options:
         <translation>The privacy break still has something to restore; end it or retry restoring first</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>Zorvik 已結束這次「暫時離開」，但無法確認鎖定要求的結果</source>
         <translation>Zorvik ended this privacy break, but could not confirm how the lock request went</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>Zorvik 已結束暫時電源狀態，鎖定要求仍在有界時間內完成，結果可能無法確認</source>
         <translation>Zorvik ended its temporary power holds; the lock request finishes within its time limit, and its result may not be known</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+4"/>
         <source>鎖定要求因未預期的錯誤而失敗</source>
         <translation>The lock request failed with an unexpected error</translation>
     </message>
@@ -1179,17 +1179,17 @@ Options:
 <context>
     <name>PulseAudioOutputMuteBackend</name>
     <message>
-        <location filename="../src/platform/linux/PulseAudioOutputMuteBackend.cpp" line="+23"/>
+        <location filename="../src/platform/linux/PulseAudioOutputMuteBackend.cpp" line="+24"/>
         <source>找不到目前音訊輸出</source>
         <translation>No current audio output found</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>PulseAudio 錯誤 %1</source>
         <translation>PulseAudio error %1</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+49"/>
         <source>音訊輸出已切換</source>
         <translation>The audio output was switched</translation>
     </message>
@@ -1197,22 +1197,22 @@ Options:
 <context>
     <name>ReversibleSystemStateManager</name>
     <message>
-        <location filename="../src/core/ReversibleSystemStateManager.cpp" line="+112"/>
+        <location filename="../src/core/ReversibleSystemStateManager.cpp" line="+113"/>
         <source>桌面圖示已由使用者重新顯示，Zorvik 不再隱藏</source>
         <translation>You showed the desktop icons again; Zorvik no longer hides them</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>深色／淺色模式已由使用者變更，Zorvik 不再指定</source>
         <translation>You changed dark/light mode; Zorvik no longer sets it</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+36"/>
         <source>隱藏桌面圖示：</source>
         <translation>Hide desktop icons: </translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>深色／淺色模式：</source>
         <translation>Dark/light mode: </translation>
     </message>
@@ -1220,37 +1220,37 @@ Options:
 <context>
     <name>ScriptingObject</name>
     <message>
-        <location filename="../src/app/ScriptingObject.cpp" line="+167"/>
+        <location filename="../src/app/ScriptingObject.cpp" line="+166"/>
         <source>咖啡廳模式執行 30、60、120 或 240 分鐘，不能是 %1</source>
         <translation>cafe mode runs for 30, 60, 120 or 240 minutes, not %1</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>咖啡廳模式已在執行，請先結束它</source>
         <translation>Cafe mode is already running; end it first</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+47"/>
         <source>鎖定要求還沒有回應，暫時離開仍可能開始</source>
         <translation>The lock request has not answered; the break may still begin</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
         <source>暫時離開在開始前就已結束</source>
         <translation>The privacy break was ended before it began</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
         <source>無法結束暫時離開</source>
         <translation>The privacy break could not be ended</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>外觀只能是「light」或「dark」，不能是「%1」</source>
         <translation>the appearance is &quot;light&quot; or &quot;dark&quot;, not &quot;%1&quot;</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+22"/>
         <source>Zorvik 仍在回應先前的結束要求</source>
         <translation>Zorvik is still answering an earlier request to end</translation>
     </message>
@@ -1258,7 +1258,7 @@ Options:
 <context>
     <name>SharedModeVisualOwnership</name>
     <message>
-        <location filename="../src/core/SharedModeVisualOwnership.cpp" line="+104"/>
+        <location filename="../src/core/SharedModeVisualOwnership.cpp" line="+105"/>
         <source>工作模式外觀還原：</source>
         <translation>Restoring the work mode appearance: </translation>
     </message>
@@ -1327,7 +1327,7 @@ Options:
         <translation>Cafe mode — %1 min %2 s left</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source> · 已暫停「螢幕保持亮著」</source>
         <translation> · “Keep screen on” paused</translation>
     </message>
@@ -1335,7 +1335,7 @@ Options:
 <context>
     <name>SystemWords</name>
     <message>
-        <location filename="../src/core/SystemWords.cpp" line="+46"/>
+        <location filename="../src/core/SystemWords.cpp" line="+54"/>
         <source>鎖定螢幕</source>
         <translation>Lock screen</translation>
     </message>
@@ -1345,7 +1345,7 @@ Options:
         <translation>Locks the screen and prevents idle sleep</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>鎖定螢幕，避免閒置睡眠，讓背景工作繼續執行</source>
         <translation>Locks the screen and prevents idle sleep, so that background work goes on</translation>
     </message>
@@ -1360,12 +1360,12 @@ Options:
         <translation>Zorvik put back the power holds it took; use the desktop&apos;s own Lock Screen instead</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Zorvik 已結束這次「暫時離開」，但先前送出的鎖定要求可能仍已完成，請確認螢幕是否已鎖定</source>
         <translation>Zorvik ended this privacy break, but the lock request sent before may still have gone through; check whether the screen is locked</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>登入時自動開啟</source>
         <translation>Start at login</translation>
     </message>
@@ -1380,17 +1380,17 @@ Options:
         <translation>Adding Zorvik to the programs started at login…</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>無法確認已加入自動啟動項目，請再試一次</source>
         <translation>Could not confirm that the autostart entry was added; please try again</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>請到桌面的「自動啟動」設定核准 Zorvik</source>
         <translation>Approve Zorvik in the desktop&apos;s Autostart settings</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>找不到 Zorvik 的自動啟動項目，可再試一次</source>
         <translation>The Zorvik autostart entry was not found; you can try again</translation>
     </message>
@@ -1405,7 +1405,7 @@ Options:
         <translation>Zorvik starts when you log in</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>請先安裝 Zorvik 套件，再從應用程式選單開啟 Zorvik</source>
         <translation>Install the Zorvik package first, then start Zorvik from the applications menu</translation>
     </message>
@@ -1420,7 +1420,7 @@ Options:
         <translation>in the desktop&apos;s Bluetooth settings</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>請先在桌面的藍牙設定連上已選擇的耳機</source>
         <translation>Connect the selected headphones in the desktop&apos;s Bluetooth settings first</translation>
     </message>
@@ -1435,12 +1435,12 @@ Options:
         <translation>Keep working in the background</translation>
     </message>
     <message>
-        <location filename="../src/core/SystemWords.h" line="+48"/>
+        <location filename="../src/core/SystemWords.h" line="+49"/>
         <source>無法啟用%1</source>
         <translation>Could not turn on “%1”</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>無法關閉%1</source>
         <translation>Could not turn off “%1”</translation>
     </message>
@@ -1448,7 +1448,7 @@ Options:
 <context>
     <name>SystemWordsMac</name>
     <message>
-        <location filename="../src/core/SystemWords.cpp" line="-56"/>
+        <location filename="../src/core/SystemWords.cpp" line="-73"/>
         <source>鎖定 Mac</source>
         <translation>Lock Mac</translation>
     </message>
@@ -1458,7 +1458,7 @@ Options:
         <translation>Locks the Mac and prevents idle sleep</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>鎖定 Mac，避免閒置睡眠，讓背景工作繼續執行</source>
         <translation>Locks the Mac and prevents idle sleep, so that background work goes on</translation>
     </message>
@@ -1468,32 +1468,32 @@ Options:
         <translation>Could not confirm that the privacy break locked the Mac</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>Zorvik 已還原自己暫時變更的電源狀態，請改用 Apple 選單的「鎖定螢幕」</source>
         <translation>Zorvik put back the power holds it took; use Lock Screen in the Apple menu instead</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>Zorvik 已結束這次「暫時離開」，但先前送出的鎖定要求可能仍已完成，請確認 Mac 是否已鎖定</source>
         <translation>Zorvik ended this privacy break, but the lock request sent before may still have gone through; check whether the Mac is locked</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+3"/>
         <source>登入 Mac 時自動開啟</source>
         <translation>Open at Mac login</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>正在向 macOS 啟用登入 Mac 時自動開啟…</source>
         <translation>Asking macOS to open Zorvik at login…</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>macOS 尚未確認登入項目已啟用，請再試一次</source>
         <translation>macOS has not confirmed the login item; please try again</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>請到「系統設定 &gt; 一般 &gt; 登入項目」核准 Zorvik</source>
         <translation>Approve Zorvik in System Settings &gt; General &gt; Login Items</translation>
     </message>
@@ -1513,7 +1513,7 @@ Options:
         <translation>The menu bar tool opens when you log in to the Mac</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>請將已簽署的 Zorvik 移到「應用程式」後再開啟</source>
         <translation>Move the signed Zorvik to Applications, then open it</translation>
     </message>
@@ -1528,7 +1528,7 @@ Options:
         <translation>in the macOS Bluetooth settings</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>請先在 macOS 連上已選擇的耳機</source>
         <translation>Connect the selected headphones in macOS first</translation>
     </message>
@@ -1559,12 +1559,12 @@ Options:
         <translation>Quit Zorvik</translation>
     </message>
     <message>
-        <location line="+31"/>
+        <location line="+32"/>
         <source>結束咖啡廳模式</source>
         <translation>End cafe mode</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>開始咖啡廳模式</source>
         <translation>Start cafe mode</translation>
     </message>
@@ -1585,12 +1585,12 @@ Options:
 <context>
     <name>WorkModesPanelState</name>
     <message>
-        <location filename="../src/core/WorkModesPanelState.cpp" line="+18"/>
+        <location filename="../src/core/WorkModesPanelState.cpp" line="+19"/>
         <source>我回來了</source>
         <translation>I&apos;m back</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>正在等待鎖定要求…</source>
         <translation>Waiting for the lock request…</translation>
     </message>
@@ -1600,7 +1600,7 @@ Options:
         <translation>The lock request went through; check the lock screen before you leave, and press “I&apos;m back” after unlocking</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+2"/>
         <source>需要還原暫時狀態</source>
         <translation>Temporary changes need restoring</translation>
     </message>

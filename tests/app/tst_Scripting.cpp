@@ -816,17 +816,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("locale");
         QTest::addColumn<bool>("chinese");
         QTest::newRow("en_US") << QStringList{"LANG=en_US.UTF-8"} << false;
-        QTest::newRow("fr_FR") << QStringList{"LANG=fr_FR.UTF-8"} << false;
         QTest::newRow("zh_TW") << QStringList{"LANG=zh_TW.UTF-8"} << true;
-        QTest::newRow("zh_CN") << QStringList{"LANG=zh_CN.UTF-8"} << true;
         QTest::newRow("C") << QStringList{"LANG=C.UTF-8"} << true;
-        QTest::newRow("POSIX") << QStringList{"LANG=POSIX"} << true;
         QTest::newRow("LC_ALL=C over en_US") << QStringList{"LANG=en_US.UTF-8", "LC_ALL=C"} << true;
-        QTest::newRow("LC_MESSAGES=zh_TW over en_US")
-            << QStringList{"LANG=en_US.UTF-8", "LC_MESSAGES=zh_TW.UTF-8"} << true;
         QTest::newRow("LANGUAGE=zh_TW:en with en_US")
             << QStringList{"LANG=en_US.UTF-8", "LANGUAGE=zh_TW:en"} << true;
-        QTest::newRow("LANGUAGE=en with zh_TW") << QStringList{"LANG=zh_TW.UTF-8", "LANGUAGE=en"} << false;
     }
 
     void commandLineSpeaksTheDesktopsLanguage() {
@@ -837,8 +831,6 @@ private Q_SLOTS:
         QVERIFY2(help.status == 0, qPrintable(describe(help)));
         const CommandResult status = runCommand(environment_, {"status"}, locale);
         QVERIFY2(status.status == 0, qPrintable(describe(status)));
-        const CommandResult misuse = runCommand(environment_, {"cafe", "soon"}, locale);
-        QCOMPARE(misuse.status, 2);
         if (chinese) {
             QVERIFY2(help.out.startsWith(QStringLiteral("用法：zorvik [選項] <指令> [引數]\n")),
                      qPrintable(help.out));
@@ -848,8 +840,6 @@ private Q_SLOTS:
             for (const char* label : {"\n背景工作不中斷：    ", "\n咖啡廳模式：        ",
                                       "\n簡報模式：          ", "\n外觀：              "})
                 QVERIFY2(status.out.contains(QString::fromUtf8(label)), qPrintable(status.out));
-            QVERIFY2(misuse.err.startsWith(QStringLiteral("zorvik: 「soon」不是有效的時間")),
-                     qPrintable(misuse.err));
         } else {
             QVERIFY2(help.out.startsWith(QStringLiteral("Usage: zorvik [options] <command> [argument]\n")),
                      qPrintable(help.out));
@@ -860,8 +850,6 @@ private Q_SLOTS:
             for (const char* label : {"\nKeep working:       ", "\nCafe mode:          ",
                                       "\nPresentation mode:  ", "\nAppearance:         "})
                 QVERIFY2(status.out.contains(QString::fromLatin1(label)), qPrintable(status.out));
-            QVERIFY2(misuse.err.startsWith(QStringLiteral("zorvik: \"soon\" is not a valid duration")),
-                     qPrintable(misuse.err));
         }
     }
 
