@@ -18,7 +18,6 @@
 #include "linux/LinuxAssertionBackend.h"
 #include "linux/LinuxDesktop.h"
 #include "linux/LinuxDesktopIconsBackend.h"
-#include "linux/LinuxMemoryReclaimer.h"
 #include "linux/LinuxScreenshotFolderBookmarks.h"
 #include "linux/LinuxSessionObserver.h"
 #include "linux/LogindPrivacyScreenBackend.h"
@@ -29,6 +28,8 @@
 #include "linux/UPowerLowPowerBackend.h"
 #include "linux/XdgAutostartEligibility.h"
 #include "linux/XdgAutostartLaunchAtLoginService.h"
+
+#include <malloc.h>
 #else
 #error "Zorvik has no backends for this operating system yet"
 #endif
@@ -115,8 +116,9 @@ QUrl screenshotDesktopFolder() {
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
-std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer(MemoryReclaimer::Extent extent) {
-    return std::make_unique<LinuxMemoryReclaimer>(extent);
+void releaseFreeHeap() {
+    // glibc keeps freed memory in its arenas for reuse; the panel's objects leave it scattered.
+    malloc_trim(0);
 }
 
 std::unique_ptr<ColorSchemePreference> watchColorScheme() {

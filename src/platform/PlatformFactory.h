@@ -16,7 +16,6 @@
 #include "core/SystemWords.h"
 #include "core/UserDefaults.h"
 #include "platform/ColorSchemePreference.h"
-#include "platform/MemoryReclaimer.h"
 #include "platform/SingleInstance.h"
 
 #include <QObject>
@@ -61,8 +60,9 @@ std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility();
 std::unique_ptr<ScreenshotRecycling> makeScreenshotRecycler();
 std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks();
 QUrl screenshotDesktopFolder();
-// Gives back the memory a passing use (the panel, a feed fetch) brought in once it is over.
-std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer(MemoryReclaimer::Extent extent);
+// Hands the heap's free pages back to the system, once something big (the panel) has gone: an
+// idle Zorvik should not keep the high-water mark of its last open panel.
+void releaseFreeHeap();
 // The desktop's light or dark preference, read at once and followed from then on.
 std::unique_ptr<ColorSchemePreference> watchColorScheme();
 // Agent lifecycle notifications through the desktop's notification server.
