@@ -327,6 +327,10 @@ void StateStore::updateCafeWork() {
     }
 }
 
+bool StateStore::hasTimedMode() const {
+    return cafeWork_->isActive() || cafeWork_->mute().needsCleanup();
+}
+
 QString StateStore::cafeStatus() const {
     if (cafeWork_->needsRecovery())
         return QStringLiteral("咖啡廳模式 — 需要重試還原");

@@ -138,6 +138,10 @@ public:
     // changed what the mode had set: that notice becomes lastError, as a warning.
     void updateCafeWork();
     QString cafeStatus() const;
+    // Whether updateCafeWork() has anything to do: a cafe mode counting down, or the output it
+    // muted still to be watched for the user's own change. The shell runs its one-second timer only
+    // while this holds, so that nothing wakes an idle Zorvik.
+    bool hasTimedMode() const;
 
     // Ends every mode, puts back every remaining override and releases every hold; safe to call
     // again. lastError then lists what could not be undone, one line each; what the user changed
