@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<OddlarkController> feed;
     if (const std::optional<QUrl> endpoint = OddlarkClient::configuredEndpoint()) {
         feed = std::make_unique<OddlarkController>(
-            OddlarkClient(*endpoint, std::make_shared<OddlarkNetworkSession>()),
+            OddlarkClient(*endpoint, platform::makeFeedTransport()),
             std::make_unique<OddlarkCacheStore>(defaults, QStringLiteral("zorvik.oddlark.cache")),
             std::make_unique<OddlarkReadStateStore>(defaults, QStringLiteral("zorvik.oddlark.readState")),
             std::shared_ptr<SystemLog>(platform::makeSystemLog()));

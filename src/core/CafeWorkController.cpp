@@ -3,15 +3,10 @@
 
 #include "CafeMuteUnavailable.h"
 #include "MainThread.h"
-#include "SystemClock.h"
 
 #include <cmath>
 
 namespace zorvik {
-
-double workModeTime() {
-    return continuousTimeSeconds();
-}
 
 CafeWorkController::CafeWorkController(std::shared_ptr<PowerAssertionManager> power,
                                        std::shared_ptr<ReversibleSystemStateManager> systemState,

@@ -8,7 +8,6 @@
 #include "PrivacyBreakFailure.h"
 
 #include <QDateTime>
-#include <QDir>
 
 #include <cmath>
 
@@ -49,7 +48,7 @@ std::optional<QString> joinedLines(const QStringList& lines) {
 } // namespace
 
 StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
-                       std::shared_ptr<ReversibleSystemStateManager> systemState, std::optional<Clock> clock,
+                       std::shared_ptr<ReversibleSystemStateManager> systemState, WorkModeClocks clocks,
                        std::shared_ptr<UserDefaults> cafeDefaults,
                        std::shared_ptr<CafeMuteController> cafeMute,
                        std::shared_ptr<LowPowerModeController> lowPower,
@@ -60,8 +59,6 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
     // Screenshot folder: the standard defaults and the desktop folder unless told otherwise.
     if (!screenshots.defaults)
         screenshots.defaults = cafeDefaults;
-    if (screenshots.desktopFolder.isEmpty())
-        screenshots.desktopFolder = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Desktop"));
     if (!screenshots.bookmarks)
         screenshots.bookmarks = std::make_unique<UnavailableScreenshotBookmarks>();
     if (!screenshots.recycler)
@@ -83,19 +80,14 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
 
     privacyBreak_ = std::make_unique<PrivacyBreakController>(*power_, std::move(privacyScreen), words_);
 
-    if (clock) {
-        clock_ = *clock;
-        cafeClock_ = *clock;
-    } else {
-        clock_ = [] {
-            assertMainThread("StateStore::clock");
-            return systemUptimeSeconds();
-        };
-        cafeClock_ = [] {
-            assertMainThread("StateStore::cafeClock");
-            return continuousTimeSeconds();
-        };
-    }
+    clock_ = [uptime = std::move(clocks.uptime)] {
+        assertMainThread("StateStore::clock");
+        return uptime();
+    };
+    cafeClock_ = [continuous = std::move(clocks.continuous)] {
+        assertMainThread("StateStore::cafeClock");
+        return continuous();
+    };
 
     agentAway_ = std::make_unique<AgentAwayController>(*power_, AgentAwayController::defaultGrace,
                                                        AgentAwayController::defaultMaximum);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlatformFactory.h"
 
+#include "OddlarkNetworkSession.h"
 #include "core/FileUserDefaults.h"
 #include "core/SystemWords.h"
 #include "core/WorkModesProductIdentity.h"
@@ -23,6 +24,7 @@
 #include "linux/LogindPrivacyScreenBackend.h"
 #include "linux/PortalColorSchemePreference.h"
 #include "linux/PulseAudioOutputMuteBackend.h"
+#include "linux/SystemClock.h"
 #include "linux/SyslogSystemLog.h"
 #include "linux/TrashScreenshotRecycler.h"
 #include "linux/UPowerLowPowerBackend.h"
@@ -55,9 +57,27 @@ std::unique_ptr<SystemLog> makeSystemLog() {
     return std::make_unique<SyslogSystemLog>();
 }
 
+WorkModeClocks systemClocks() {
+    return {systemUptimeSeconds, continuousTimeSeconds};
+}
+
 std::shared_ptr<UserDefaults> makeStandardUserDefaults() {
-    return FileUserDefaults::open(FileUserDefaults::defaultDirectory(),
+    return FileUserDefaults::open(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                      QStringLiteral("/zorvik"),
                                   WorkModesProductIdentity::bundleIdentifier);
+}
+
+QString recoveryJournalPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+           WorkModesProductIdentity::bundleIdentifier + QStringLiteral("/setting-recovery-v1.json");
+}
+
+std::shared_ptr<PersistentSettingRecovery> makeRecoveryJournal() {
+    return std::make_shared<PersistentSettingRecovery>(recoveryJournalPath());
+}
+
+std::shared_ptr<OddlarkHTTPClient> makeFeedTransport() {
+    return std::make_shared<OddlarkNetworkSession>();
 }
 
 std::unique_ptr<SingleInstance> makeSingleInstance() {

@@ -7,10 +7,13 @@
 #include "core/LaunchAtLoginService.h"
 #include "core/LifecycleNotifier.h"
 #include "core/LowPowerBackend.h"
+#include "core/OddlarkClient.h"
 #include "core/OutputMuteBackend.h"
+#include "core/PersistentSettingRecovery.h"
 #include "core/PrivacyScreenBackend.h"
 #include "core/ScreenshotFolderBookmarks.h"
 #include "core/ScreenshotRecycling.h"
+#include "core/SystemClock.h"
 #include "core/SystemLog.h"
 #include "core/SystemStateBackends.h"
 #include "core/SystemWords.h"
@@ -30,8 +33,16 @@ namespace zorvik::platform {
 
 std::unique_ptr<AssertionBackend> makeAssertionBackend();
 std::unique_ptr<SystemLog> makeSystemLog();
-// The standard preferences domain of the product: the one object of its file in this process.
+// Uptime, which stops in suspend, and continuous time, which counts it.
+WorkModeClocks systemClocks();
+// The standard preferences domain of the product, in the user's configuration folder: the one
+// object of its file in this process.
 std::shared_ptr<UserDefaults> makeStandardUserDefaults();
+// The crash-recovery journal, in the user's data folder.
+std::shared_ptr<PersistentSettingRecovery> makeRecoveryJournal();
+QString recoveryJournalPath();
+// The feed's HTTP transport.
+std::shared_ptr<OddlarkHTTPClient> makeFeedTransport();
 // One Zorvik per login session, claimed on the session bus.
 std::unique_ptr<SingleInstance> makeSingleInstance();
 // The desktop this session runs, for logs and for code that acts per desktop ("GNOME", "KDE Plasma",
