@@ -3,7 +3,7 @@
 
 #include "CafeMuteUnavailable.h"
 #include "MainThread.h"
-#include "PrivacyBreakFailure.h"
+#include "OutputMuteFailure.h"
 
 namespace zorvik {
 
@@ -26,7 +26,7 @@ void CafeMuteController::dropClaim() {
 void CafeMuteController::start(bool enabled) {
     assertMainThread("CafeMuteController::start");
     if (owned_)
-        throw PrivacyBreakFailure(QStringLiteral("咖啡廳靜音尚未還原"));
+        throw OutputMuteFailure(QStringLiteral("咖啡廳靜音尚未還原"));
     // A new session: what an earlier one left here is no longer news, also when this start fails.
     lastError_.reset();
     notice_.reset();
@@ -44,7 +44,7 @@ void CafeMuteController::start(bool enabled) {
     owned_ = snapshot;
     backend_->setMuted(true, snapshot.deviceID);
     if (!matchesOwned(backend_->read()))
-        throw PrivacyBreakFailure(QStringLiteral("無法確認咖啡廳靜音狀態；請檢查目前輸出裝置"));
+        throw OutputMuteFailure(QStringLiteral("無法確認咖啡廳靜音狀態；請檢查目前輸出裝置"));
 }
 
 void CafeMuteController::observe() {
@@ -80,7 +80,7 @@ QStringList CafeMuteController::restore() {
         backend_->setMuted(false, owned_->deviceID);
         const OutputMuteSnapshot after = backend_->read();
         if (after.deviceID != owned_->deviceID || after.muted || after.volume != owned_->volume)
-            throw PrivacyBreakFailure(QStringLiteral("無法確認已取消靜音"));
+            throw OutputMuteFailure(QStringLiteral("無法確認已取消靜音"));
         dropClaim();
         lastError_.reset();
         return {};

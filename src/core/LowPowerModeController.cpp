@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LowPowerModeController.h"
 
-#include "PrivacyBreakFailure.h"
+#include "LowPowerFailure.h"
 
 namespace zorvik {
 
@@ -37,7 +37,7 @@ bool LowPowerModeController::toggle() {
             lastError_.reset();
             return true;
         }
-        throw PrivacyBreakFailure(QStringLiteral("低耗電模式或電源來源與要求不符；請到系統設定確認"));
+        throw LowPowerFailure(QStringLiteral("低耗電模式或電源來源與要求不符；請到系統設定確認"));
     } catch (const Failure& failure) {
         snapshot_ = readOrNone();
         lastError_ = QStringLiteral("無法切換低耗電模式：") + failure.description();

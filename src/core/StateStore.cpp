@@ -6,6 +6,7 @@
 #include "Failure.h"
 #include "MainThread.h"
 #include "PrivacyBreakFailure.h"
+#include "ScreenshotFileFailure.h"
 
 #include <QDateTime>
 
@@ -23,8 +24,8 @@ const QString agentAwayPrefix = QStringLiteral("Agent Away:");
 // fails with a reason, so a plan or a move reports why nothing happened.
 class UnavailableScreenshotBookmarks final : public ScreenshotFolderBookmarks {
 public:
-    QByteArray bookmark(const QUrl&) override { throw PrivacyBreakFailure(reason); }
-    Resolution resolve(const QByteArray&) override { throw PrivacyBreakFailure(reason); }
+    QByteArray bookmark(const QUrl&) override { throw ScreenshotFileFailure(QString(), reason); }
+    Resolution resolve(const QByteArray&) override { throw ScreenshotFileFailure(QString(), reason); }
     bool startAccessing(const QUrl&) override { return false; }
     void stopAccessing(const QUrl&) override {}
 
@@ -35,7 +36,7 @@ private:
 class UnavailableScreenshotRecycler final : public ScreenshotRecycling {
 public:
     void recycle(const QUrl&) override {
-        throw PrivacyBreakFailure(QStringLiteral("No trash is available in this build."));
+        throw ScreenshotFileFailure(QString(), QStringLiteral("No trash is available in this build."));
     }
 };
 
