@@ -43,7 +43,16 @@ ScriptingObject::ScriptingObject(AppDelegate& delegate, ScriptingShellPlatform& 
     connect(&delegate_, &AppDelegate::panelRevisionChanged, this, &ScriptingObject::announceChanges);
     tick_.setInterval(1s);
     connect(&tick_, &QTimer::timeout, this, &ScriptingObject::announceChanges);
-    tick_.start();
+    tickWhileTimed();
+}
+
+// Only a timed mode changes by itself (its countdown, its end at the deadline); everything else
+// changes through an operation, which redraws. So the tick runs only while something is timed.
+void ScriptingObject::tickWhileTimed() {
+    if (!delegate_.store().hasTimedMode())
+        tick_.stop();
+    else if (!tick_.isActive())
+        tick_.start();
 }
 
 bool ScriptingObject::keepScreenOn() const {
@@ -119,6 +128,7 @@ void ScriptingObject::announceChanges() {
     announced_ = current;
     if (!changed.isEmpty() && announce_)
         announce_(changed);
+    tickWhileTimed();
 }
 
 bool ScriptingObject::runCaptured(const std::function<void()>& operation) {

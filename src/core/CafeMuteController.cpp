@@ -3,7 +3,7 @@
 
 #include "CafeMuteUnavailable.h"
 #include "MainThread.h"
-#include "PrivacyBreakFailure.h"
+#include "OutputMuteFailure.h"
 
 #include <QCoreApplication>
 
@@ -28,7 +28,7 @@ void CafeMuteController::dropClaim() {
 void CafeMuteController::start(bool enabled) {
     assertMainThread("CafeMuteController::start");
     if (owned_)
-        throw PrivacyBreakFailure(QCoreApplication::translate("CafeMuteController", "咖啡廳靜音尚未還原"));
+        throw OutputMuteFailure(QCoreApplication::translate("CafeMuteController", "咖啡廳靜音尚未還原"));
     // A new session: what an earlier one left here is no longer news, also when this start fails.
     lastError_.reset();
     notice_.reset();
@@ -47,7 +47,7 @@ void CafeMuteController::start(bool enabled) {
     owned_ = snapshot;
     backend_->setMuted(true, snapshot.deviceID);
     if (!matchesOwned(backend_->read()))
-        throw PrivacyBreakFailure(
+        throw OutputMuteFailure(
             QCoreApplication::translate("CafeMuteController", "無法確認咖啡廳靜音狀態；請檢查目前輸出裝置"));
 }
 
@@ -88,7 +88,7 @@ QStringList CafeMuteController::restore() {
         backend_->setMuted(false, owned_->deviceID);
         const OutputMuteSnapshot after = backend_->read();
         if (after.deviceID != owned_->deviceID || after.muted || after.volume != owned_->volume)
-            throw PrivacyBreakFailure(
+            throw OutputMuteFailure(
                 QCoreApplication::translate("CafeMuteController", "無法確認已取消靜音"));
         dropClaim();
         lastError_.reset();

@@ -3,7 +3,6 @@
 
 #include "CafeMuteUnavailable.h"
 #include "MainThread.h"
-#include "SystemClock.h"
 #include "Translated.h"
 
 #include <QCoreApplication>
@@ -11,10 +10,6 @@
 #include <cmath>
 
 namespace zorvik {
-
-double workModeTime() {
-    return continuousTimeSeconds();
-}
 
 CafeWorkController::CafeWorkController(std::shared_ptr<PowerAssertionManager> power,
                                        std::shared_ptr<ReversibleSystemStateManager> systemState,

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LowPowerModeController.h"
 
-#include "PrivacyBreakFailure.h"
+#include "LowPowerFailure.h"
 
 #include <QCoreApplication>
 
@@ -40,7 +40,7 @@ bool LowPowerModeController::toggle() {
             lastError_.reset();
             return true;
         }
-        throw PrivacyBreakFailure(QCoreApplication::translate(
+        throw LowPowerFailure(QCoreApplication::translate(
             "LowPowerModeController", "低耗電模式或電源來源與要求不符；請到系統設定確認"));
     } catch (const Failure& failure) {
         snapshot_ = readOrNone();

@@ -3,13 +3,11 @@
 
 #include "FileFailure.h"
 #include "RegularFile.h"
-#include "WorkModesProductIdentity.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 namespace zorvik {
 
@@ -153,15 +151,6 @@ QString RecoveryFailure::description() const {
                ? QCoreApplication::translate("PersistentSettingRecovery", "復原紀錄格式無效")
                : QCoreApplication::translate("PersistentSettingRecovery",
                                              "上次設定尚未完成復原，請先在 Zorvik 面板處理復原");
-}
-
-QString PersistentSettingRecovery::applicationStoragePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
-           WorkModesProductIdentity::bundleIdentifier + QStringLiteral("/setting-recovery-v1.json");
-}
-
-std::shared_ptr<PersistentSettingRecovery> PersistentSettingRecovery::applicationStorage() {
-    return std::make_shared<PersistentSettingRecovery>(applicationStoragePath());
 }
 
 PersistentSettingRecovery::PersistentSettingRecovery(QString path)

@@ -6,10 +6,10 @@
 #include "Failure.h"
 #include "MainThread.h"
 #include "PrivacyBreakFailure.h"
+#include "ScreenshotFileFailure.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 
 #include <cmath>
 
@@ -29,8 +29,8 @@ const QString agentAwayPrefix = QStringLiteral("Agent Away:");
 // fails with a reason, so a plan or a move reports why nothing happened.
 class UnavailableScreenshotBookmarks final : public ScreenshotFolderBookmarks {
 public:
-    QByteArray bookmark(const QUrl&) override { throw PrivacyBreakFailure(reason); }
-    Resolution resolve(const QByteArray&) override { throw PrivacyBreakFailure(reason); }
+    QByteArray bookmark(const QUrl&) override { throw ScreenshotFileFailure(QString(), reason); }
+    Resolution resolve(const QByteArray&) override { throw ScreenshotFileFailure(QString(), reason); }
     bool startAccessing(const QUrl&) override { return false; }
     void stopAccessing(const QUrl&) override {}
 
@@ -41,7 +41,7 @@ private:
 class UnavailableScreenshotRecycler final : public ScreenshotRecycling {
 public:
     void recycle(const QUrl&) override {
-        throw PrivacyBreakFailure(QStringLiteral("No trash is available in this build."));
+        throw ScreenshotFileFailure(QString(), QStringLiteral("No trash is available in this build."));
     }
 };
 
@@ -54,7 +54,7 @@ std::optional<QString> joinedLines(const QStringList& lines) {
 } // namespace
 
 StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
-                       std::shared_ptr<ReversibleSystemStateManager> systemState, std::optional<Clock> clock,
+                       std::shared_ptr<ReversibleSystemStateManager> systemState, WorkModeClocks clocks,
                        std::shared_ptr<UserDefaults> cafeDefaults,
                        std::shared_ptr<CafeMuteController> cafeMute,
                        std::shared_ptr<LowPowerModeController> lowPower,
@@ -65,8 +65,6 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
     // Screenshot folder: the standard defaults and the desktop folder unless told otherwise.
     if (!screenshots.defaults)
         screenshots.defaults = cafeDefaults;
-    if (screenshots.desktopFolder.isEmpty())
-        screenshots.desktopFolder = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Desktop"));
     if (!screenshots.bookmarks)
         screenshots.bookmarks = std::make_unique<UnavailableScreenshotBookmarks>();
     if (!screenshots.recycler)
@@ -88,19 +86,14 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
 
     privacyBreak_ = std::make_unique<PrivacyBreakController>(*power_, std::move(privacyScreen), words_);
 
-    if (clock) {
-        clock_ = *clock;
-        cafeClock_ = *clock;
-    } else {
-        clock_ = [] {
-            assertMainThread("StateStore::clock");
-            return systemUptimeSeconds();
-        };
-        cafeClock_ = [] {
-            assertMainThread("StateStore::cafeClock");
-            return continuousTimeSeconds();
-        };
-    }
+    clock_ = [uptime = std::move(clocks.uptime)] {
+        assertMainThread("StateStore::clock");
+        return uptime();
+    };
+    cafeClock_ = [continuous = std::move(clocks.continuous)] {
+        assertMainThread("StateStore::cafeClock");
+        return continuous();
+    };
 
     agentAway_ = std::make_unique<AgentAwayController>(*power_, AgentAwayController::defaultGrace,
                                                        AgentAwayController::defaultMaximum);
@@ -330,6 +323,10 @@ void StateStore::updateCafeWork() {
         notices_ << *notice;
         lastError_ = notice;
     }
+}
+
+bool StateStore::hasTimedMode() const {
+    return cafeWork_->isActive() || cafeWork_->mute().needsCleanup();
 }
 
 QString StateStore::cafeStatus() const {

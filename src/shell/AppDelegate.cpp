@@ -164,8 +164,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The desktop tells of changes to the icons and the appearance, the user's included: what the
     // panel and the status say follows what is held now, without polling.
     store_->systemState().watchExternalChanges([this] { queueSystemStateCheck(); });
-    // Owned here, so a tick never outlives the shell.
-    modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
+    // The mode timer is armed by the redraws from here on, once something is timed.
     if (oddlark_)
         oddlark_->loadCache();
     if (launchAtLogin_)
@@ -192,6 +191,24 @@ void AppDelegate::modeTimerFired() {
     // An open panel counts the time left down with the tick; a closed one reads it when it opens.
     else if (store_->cafeWork().isActive() && platform_.isPanelShown())
         bumpRevision();
+    else
+        armModeTimerWhileTimed();
+}
+
+void AppDelegate::armModeTimerWhileTimed() {
+    const bool timed = !modeTimerRetired_ && store_->hasTimedMode();
+    if (timed == modeTimerArmed_)
+        return;
+    modeTimerArmed_ = timed;
+    if (timed) {
+        // The stopped timer goes first: a platform may tie its timer to the object.
+        modeTimer_.reset();
+        // Owned here, so a tick never outlives the shell.
+        modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
+    } else {
+        // Only stopped: this may run inside the timer's own tick.
+        modeTimer_->invalidate();
+    }
 }
 
 bool AppDelegate::logNotices() {
@@ -247,6 +264,8 @@ void AppDelegate::bumpRevision() {
     ++panelRevision_;
     Q_EMIT panelRevisionChanged();
     updateStatusItem();
+    // Every operation that can start or end a timed mode redraws through here.
+    armModeTimerWhileTimed();
 }
 
 QStringList AppDelegate::modesKeepingAwake() const {
@@ -780,6 +799,7 @@ QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
 void AppDelegate::applicationWillTerminate() {
     assertMainThread("AppDelegate::applicationWillTerminate");
     platform_.removeSessionObservers();
+    modeTimerRetired_ = true;
     if (modeTimer_)
         modeTimer_->invalidate();
     // A privacy-break start that comes back now must not redraw or alert.

@@ -205,6 +205,8 @@ private:
     // the wait when the shell is gone by then.
     QCoro::Task<> redrawAfter(QCoro::Task<> work);
     void modeTimerFired();
+    // Runs the one-second mode timer exactly while the store has a timed mode.
+    void armModeTimerWhileTimed();
     void runRecoveryPrompt();
     // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
     // the operation that may have caused them has returned.
@@ -233,6 +235,9 @@ private:
     std::optional<QString> headphoneError_;
     bool headphoneBusy_ = false;
     std::unique_ptr<RepeatingTimer> modeTimer_;
+    bool modeTimerArmed_ = false;
+    // Set once the application ends: nothing arms the timer again.
+    bool modeTimerRetired_ = false;
     PresentationAppearancePreference presentationAppearancePreference_ =
         PresentationAppearancePreference::keepCurrent;
     bool privacyRequestRunning_ = false;

@@ -458,6 +458,29 @@ private Q_SLOTS:
                                            SIGNAL(propertiesChanged(QString, QVariantMap, QStringList))));
     }
 
+    // With nothing timed Zorvik sleeps: no timer of its own wakes its main thread. (Cafe mode's
+    // countdown, below, is the one thing that ticks.) Runs first, with every mode off.
+    void idleZorvikDoesNotWake() {
+        const auto pid = static_cast<qint64>(zorvik_->processId());
+        const auto wakeups = [pid] {
+            QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("voluntary_ctxt_switches:"))
+                    return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        QTest::qWait(1000);
+        const qint64 before = wakeups();
+        QVERIFY(before >= 0);
+        // Without a tray (offscreen) the panel is up as a window, and Qt Quick and the bus wake the
+        // thread now and then (four times in six seconds here); each one-second timer would add six.
+        QTest::qWait(6000);
+        const qint64 woken = wakeups() - before;
+        QVERIFY2(woken <= 6, qPrintable(QStringLiteral("the idle main thread woke %1 times in 6 s").arg(woken)));
+    }
+
     void cleanup() {
         if (lockRefused_) {
             lockRefused_ = false;

@@ -200,20 +200,6 @@ private Q_SLOTS:
         QVERIFY(!f.journal->hasPending());
     }
 
-    void workModeTimeCountsSuspend() {
-        // The kernel's boot-time clock behind /proc/uptime keeps counting while the machine sleeps;
-        // the clock that stops (uptime without suspend) or wall-clock time would not agree with it.
-        QFile uptime(QStringLiteral("/proc/uptime"));
-        QVERIFY2(uptime.open(QIODevice::ReadOnly), "no /proc/uptime to compare with");
-        const double before = workModeTime();
-        const double boottime = uptime.readAll().split(' ').value(0).toDouble();
-        const double after = workModeTime();
-        QVERIFY(before <= after);
-        QVERIFY2(boottime > before - 1 && boottime < after + 1,
-                 qPrintable(QStringLiteral("%1 vs %2").arg(boottime).arg(before)));
-        QVERIFY(workModeTime() >= systemUptimeSeconds() - 0.001);
-    }
-
     void remainingSeconds_data() {
         QTest::addColumn<bool>("started");
         QTest::addColumn<double>("elapsed");

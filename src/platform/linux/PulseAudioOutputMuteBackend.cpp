@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PulseAudioOutputMuteBackend.h"
 
-#include "core/PrivacyBreakFailure.h"
+#include "core/OutputMuteFailure.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -19,13 +19,13 @@ namespace zorvik {
 
 namespace {
 
-PrivacyBreakFailure noOutput() {
-    return PrivacyBreakFailure(
+OutputMuteFailure noOutput() {
+    return OutputMuteFailure(
         QCoreApplication::translate("PulseAudioOutputMuteBackend", "找不到目前音訊輸出"));
 }
 
-PrivacyBreakFailure pulseError(int code) {
-    return PrivacyBreakFailure(
+OutputMuteFailure pulseError(int code) {
+    return OutputMuteFailure(
         QCoreApplication::translate("PulseAudioOutputMuteBackend", "PulseAudio 錯誤 %1").arg(code));
 }
 
@@ -74,7 +74,7 @@ public:
         LoopLock lock(loop_);
         // Never change a device that is no longer the default output.
         if (readLocked(deadline).snapshot.deviceID != deviceID)
-            throw PrivacyBreakFailure(
+            throw OutputMuteFailure(
                 QCoreApplication::translate("PulseAudioOutputMuteBackend", "音訊輸出已切換"));
 
         Request<int> request{loop_};

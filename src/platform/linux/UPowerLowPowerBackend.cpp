@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UPowerLowPowerBackend.h"
 
-#include "core/PrivacyBreakFailure.h"
+#include "core/LowPowerFailure.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -69,12 +69,12 @@ LowPowerSnapshot UPowerLowPowerBackend::read() {
     const std::optional<QVariant> onBattery =
         property(upower, QStringLiteral("/org/freedesktop/UPower"), upower, QStringLiteral("OnBattery"));
     if (!onBattery || onBattery->metaType().id() != QMetaType::Bool)
-        throw PrivacyBreakFailure(sourceUnreadable());
+        throw LowPowerFailure(sourceUnreadable());
     return {onBattery->toBool() ? LowPowerSource::battery : LowPowerSource::charger, powerSaverActive()};
 }
 
 void UPowerLowPowerBackend::set(bool, LowPowerSource) {
-    throw PrivacyBreakFailure(switchingNeedsAuthorization());
+    throw LowPowerFailure(switchingNeedsAuthorization());
 }
 
 } // namespace zorvik
