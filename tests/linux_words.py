@@ -3,12 +3,14 @@
 """Fails when a text that the Linux build can show names Mac, macOS, Apple or their menus.
 
 Walks every string literal of the sources the Linux build compiles (C++ and QML under src/, the
-macOS backends and the macOS word table excepted) and every line of the installed desktop files.
+macOS backends and the macOS word table excepted), their English translations in translations/ (the
+macOS table's again excepted) and every line of the installed desktop files.
 Comments are not texts and are skipped.
 """
 import pathlib
 import re
 import sys
+import xml.etree.ElementTree as ET
 
 root = pathlib.Path(sys.argv[1])
 forbidden = re.compile(r"\bMac\b|macOS|Mac OS|Apple|Finder|選單列|「應用程式」|系統設定 >|  OFF")
@@ -61,7 +63,20 @@ for path in sorted((root / "data").rglob("*")):
             if forbidden.search(line):
                 failures.append(f"{path.relative_to(root)}:{number}: {line.strip()}")
 
-print(f"{len(sources)} source files walked")
+# The English translation of those texts; the macOS table's own words are not shown here.
+translations = sorted((root / "translations").glob("*.ts"))
+for path in translations:
+    for context in ET.parse(path).getroot().iter("context"):
+        if context.findtext("name") == "SystemWordsMac":
+            continue
+        for message in context.iter("message"):
+            text = message.findtext("translation") or ""
+            if forbidden.search(text):
+                failures.append(f"{path.relative_to(root)}: [{context.findtext('name')}] {text}")
+
+print(f"{len(sources)} source files and {len(translations)} translations walked")
+if not translations:
+    sys.exit("no translations under " + str(root / "translations"))
 if not sources:
     sys.exit("no sources under " + str(root / "src"))
 if failures:

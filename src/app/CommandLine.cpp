@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
 
+#include "InterfaceLanguage.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QCommandLineParser>
@@ -9,13 +10,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 
 namespace zorvik::commandline {
@@ -32,26 +36,60 @@ const QString interfaceName = QStringLiteral("com.zorvik.WorkModes1");
 constexpr int callTimeoutMs = 10000;
 constexpr int privacyCallTimeoutMs = 30000;
 
-const char* const commandList = R"(Commands for the Zorvik running in this session:
-  status [--json]          every mode's state (--json: one JSON object)
-  screen on|off            keep the screen on, or stop
-  work on|off              keep working in the background, or stop
-  cafe [MINUTES]           start cafe mode (30, 60, 120 or 240 minutes; without a
-                           number, the saved duration); the number is saved as the
-                           duration, as choosing it in the panel does
-  cafe off                 end cafe mode (or retry putting back what it changed)
-  present on|off           enter or leave presentation mode
-  break                    start a privacy break (locks the screen)
-  break off                end the privacy break
-  desktop hide|show        hide or show the desktop icons
-  appearance light|dark    force the light or dark appearance
-  appearance system        give the appearance back to the system
-  panel                    open the panel
-  quit                     end Zorvik as its own quit button does
+QString commandList() {
+    return QCoreApplication::translate("CommandLine", R"(在這個工作階段執行的 Zorvik 可用的指令：
+  status [--json]          每個模式的狀態（--json：一個 JSON 物件）
+  screen on|off            讓螢幕保持亮著，或停止
+  work on|off              讓背景工作不中斷，或停止
+  cafe [MINUTES]           開始咖啡廳模式（30、60、120 或 240 分鐘；不給數字時用
+                           儲存的時間）；這個數字會儲存為時間，與在面板上選擇相同
+  cafe off                 結束咖啡廳模式（或重試還原它變更的設定）
+  present on|off           進入或離開簡報模式
+  break                    開始暫時離開（鎖定螢幕）
+  break off                結束暫時離開
+  desktop hide|show        隱藏或顯示桌面圖示
+  appearance light|dark    指定淺色或深色外觀
+  appearance system        把外觀交還給系統
+  panel                    開啟控制面板
+  quit                     結束 Zorvik，與面板的結束按鈕相同
 
-Without a command, Zorvik itself starts (or opens the panel of the one that runs).
-Exit status: 0 done, 1 refused or failed (the reason on standard error),
-2 command not understood, 3 no Zorvik runs in this session.)";
+不給指令時，啟動 Zorvik 本身（或開啟已在執行的那一個的面板）。
+結束狀態：0 完成，1 被拒絕或失敗（原因寫在標準錯誤），
+2 無法理解指令，3 這個工作階段沒有執行中的 Zorvik。)");
+}
+
+QString helpText(const QString& program) {
+    return QCoreApplication::translate("CommandLine", R"(用法：%1 [選項] <指令> [引數]
+
+%2
+
+選項：
+  -h, --help               顯示這份說明
+  -v, --version            顯示版本資訊
+  --json                   與 status 一起使用：輸出一個 JSON 物件
+)")
+        .arg(program, commandList());
+}
+
+// How many terminal columns a text takes: an East Asian wide character (Chinese, full-width
+// punctuation) takes two.
+qsizetype columns(const QString& text) {
+    const auto wide = [](char16_t c) {
+        return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+               (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+               (c >= 0xFFE0 && c <= 0xFFE6);
+    };
+    return std::accumulate(text.begin(), text.end(), qsizetype(0),
+                           [&wide](qsizetype width, QChar c) { return width + (wide(c.unicode()) ? 2 : 1); });
+}
+
+// The status's labels take 20 columns, so that the values stand in one column.
+constexpr qsizetype labelColumns = 20;
+
+QString label(const char* text) {
+    QString label = QCoreApplication::translate("CommandLine", text);
+    return label + QString(std::max<qsizetype>(1, labelColumns - columns(label)), QLatin1Char(' '));
+}
 
 const QStringList commandNames{QStringLiteral("status"),  QStringLiteral("screen"),
                                QStringLiteral("work"),    QStringLiteral("cafe"),
@@ -77,14 +115,15 @@ public:
     // notRunning with a message, or done.
     Status reach() {
         if (!bus_.isConnected()) {
-            printError(QStringLiteral("Zorvik is not running: there is no session bus (%1)")
-                           .arg(bus_.lastError().message()));
+            printError(
+                QCoreApplication::translate("CommandLine", "Zorvik 沒有在執行：沒有工作階段匯流排（%1）")
+                    .arg(bus_.lastError().message()));
             return notRunning;
         }
         if (!running()) {
-            printError(
-                QStringLiteral("Zorvik is not running in this session (nothing owns %1 on the session bus)")
-                    .arg(busName));
+            printError(QCoreApplication::translate(
+                           "CommandLine", "這個工作階段沒有執行中的 Zorvik（工作階段匯流排上沒有 %1）")
+                           .arg(busName));
             return notRunning;
         }
         return done;
@@ -109,7 +148,7 @@ public:
         if (request.method == QLatin1String("Quit") && !running())
             return done;
         if (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")) {
-            printError(QStringLiteral("Zorvik is not running in this session"));
+            printError(QCoreApplication::translate("CommandLine", "這個工作階段沒有執行中的 Zorvik"));
             return notRunning;
         }
         printError(answer.errorMessage().isEmpty() ? answer.errorName() : answer.errorMessage());
@@ -120,7 +159,8 @@ public:
         const QDBusMessage answer = call(QStringLiteral("org.freedesktop.DBus.Properties"),
                                          QStringLiteral("GetAll"), {interfaceName}, callTimeoutMs);
         if (answer.type() != QDBusMessage::ReplyMessage) {
-            printError(QStringLiteral("cannot read the state of Zorvik: %1").arg(answer.errorMessage()));
+            printError(QCoreApplication::translate("CommandLine", "無法讀取 Zorvik 的狀態：%1")
+                           .arg(answer.errorMessage()));
             return std::nullopt;
         }
         return qdbus_cast<QVariantMap>(answer.arguments().value(0));
@@ -154,27 +194,46 @@ QJsonObject statusJson(const QVariantMap& p) {
 
 QString statusText(const QVariantMap& p) {
     const auto onOff = [&p](const char* name) {
-        return p.value(QString::fromLatin1(name)).toBool() ? QStringLiteral("on") : QStringLiteral("off");
+        return p.value(QString::fromLatin1(name)).toBool()
+                   ? QCoreApplication::translate("CommandLine", "開啟")
+                   : QCoreApplication::translate("CommandLine", "關閉");
     };
     const QString appearance = p.value(QStringLiteral("AppearanceForced")).toString();
+    QString forced;
+    if (appearance == QLatin1String("light"))
+        forced = QCoreApplication::translate("CommandLine", "淺色");
+    else if (appearance == QLatin1String("dark"))
+        forced = QCoreApplication::translate("CommandLine", "深色");
+    else
+        forced = appearance;
     QString text;
     QTextStream out(&text);
-    out << "Keep screen on:     " << onOff("KeepScreenOn") << '\n'
-        << "Keep working:       " << onOff("KeepWorking") << '\n'
-        << "Cafe mode:          " << onOff("CafeActive") << " ("
-        << p.value(QStringLiteral("CafeStatus")).toString() << ")\n"
-        << "Presentation mode:  " << onOff("PresentationActive") << '\n'
-        << "Privacy break:      " << onOff("PrivacyBreakActive") << '\n'
-        << "Desktop icons:      "
-        << (p.value(QStringLiteral("DesktopIconsHidden")).toBool() ? "hidden" : "shown") << '\n'
-        << "Appearance:         "
-        << (appearance.isEmpty() ? QStringLiteral("system") : QStringLiteral("forced ") + appearance) << '\n';
+    out << label(QT_TRANSLATE_NOOP("CommandLine", "螢幕保持亮著：")) << onOff("KeepScreenOn") << '\n'
+        << label(QT_TRANSLATE_NOOP("CommandLine", "背景工作不中斷：")) << onOff("KeepWorking") << '\n'
+        << label(QT_TRANSLATE_NOOP("CommandLine", "咖啡廳模式："))
+        << QCoreApplication::translate("CommandLine", "%1（%2）")
+               .arg(onOff("CafeActive"), p.value(QStringLiteral("CafeStatus")).toString())
+        << '\n'
+        << label(QT_TRANSLATE_NOOP("CommandLine", "簡報模式：")) << onOff("PresentationActive") << '\n'
+        << label(QT_TRANSLATE_NOOP("CommandLine", "暫時離開：")) << onOff("PrivacyBreakActive") << '\n'
+        << label(QT_TRANSLATE_NOOP("CommandLine", "桌面圖示："))
+        << (p.value(QStringLiteral("DesktopIconsHidden")).toBool()
+                ? QCoreApplication::translate("CommandLine", "隱藏")
+                : QCoreApplication::translate("CommandLine", "顯示"))
+        << '\n'
+        << label(QT_TRANSLATE_NOOP("CommandLine", "外觀："))
+        << (appearance.isEmpty() ? QCoreApplication::translate("CommandLine", "跟隨系統")
+                                 : QCoreApplication::translate("CommandLine", "指定為%1").arg(forced))
+        << '\n';
     if (p.value(QStringLiteral("RecoveryPending")).toBool())
-        out << "Recovery:           pending (the panel's 安全還原 or 清除紀錄)\n";
+        out << label(QT_TRANSLATE_NOOP("CommandLine", "設定復原："))
+            << QCoreApplication::translate("CommandLine", "尚未處理（面板的「安全還原」或「清除紀錄」）")
+            << '\n';
     const QString lastError = p.value(QStringLiteral("LastError")).toString();
     if (!lastError.isEmpty())
-        out << "Last error:         "
-            << QString(lastError).replace(QLatin1Char('\n'), QStringLiteral("\n                    "))
+        out << label(QT_TRANSLATE_NOOP("CommandLine", "上次的錯誤："))
+            << QString(lastError).replace(QLatin1Char('\n'),
+                                          QLatin1Char('\n') + QString(labelColumns, QLatin1Char(' ')))
             << '\n';
     return text;
 }
@@ -184,7 +243,8 @@ std::optional<Call> callFor(const QStringList& words) {
     const QString command = words.value(0);
     const QString argument = words.value(1);
     const auto misuse = [&](const QString& expected) -> std::optional<Call> {
-        printError(QStringLiteral("usage: zorvik %1 %2 (see zorvik --help)").arg(command, expected));
+        printError(QCoreApplication::translate("CommandLine", "用法：zorvik %1 %2（請見 zorvik --help）")
+                       .arg(command, expected));
         return std::nullopt;
     };
     const auto onOff = [&](const char* method) -> std::optional<Call> {
@@ -206,8 +266,9 @@ std::optional<Call> callFor(const QStringList& words) {
         bool number = true;
         const uint minutes = argument.isEmpty() ? 0 : argument.toUInt(&number);
         if (!number || (!argument.isEmpty() && minutes == 0)) {
-            printError(QStringLiteral("\"%1\" is not a valid duration: cafe mode runs for 30, 60, 120 or "
-                                      "240 minutes (usage: zorvik cafe [MINUTES]|off)")
+            printError(QCoreApplication::translate(
+                           "CommandLine", "「%1」不是有效的時間：咖啡廳模式執行 30、60、120 或 240 分鐘"
+                                          "（用法：zorvik cafe [MINUTES]|off）")
                            .arg(argument));
             return std::nullopt;
         }
@@ -238,7 +299,8 @@ std::optional<Call> callFor(const QStringList& words) {
         return Call{QStringLiteral("Quit"), {}};
     if (commandNames.contains(command))
         return misuse(QString());
-    printError(QStringLiteral("unknown command \"%1\" (see zorvik --help)").arg(command));
+    printError(
+        QCoreApplication::translate("CommandLine", "不明的指令「%1」（請見 zorvik --help）").arg(command));
     return std::nullopt;
 }
 
@@ -298,15 +360,13 @@ bool isCommand(int argc, char** argv) {
 
 int run(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The answers in the desktop's language, as the panel's.
+    installInterfaceLanguage(app);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(commandList));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("With status: print one JSON object."));
+    const QCommandLineOption json(QStringLiteral("json"));
     parser.addOption(json);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("One of the commands above."),
-                                 QStringLiteral("<command> [argument]"));
     // Negative numbers stand in the list as placeholders while the parser looks for options.
     QStringList arguments = withoutToolkitOptions(app.arguments());
     QHash<QString, QString> negatives; // placeholder -> the argument
@@ -321,8 +381,11 @@ int run(int argc, char** argv) {
         printError(parser.errorText());
         return usage;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(done);
+    // The help is Zorvik's own text, so that it reads in the same language as the rest.
+    if (parser.isSet(QStringLiteral("help"))) {
+        QTextStream(stdout) << helpText(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        return done;
+    }
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
 
@@ -330,16 +393,16 @@ int run(int argc, char** argv) {
     for (QString& word : words)
         word = negatives.value(word, word);
     if (words.isEmpty()) {
-        printError(QStringLiteral("which command? (see zorvik --help)"));
+        printError(QCoreApplication::translate("CommandLine", "要執行哪個指令？（請見 zorvik --help）"));
         return usage;
     }
     const bool status = words.first() == QLatin1String("status");
     if (status && words.size() != 1) {
-        printError(QStringLiteral("usage: zorvik status [--json]"));
+        printError(QCoreApplication::translate("CommandLine", "用法：zorvik status [--json]"));
         return usage;
     }
     if (!status && parser.isSet(json)) {
-        printError(QStringLiteral("--json goes with status only"));
+        printError(QCoreApplication::translate("CommandLine", "--json 只能與 status 一起使用"));
         return usage;
     }
     std::optional<Call> call;

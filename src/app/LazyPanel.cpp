@@ -3,7 +3,6 @@
 
 #include "core/SystemLog.h"
 #include "panel/PanelTrace.h"
-#include "platform/MemoryReclaimer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,9 +19,9 @@ const QString libraryName = QStringLiteral("libzorvik-panel.so");
 } // namespace
 
 LazyPanel::LazyPanel(QObject* model, Presentation presentation, SystemLog& log, QStringList libraryPaths,
-                     platform::MemoryReclaimer* reclaimer)
+                     std::function<void()> releaseMemory)
     : model_(model), presentation_(presentation), log_(log), libraryPaths_(std::move(libraryPaths)),
-      reclaimer_(reclaimer) {
+      releaseMemory_(std::move(releaseMemory)) {
     unloadTimer_.setSingleShot(true);
     unloadTimer_.setInterval(defaultUnloadDelay());
     QObject::connect(&unloadTimer_, &QTimer::timeout, &unloadTimer_, [this] { unload(); });
@@ -62,10 +61,6 @@ bool LazyPanel::load() {
                    QStringLiteral("no %1 at %2").arg(libraryName, libraryPaths_.join(QStringLiteral(", "))));
         return false;
     }
-    // What is resident before the panel exists is what an idle Zorvik uses; what comes on top is
-    // the panel's (Qt Quick, its fonts) and goes back when the panel is dropped.
-    if (reclaimer_)
-        reclaimer_->mark();
     QLibrary library(*found);
     const auto create = reinterpret_cast<PanelFactory>(library.resolve(panelFactorySymbol));
     if (!create) {
@@ -92,13 +87,13 @@ void LazyPanel::unload() {
     panel_.reset();
     watchedWindow_ = nullptr;
     panelTrace("unloaded");
-    if (!reclaimer_)
+    if (!releaseMemory_)
         return;
     // The window and the scene let go of part of their memory through deferred deletions, once the
     // event loop runs again; a reopen in the meantime keeps what it needs.
     QTimer::singleShot(std::chrono::seconds(1), &unloadTimer_, [this] {
         if (!panel_)
-            reclaimer_->reclaim();
+            releaseMemory_();
     });
 }
 

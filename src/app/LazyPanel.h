@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -16,24 +17,19 @@ class QWindow;
 namespace zorvik {
 
 class SystemLog;
-namespace platform {
-class MemoryReclaimer;
-}
 
 // Stands in for the panel until it is first needed, then loads the panel library and forwards to
 // the panel it makes. Until then Zorvik holds no QML engine and maps no Qt Quick. A library that
 // cannot be loaded is logged and the panel stays closed; the tray icon keeps working.
 // A popup that stays closed for the unload delay is destroyed with its window and QML engine, and
-// what it brought in is given back to the system: the freed heap, and the pages of Qt Quick, the
-// panel library and the fonts that became resident for it. The next open makes it again. The
-// library stays loaded.
+// then `releaseMemory` runs (the application hands the heap's free pages back there). The next
+// open makes it again. The library stays loaded.
 class LazyPanel final : public Panel {
 public:
-    // `libraryPaths` are tried in order; the first file that exists is loaded. Without a
-    // `reclaimer` a dropped panel's memory stays with the process for reuse.
+    // `libraryPaths` are tried in order; the first file that exists is loaded. Without
+    // `releaseMemory` a dropped panel's memory stays with the process for reuse.
     LazyPanel(QObject* model, Presentation presentation, SystemLog& log,
-              QStringList libraryPaths = defaultLibraryPaths(),
-              platform::MemoryReclaimer* reclaimer = nullptr);
+              QStringList libraryPaths = defaultLibraryPaths(), std::function<void()> releaseMemory = {});
     ~LazyPanel() override;
 
     // Beside the executable (the build tree), then where the install puts it relative to the
@@ -66,7 +62,7 @@ private:
     Presentation presentation_;
     SystemLog& log_;
     QStringList libraryPaths_;
-    platform::MemoryReclaimer* reclaimer_;
+    std::function<void()> releaseMemory_;
     bool loadFailed_ = false;
     std::optional<bool> darkOverride_;
     std::unique_ptr<Panel> panel_;

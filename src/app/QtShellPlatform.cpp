@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
-#include <QCoroSignal>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>

@@ -5,6 +5,7 @@
 #include "core/CafePreset.h"
 #include "shell/AppDelegate.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -42,7 +43,16 @@ ScriptingObject::ScriptingObject(AppDelegate& delegate, ScriptingShellPlatform& 
     connect(&delegate_, &AppDelegate::panelRevisionChanged, this, &ScriptingObject::announceChanges);
     tick_.setInterval(1s);
     connect(&tick_, &QTimer::timeout, this, &ScriptingObject::announceChanges);
-    tick_.start();
+    tickWhileTimed();
+}
+
+// Only a timed mode changes by itself (its countdown, its end at the deadline); everything else
+// changes through an operation, which redraws. So the tick runs only while something is timed.
+void ScriptingObject::tickWhileTimed() {
+    if (!delegate_.store().hasTimedMode())
+        tick_.stop();
+    else if (!tick_.isActive())
+        tick_.start();
 }
 
 bool ScriptingObject::keepScreenOn() const {
@@ -118,6 +128,7 @@ void ScriptingObject::announceChanges() {
     announced_ = current;
     if (!changed.isEmpty() && announce_)
         announce_(changed);
+    tickWhileTimed();
 }
 
 bool ScriptingObject::runCaptured(const std::function<void()>& operation) {
@@ -161,15 +172,17 @@ void ScriptingObject::StartCafe(uint minutes) {
     if (minutes != 0 &&
         std::find(durations.begin(), durations.end(), std::int64_t(minutes)) == durations.end()) {
         if (calledFromDBus())
-            sendErrorReply(
-                QDBusError::InvalidArgs,
-                QStringLiteral("cafe mode runs for 30, 60, 120 or 240 minutes, not %1").arg(minutes));
+            sendErrorReply(QDBusError::InvalidArgs,
+                           QCoreApplication::translate("ScriptingObject",
+                                                       "咖啡廳模式執行 30、60、120 或 240 分鐘，不能是 %1")
+                               .arg(minutes));
         return;
     }
     const StateStore& store = delegate_.store();
     // The panel's switch would end it: a script asked for a start.
     if (store.cafeWork().needsCleanup()) {
-        refuse(cafeActive() ? QStringLiteral("Cafe mode is already running; end it first") : cafeStatus());
+        refuse(cafeActive() ? QCoreApplication::translate("ScriptingObject", "咖啡廳模式已在執行，請先結束它")
+                            : cafeStatus());
         return;
     }
     if (minutes != 0 && store.cafePresets().preset().minutes != std::int64_t(minutes) &&
@@ -214,11 +227,13 @@ void ScriptingObject::finishPrivacyBreakStart(int capture, QDBusConnection bus, 
         bus.send(call.createErrorReply(refusedError, alertText(alerts.first())));
     } else if (delegate_.isPrivacyRequestRunning()) {
         bus.send(call.createErrorReply(
-            refusedError, QStringLiteral("The lock request has not answered; the break may still begin")));
+            refusedError,
+            QCoreApplication::translate("ScriptingObject", "鎖定要求還沒有回應，暫時離開仍可能開始")));
     } else if (!delegate_.store().privacyBreak().needsCleanup()) {
         // Ended or cancelled before the request answered.
-        bus.send(call.createErrorReply(refusedError, delegate_.store().lastError().value_or(QStringLiteral(
-                                                         "The privacy break was ended before it began"))));
+        bus.send(call.createErrorReply(
+            refusedError, delegate_.store().lastError().value_or(
+                              QCoreApplication::translate("ScriptingObject", "暫時離開在開始前就已結束"))));
     } else {
         bus.send(call.createReply());
     }
@@ -230,7 +245,8 @@ void ScriptingObject::EndPrivacyBreak() {
     // Ending reports through lastError, not an alert: the panel shows it in its banner.
     delegate_.togglePrivacyBreak();
     if (delegate_.store().privacyBreak().needsCleanup())
-        refuse(lastError().isEmpty() ? QStringLiteral("The privacy break could not be ended") : lastError());
+        refuse(lastError().isEmpty() ? QCoreApplication::translate("ScriptingObject", "無法結束暫時離開")
+                                     : lastError());
 }
 
 void ScriptingObject::SetDesktopIconsHidden(bool hidden) {
@@ -244,7 +260,8 @@ void ScriptingObject::ForceAppearance(const QString& appearance) {
         if (calledFromDBus())
             sendErrorReply(
                 QDBusError::InvalidArgs,
-                QStringLiteral("the appearance is \"light\" or \"dark\", not \"%1\"").arg(appearance));
+                QCoreApplication::translate("ScriptingObject", "外觀只能是「light」或「dark」，不能是「%1」")
+                    .arg(appearance));
         return;
     }
     if (delegate_.store().activeAppearanceOverride() != choice)
@@ -264,8 +281,9 @@ void ScriptingObject::Quit() {
     if (ending)
         return;
     // Zorvik stays: say why, with what could not be put back.
-    QString why = alerts.isEmpty() ? QStringLiteral("Zorvik is still answering an earlier request to end")
-                                   : alertText(alerts.first());
+    QString why = alerts.isEmpty()
+                      ? QCoreApplication::translate("ScriptingObject", "Zorvik 仍在回應先前的結束要求")
+                      : alertText(alerts.first());
     if (const std::optional<QString>& detail = delegate_.store().lastError())
         why += QLatin1Char('\n') + *detail;
     refuse(why);

@@ -89,6 +89,7 @@ private:
     bool runCaptured(const std::function<void()>& operation);
     void refuse(const QString& text);
     void announceChanges();
+    void tickWhileTimed();
     void finishPrivacyBreakStart(int capture, QDBusConnection bus, const QDBusMessage& call, int pollsLeft);
 
     AppDelegate& delegate_;
@@ -96,7 +97,8 @@ private:
     std::function<void()> showPanel_;
     std::function<void(const QVariantMap&)> announce_;
     QVariantMap announced_;
-    // The countdown and a cafe mode ended at its deadline change without a panel redraw.
+    // The countdown and a cafe mode ended at its deadline change without a panel redraw; runs only
+    // while a mode is timed.
     QTimer tick_;
 };
 

@@ -4,14 +4,15 @@
 #include "shell/PanelModel.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace zorvik {
 
 TrayMenu::TrayMenu(PanelModel& model, std::function<void()> openPanel, QObject* parent)
     : QObject(parent), model_(model), menu_(std::make_unique<QMenu>()) {
-    connect(menu_->addAction(QStringLiteral("開啟控制面板")), &QAction::triggered, this,
-            [openPanel = std::move(openPanel)] { openPanel(); });
+    connect(menu_->addAction(QCoreApplication::translate("TrayMenu", "開啟控制面板")), &QAction::triggered,
+            this, [openPanel = std::move(openPanel)] { openPanel(); });
     menu_->addSeparator();
     screen_ = addRowAction(model_.screenRow(), true);
     working_ = addRowAction(model_.workingRow(), true);
@@ -20,7 +21,8 @@ TrayMenu::TrayMenu(PanelModel& model, std::function<void()> openPanel, QObject* 
     cafe_ = addRowAction(model_.cafeRow(), false);
     privacy_ = addRowAction(model_.privacyRow(), false);
     menu_->addSeparator();
-    connect(menu_->addAction(QStringLiteral("結束 Zorvik")), &QAction::triggered, &model_, &PanelModel::quit);
+    connect(menu_->addAction(QCoreApplication::translate("TrayMenu", "結束 Zorvik")), &QAction::triggered,
+            &model_, &PanelModel::quit);
     refresh();
 }
 
@@ -51,7 +53,8 @@ void TrayMenu::refresh() {
     }
     if (cafe_) {
         PanelRow* cafe = model_.cafeRow();
-        cafe_->setText(cafe->on() ? QStringLiteral("結束咖啡廳模式") : QStringLiteral("開始咖啡廳模式"));
+        cafe_->setText(cafe->on() ? QCoreApplication::translate("TrayMenu", "結束咖啡廳模式")
+                                  : QCoreApplication::translate("TrayMenu", "開始咖啡廳模式"));
         cafe_->setEnabled(cafe->enabled());
     }
     if (privacy_) {

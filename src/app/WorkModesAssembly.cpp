@@ -21,14 +21,14 @@ WorkModesAssembly assembleWorkModes(SystemLog& log) {
         log.write(QStringLiteral("Zorvik preferences: %@"), *loadError);
     WorkModesPreferenceMigration::migrateLegacyCafePreset(*modes.defaults);
 
-    modes.recovery = PersistentSettingRecovery::applicationStorage();
+    modes.recovery = platform::makeRecoveryJournal();
     auto systemState = std::make_shared<ReversibleSystemStateManager>(
         platform::makeDesktopStateBackend(), platform::makeAppearanceStateBackend(), modes.recovery);
     auto cafeMute = std::make_shared<CafeMuteController>(platform::makeOutputMuteBackend(), modes.recovery);
     auto power = std::make_shared<PowerAssertionManager>(platform::makeAssertionBackend());
     auto lowPower = std::make_shared<LowPowerModeController>(platform::makeLowPowerBackend());
     modes.store = std::make_unique<StateStore>(
-        power, systemState, std::nullopt, modes.defaults, cafeMute, lowPower,
+        power, systemState, platform::systemClocks(), modes.defaults, cafeMute, lowPower,
         platform::makePrivacyScreenBackend(), ProductCapabilities::free(), platform::systemWords(),
         ScreenshotServices{modes.defaults, platform::screenshotDesktopFolder(),
                            platform::makeScreenshotFolderBookmarks(), platform::makeScreenshotRecycler()});

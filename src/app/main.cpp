@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandLine.h"
+#include "InterfaceLanguage.h"
 #include "LazyPanel.h"
 #include "PanelHost.h"
 #include "QtShellPlatform.h"
-#include "ReclaimingHTTPClient.h"
 #include "ScriptingObject.h"
 #include "ScriptingShellPlatform.h"
 #include "SystemTrayWatch.h"
@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QCursor>
-#include <QScopeGuard>
 
 #include <csignal>
 #include <cstdlib>
@@ -53,6 +52,8 @@ int main(int argc, char** argv) {
     if (commandline::isCommand(argc, argv))
         return commandline::run(argc, argv);
     QApplication app(argc, argv);
+    // English or Traditional Chinese as the desktop's language says, before any text is made.
+    installInterfaceLanguage(app);
     // Zorvik lives in the tray: closing the panel or an alert must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -72,18 +73,11 @@ int main(int argc, char** argv) {
     const std::shared_ptr<UserDefaults>& defaults = modes.defaults;
     // Beside the work modes: the feed, the login item, and a new headphone backend for each
     // headphone operation over the choice kept in the defaults.
-    // A feed fetch while the panel is away gives back what it brought in (the TLS library) when it
-    // ends; with the panel there, dropping the panel does.
-    const LazyPanel* lazyPanel = nullptr;
     // A build without a feed endpoint has no feed: no request, no network session, no section.
     std::unique_ptr<OddlarkController> feed;
     if (const std::optional<QUrl> endpoint = OddlarkClient::configuredEndpoint()) {
-        auto feedTransport = std::make_shared<ReclaimingHTTPClient>(
-            std::make_shared<OddlarkNetworkSession>(),
-            platform::makeMemoryReclaimer(platform::MemoryReclaimer::Extent::newMappings),
-            [&lazyPanel] { return lazyPanel && !lazyPanel->isLoaded(); });
         feed = std::make_unique<OddlarkController>(
-            OddlarkClient(*endpoint, std::move(feedTransport)),
+            OddlarkClient(*endpoint, platform::makeFeedTransport()),
             std::make_unique<OddlarkCacheStore>(defaults, QStringLiteral("zorvik.oddlark.cache")),
             std::make_unique<OddlarkReadStateStore>(defaults, QStringLiteral("zorvik.oddlark.readState")),
             std::shared_ptr<SystemLog>(platform::makeSystemLog()));
@@ -119,12 +113,8 @@ int main(int argc, char** argv) {
         [&platform] { platform.sessionResigned(); }, [&platform] { platform.sessionBecameActive(); });
 
     // Where the panel goes is decided by the first answer of the tray watch, once the event loop runs.
-    const std::unique_ptr<platform::MemoryReclaimer> reclaimer =
-        platform::makeMemoryReclaimer(platform::MemoryReclaimer::Extent::newPages);
     LazyPanel panel(&model, Panel::Presentation::popup, platform.log(), LazyPanel::defaultLibraryPaths(),
-                    reclaimer.get());
-    lazyPanel = &panel;
-    const auto forgetPanel = qScopeGuard([&lazyPanel] { lazyPanel = nullptr; });
+                    platform::releaseFreeHeap);
     platform.setFrontWindow([&panel] { return panel.isOpen() ? panel.window() : nullptr; });
     // Light or dark as the desktop prefers, also when it changes while the panel is open. A desktop
     // that publishes no preference (XFCE has no portal setting for it) still shows the appearance

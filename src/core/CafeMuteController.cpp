@@ -3,7 +3,9 @@
 
 #include "CafeMuteUnavailable.h"
 #include "MainThread.h"
-#include "PrivacyBreakFailure.h"
+#include "OutputMuteFailure.h"
+
+#include <QCoreApplication>
 
 namespace zorvik {
 
@@ -26,7 +28,7 @@ void CafeMuteController::dropClaim() {
 void CafeMuteController::start(bool enabled) {
     assertMainThread("CafeMuteController::start");
     if (owned_)
-        throw PrivacyBreakFailure(QStringLiteral("咖啡廳靜音尚未還原"));
+        throw OutputMuteFailure(QCoreApplication::translate("CafeMuteController", "咖啡廳靜音尚未還原"));
     // A new session: what an earlier one left here is no longer news, also when this start fails.
     lastError_.reset();
     notice_.reset();
@@ -37,14 +39,16 @@ void CafeMuteController::start(bool enabled) {
         return; // already silent: nothing to do and nothing to undo
     // Without a volume a later change of the output could not be recognised.
     if (!snapshot.volume)
-        throw CafeMuteUnavailable(QStringLiteral("目前音訊輸出無法讀取音量，Zorvik 不會自動靜音"));
+        throw CafeMuteUnavailable(QCoreApplication::translate(
+            "CafeMuteController", "目前音訊輸出無法讀取音量，Zorvik 不會自動靜音"));
     if (recovery_)
         recovery_->recordMute(snapshot);
     // Responsible from here on, so that a failed or unconfirmed mute is still undone.
     owned_ = snapshot;
     backend_->setMuted(true, snapshot.deviceID);
     if (!matchesOwned(backend_->read()))
-        throw PrivacyBreakFailure(QStringLiteral("無法確認咖啡廳靜音狀態；請檢查目前輸出裝置"));
+        throw OutputMuteFailure(
+            QCoreApplication::translate("CafeMuteController", "無法確認咖啡廳靜音狀態；請檢查目前輸出裝置"));
 }
 
 void CafeMuteController::observe() {
@@ -57,9 +61,12 @@ void CafeMuteController::observe() {
         // The user changed something: the device stays as the user set it.
         dropClaim();
         lastError_.reset();
-        notice_ = QStringLiteral("音訊輸出或音量已變更，Zorvik 不會自動取消靜音");
+        notice_ = QCoreApplication::translate("CafeMuteController",
+                                              "音訊輸出或音量已變更，Zorvik 不會自動取消靜音");
     } catch (const Failure& failure) {
-        lastError_ = QStringLiteral("無法確認音訊輸出，Zorvik 會保留靜音復原紀錄：") + failure.description();
+        lastError_ = QCoreApplication::translate("CafeMuteController",
+                                                 "無法確認音訊輸出，Zorvik 會保留靜音復原紀錄：") +
+                     failure.description();
     }
 }
 
@@ -74,19 +81,21 @@ QStringList CafeMuteController::restore() {
             // Whoever changed it, the output is not as Zorvik left it: it stays as it is.
             dropClaim();
             lastError_.reset();
-            notice_ = QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
+            notice_ = QCoreApplication::translate("CafeMuteController",
+                                                  "音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
             return {};
         }
         backend_->setMuted(false, owned_->deviceID);
         const OutputMuteSnapshot after = backend_->read();
         if (after.deviceID != owned_->deviceID || after.muted || after.volume != owned_->volume)
-            throw PrivacyBreakFailure(QStringLiteral("無法確認已取消靜音"));
+            throw OutputMuteFailure(QCoreApplication::translate("CafeMuteController", "無法確認已取消靜音"));
         dropClaim();
         lastError_.reset();
         return {};
     } catch (const Failure& failure) {
         // Still responsible, journal entry included; the next restore() starts over.
-        lastError_ = QStringLiteral("咖啡廳靜音還原失敗：") + failure.description();
+        lastError_ =
+            QCoreApplication::translate("CafeMuteController", "咖啡廳靜音還原失敗：") + failure.description();
         return {*lastError_};
     }
 }

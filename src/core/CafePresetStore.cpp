@@ -3,6 +3,7 @@
 
 #include "MainThread.h"
 #include "PrivacyBreakFailure.h"
+#include "Translated.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,13 +43,13 @@ CafePresetStore::CafePresetStore(std::shared_ptr<UserDefaults> defaults) : defau
     if (stored && stored->isValid())
         preset_ = *stored;
     else
-        warning_ = unreadableWarning;
+        warning_ = translated("CafePresetStore", unreadableWarning);
 }
 
 void CafePresetStore::save(const CafePreset& preset) {
     assertMainThread("CafePresetStore::save");
     if (!preset.isValid())
-        throw PrivacyBreakFailure(unsupportedDuration);
+        throw PrivacyBreakFailure(translated("CafePresetStore", unsupportedDuration));
     const QJsonObject envelope{{QStringLiteral("version"), envelopeVersion},
                                {QStringLiteral("preset"), preset.toJson()}};
     defaults_->setData(key, QJsonDocument(envelope).toJson(QJsonDocument::Compact));

@@ -19,9 +19,10 @@ namespace zorvik {
 class CafePresetStore {
 public:
     static inline const QString key = QStringLiteral("zorvik.cafePreset");
-    static inline const QString unreadableWarning =
-        QStringLiteral("無法讀取已儲存的咖啡廳設定，目前顯示預設值；重新選擇設定後即可取代");
-    static inline const QString unsupportedDuration = QStringLiteral("不支援的咖啡廳模式時間");
+    static inline const QString unreadableWarning = QStringLiteral(QT_TRANSLATE_NOOP(
+        "CafePresetStore", "無法讀取已儲存的咖啡廳設定，目前顯示預設值；重新選擇設定後即可取代"));
+    static inline const QString unsupportedDuration =
+        QStringLiteral(QT_TRANSLATE_NOOP("CafePresetStore", "不支援的咖啡廳模式時間"));
 
     // Loads the stored preset; never fails.
     explicit CafePresetStore(std::shared_ptr<UserDefaults> defaults);

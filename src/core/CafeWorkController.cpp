@@ -3,15 +3,13 @@
 
 #include "CafeMuteUnavailable.h"
 #include "MainThread.h"
-#include "SystemClock.h"
+#include "Translated.h"
+
+#include <QCoreApplication>
 
 #include <cmath>
 
 namespace zorvik {
-
-double workModeTime() {
-    return continuousTimeSeconds();
-}
 
 CafeWorkController::CafeWorkController(std::shared_ptr<PowerAssertionManager> power,
                                        std::shared_ptr<ReversibleSystemStateManager> systemState,
@@ -38,11 +36,11 @@ bool CafeWorkController::needsCleanup() const {
 bool CafeWorkController::start(const CafePreset& preset, double now) {
     assertMainThread("CafeWorkController::start");
     if (needsCleanup()) {
-        lastError_ = busyMessage;
+        lastError_ = translated("CafeWorkController", busyMessage);
         return false;
     }
     if (!preset.isValid()) {
-        lastError_ = QStringLiteral("不支援的咖啡廳模式時間");
+        lastError_ = QCoreApplication::translate("CafeWorkController", "不支援的咖啡廳模式時間");
         return false;
     }
     std::optional<QString> warning;
@@ -57,7 +55,9 @@ bool CafeWorkController::start(const CafePreset& preset, double now) {
             mute_->start(preset.automaticMute);
         } catch (const CafeMuteUnavailable& unavailable) {
             // This output cannot be muted safely; the mode runs anyway and says so.
-            warning = QStringLiteral("咖啡廳模式已啟動，但沒有自動靜音：") + unavailable.description();
+            warning =
+                QCoreApplication::translate("CafeWorkController", "咖啡廳模式已啟動，但沒有自動靜音：") +
+                unavailable.description();
         }
     } catch (const Failure& failure) {
         QStringList lines{failure.description()};
@@ -95,8 +95,8 @@ QStringList CafeWorkController::end() {
         try {
             power_->setCafeClaim(mode, false);
         } catch (const Failure& failure) {
-            failures << QStringLiteral("咖啡廳模式「") + label(mode) + QStringLiteral("」：") +
-                            failure.description();
+            failures << QCoreApplication::translate("CafeWorkController", "咖啡廳模式「%1」：%2")
+                            .arg(label(mode), failure.description());
         }
     }
     needsRecovery_ = changes_->isActive() || mute_->needsCleanup() || hasCafeRequest();

@@ -17,22 +17,19 @@
 
 namespace zorvik {
 
-// Seconds on the cafe clock: continuous time, which keeps counting while the machine sleeps, so a
-// 60-minute cafe mode ends 60 minutes of wall time after its start even across a suspend.
-double workModeTime();
-
 // Runs one timed cafe mode from a preset: takes its power claims, applies its visual changes
 // through its own presentation mode controller (`changes`), mutes through the mute controller, and
 // at the deadline or on request puts back exactly what it changed. Whatever could not be undone
 // keeps the mode in needsRecovery(), where it cannot start again; retrying is calling end() again.
 //
-// Times are seconds on the cafe clock (workModeTime() unless the caller injects another). Nothing
+// Times are seconds on the cafe clock: the store's continuous clock, which keeps counting while the
+// machine sleeps, so a 60-minute cafe mode ends 60 minutes of wall time after its start. Nothing
 // is thrown out of start, update or end; failures and warnings end up in lastError(). Main thread
 // only.
 class CafeWorkController {
 public:
-    static inline const QString busyMessage =
-        QStringLiteral("咖啡廳模式仍在執行或等待還原，請先結束或重試還原");
+    static inline const QString busyMessage = QStringLiteral(
+        QT_TRANSLATE_NOOP("CafeWorkController", "咖啡廳模式仍在執行或等待還原，請先結束或重試還原"));
 
     // Builds a standalone `changes` over power and systemState that leaves alone what the user
     // changed during the mode.

@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <mutex>
 
@@ -79,11 +78,6 @@ std::shared_ptr<FileUserDefaults> FileUserDefaults::open(const QString& director
     std::shared_ptr<FileUserDefaults> defaults(new FileUserDefaults(directory, domain));
     openFiles.insert(key, defaults);
     return defaults;
-}
-
-QString FileUserDefaults::defaultDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/zorvik");
 }
 
 QString FileUserDefaults::filePath() const {

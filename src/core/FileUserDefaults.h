@@ -23,9 +23,6 @@ public:
     // one that reads the file now.
     static std::shared_ptr<FileUserDefaults> open(const QString& directory, const QString& domain);
 
-    // "<user config dir>/zorvik".
-    static QString defaultDirectory();
-
     QVariant object(const QString& key) const override;
     void setObject(const QString& key, const QVariant& value) override;
     void removeObject(const QString& key) override;

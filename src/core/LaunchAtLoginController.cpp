@@ -3,13 +3,17 @@
 
 #include "MainThread.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 
 namespace zorvik {
 
 namespace {
 
-const QString unexpectedFailure = QStringLiteral("未預期的錯誤");
+QString unexpectedFailure() {
+    return QCoreApplication::translate("LaunchAtLoginController", "未預期的錯誤");
+}
 
 // Failures that are not the service's own still carry a domain and a code in the caption.
 const QString genericFailureDomain = QStringLiteral("Zorvik.Failure");
@@ -86,7 +90,7 @@ QCoro::Task<> LaunchAtLoginController::requestRegistration(std::function<void()>
         } catch (...) {
             // Anything at all ends the registration; it must never stay shown as running.
             recordFailure(words_.loginEnableFailed(), genericFailureDomain, genericFailureCode,
-                          unexpectedFailure);
+                          unexpectedFailure());
         }
         failed = lastError_.has_value();
     }
@@ -143,14 +147,15 @@ QString LaunchAtLoginController::caption() const {
     case LaunchAtLoginStatus::unavailable:
         return words_.loginUnavailable;
     case LaunchAtLoginStatus::failed:
-        return QStringLiteral("無法讀取登入項目狀態");
+        return QCoreApplication::translate("LaunchAtLoginController", "無法讀取登入項目狀態");
     case LaunchAtLoginStatus::enabled:
         return words_.loginEnabled;
     case LaunchAtLoginStatus::notRegistered:
     case LaunchAtLoginStatus::requiresApproval:
         break;
     }
-    return isEligible() ? QStringLiteral("尚未啟用，可在這裡開啟") : words_.loginNotEligible;
+    return isEligible() ? QCoreApplication::translate("LaunchAtLoginController", "尚未啟用，可在這裡開啟")
+                        : words_.loginNotEligible;
 }
 
 void LaunchAtLoginController::clearError() {
@@ -163,8 +168,8 @@ void LaunchAtLoginController::recordFailure(const QString& action, const QString
                                             const QString& description) {
     lastErrorDomain_ = domain;
     lastErrorCode_ = code;
-    lastError_ = action + QStringLiteral("（") + domain + QLatin1Char(' ') + QString::number(code) +
-                 QStringLiteral("）：") + description;
+    lastError_ = QCoreApplication::translate("LaunchAtLoginController", "%1（%2 %3）：%4")
+                     .arg(action, domain, QString::number(code), description);
 }
 
 void LaunchAtLoginController::storeWish(bool wanted) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LowPowerModeController.h"
 
-#include "PrivacyBreakFailure.h"
+#include "LowPowerFailure.h"
+
+#include <QCoreApplication>
 
 namespace zorvik {
 
@@ -14,7 +16,8 @@ std::optional<LowPowerSnapshot> LowPowerModeController::refresh() {
         lastError_.reset();
     } catch (const Failure& failure) {
         snapshot_.reset();
-        lastError_ = QStringLiteral("無法讀取低耗電模式：") + failure.description();
+        lastError_ = QCoreApplication::translate("LowPowerModeController", "無法讀取低耗電模式：") +
+                     failure.description();
     }
     return snapshot_;
 }
@@ -37,10 +40,12 @@ bool LowPowerModeController::toggle() {
             lastError_.reset();
             return true;
         }
-        throw PrivacyBreakFailure(QStringLiteral("低耗電模式或電源來源與要求不符；請到系統設定確認"));
+        throw LowPowerFailure(QCoreApplication::translate(
+            "LowPowerModeController", "低耗電模式或電源來源與要求不符；請到系統設定確認"));
     } catch (const Failure& failure) {
         snapshot_ = readOrNone();
-        lastError_ = QStringLiteral("無法切換低耗電模式：") + failure.description();
+        lastError_ = QCoreApplication::translate("LowPowerModeController", "無法切換低耗電模式：") +
+                     failure.description();
         return false;
     }
 }

@@ -7,15 +7,12 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
-#include <QNetworkReply>
 #include <QPair>
 #include <QUrl>
 
 #include <chrono>
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace zorvik {
 
@@ -55,22 +52,6 @@ class OddlarkHTTPClient {
 public:
     virtual ~OddlarkHTTPClient() = default;
     virtual QCoro::Task<OddlarkHTTPResponse> data(OddlarkHTTPRequest request) = 0;
-};
-
-// The transport over QNetworkAccessManager: always from the network, nothing cached, no cookie
-// sent or kept, redirects returned instead of followed. Network errors are thrown with the
-// URL-loading code that matches QNetworkReply's error.
-class OddlarkNetworkSession final : public OddlarkHTTPClient {
-public:
-    static qint64 urlLoadingCode(QNetworkReply::NetworkError error);
-
-    OddlarkNetworkSession();
-    ~OddlarkNetworkSession() override;
-    QCoro::Task<OddlarkHTTPResponse> data(OddlarkHTTPRequest request) override;
-
-private:
-    std::unique_ptr<QNetworkAccessManager> manager_;
-    Lifetime lifetime_;
 };
 
 // Downloads the feed document and turns it into a validated feed or exactly one OddlarkError.

@@ -3,10 +3,13 @@
 
 #include "MainThread.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 QString OddlarkDisplayItem::accessibilityLabel() const {
-    return isNew ? entry.title + QStringLiteral("，新內容") : entry.title;
+    return isNew ? QCoreApplication::translate("OddlarkController", "%1，新內容").arg(entry.title)
+                 : entry.title;
 }
 
 OddlarkController::OddlarkController(OddlarkClient client, std::unique_ptr<OddlarkCacheStore> cache,

@@ -3,12 +3,11 @@
 
 #include "FileFailure.h"
 #include "RegularFile.h"
-#include "WorkModesProductIdentity.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 namespace zorvik {
 
@@ -121,8 +120,8 @@ std::optional<RecoveryRecord> decodeRecord(const QByteArray& bytes) {
             return std::nullopt;
     }
     if (root.contains(QLatin1String("appearance"))) {
-        record.appearance =
-            decodeWithSnapshot<AppearanceRecoveryValue, AppearanceChoice>(root.value(QLatin1String("appearance")));
+        record.appearance = decodeWithSnapshot<AppearanceRecoveryValue, AppearanceChoice>(
+            root.value(QLatin1String("appearance")));
         if (!record.appearance)
             return std::nullopt;
     }
@@ -148,17 +147,10 @@ QByteArray encodeRecord(const RecoveryRecord& record) {
 } // namespace
 
 QString RecoveryFailure::description() const {
-    return kind == invalidRecord ? QStringLiteral("復原紀錄格式無效")
-                                 : QStringLiteral("上次設定尚未完成復原，請先在 Zorvik 面板處理復原");
-}
-
-QString PersistentSettingRecovery::applicationStoragePath() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
-           WorkModesProductIdentity::bundleIdentifier + QStringLiteral("/setting-recovery-v1.json");
-}
-
-std::shared_ptr<PersistentSettingRecovery> PersistentSettingRecovery::applicationStorage() {
-    return std::make_shared<PersistentSettingRecovery>(applicationStoragePath());
+    return kind == invalidRecord
+               ? QCoreApplication::translate("PersistentSettingRecovery", "復原紀錄格式無效")
+               : QCoreApplication::translate("PersistentSettingRecovery",
+                                             "上次設定尚未完成復原，請先在 Zorvik 面板處理復原");
 }
 
 PersistentSettingRecovery::PersistentSettingRecovery(QString path)
@@ -247,7 +239,8 @@ void PersistentSettingRecovery::clearMute() {
 QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
                                                AppearanceStateBackend& appearance, OutputMuteBackend& mute) {
     if (isUnusable())
-        return {QStringLiteral("復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")};
+        return {QCoreApplication::translate("PersistentSettingRecovery",
+                                            "復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")};
 
     QStringList lines;
     if (const auto entry = record_.desktop) {
@@ -258,7 +251,8 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
             next.desktop.reset();
             save(next);
         } catch (const Failure& failure) {
-            lines << QStringLiteral("桌面圖示：") + failure.description();
+            lines << QCoreApplication::translate("PersistentSettingRecovery", "桌面圖示：") +
+                         failure.description();
         }
     }
     if (const auto entry = record_.appearance) {
@@ -271,7 +265,8 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
             next.appearance.reset();
             save(next);
         } catch (const Failure& failure) {
-            lines << QStringLiteral("深色／淺色模式：") + failure.description();
+            lines << QCoreApplication::translate("PersistentSettingRecovery", "深色／淺色模式：") +
+                         failure.description();
         }
     }
     if (const auto entry = record_.mute) {
@@ -285,7 +280,8 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
             next.mute.reset();
             save(next);
         } catch (const Failure& failure) {
-            lines << QStringLiteral("輸出靜音：") + failure.description();
+            lines << QCoreApplication::translate("PersistentSettingRecovery", "輸出靜音：") +
+                         failure.description();
         }
     }
     return lines;

@@ -73,10 +73,8 @@ struct RecoveryRecord {
 // memory; a failed write leaves memory as it was. Main thread only.
 class PersistentSettingRecovery {
 public:
-    // The journal at "<user data dir>/com.zorvik.workmodes/setting-recovery-v1.json".
-    static std::shared_ptr<PersistentSettingRecovery> applicationStorage();
-    static QString applicationStoragePath();
-
+    // The application's journal is at a path the platform chooses
+    // (platform::recoveryJournalPath()).
     explicit PersistentSettingRecovery(QString path);
 
     const QString& path() const { return path_; }

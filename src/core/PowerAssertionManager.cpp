@@ -3,6 +3,8 @@
 
 #include "Failure.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 namespace {
@@ -228,13 +230,15 @@ QStringList PowerAssertionManager::releaseAll() {
         }
     };
 
-    if (privacyID_ && tryRelease(*privacyID_, QStringLiteral("暫時離開：")))
+    if (privacyID_ &&
+        tryRelease(*privacyID_, QCoreApplication::translate("PowerAssertionManager", "暫時離開：")))
         privacyID_.reset();
     if (awayID_ && tryRelease(*awayID_, QStringLiteral("Agent Away: ")))
         awayID_.reset();
     if (!presentationID_) {
         presentationScreenRequested_ = false;
-    } else if (tryRelease(*presentationID_, QStringLiteral("簡報模式："))) {
+    } else if (tryRelease(*presentationID_,
+                          QCoreApplication::translate("PowerAssertionManager", "簡報模式："))) {
         presentationID_.reset();
         presentationScreenRequested_ = false;
     }
@@ -242,7 +246,7 @@ QStringList PowerAssertionManager::releaseAll() {
     for (PowerMode mode : allPowerModes) {
         bool cafeFailed = false;
         if (auto it = cafeIDs_.find(mode); it != cafeIDs_.end()) {
-            if (tryRelease(it->second, QStringLiteral("咖啡廳模式：")))
+            if (tryRelease(it->second, QCoreApplication::translate("PowerAssertionManager", "咖啡廳模式：")))
                 cafeIDs_.erase(it);
             else
                 cafeFailed = true;
@@ -255,7 +259,8 @@ QStringList PowerAssertionManager::releaseAll() {
         if (mode == PowerMode::keepScreenOn && isDisplaySuspended_)
             suspendedScreenRequest_ = false;
         if (auto it = owned_.find(mode); it != owned_.end()) {
-            if (tryRelease(it->second, label(mode) + QStringLiteral("：")))
+            if (tryRelease(it->second,
+                           QCoreApplication::translate("PowerAssertionManager", "%1：").arg(label(mode))))
                 owned_.erase(it);
         }
     }

@@ -3,6 +3,7 @@
 
 #include "Failure.h"
 
+#include "Translated.h"
 #include <QString>
 #include <cstdint>
 
@@ -14,8 +15,10 @@ namespace zorvik {
 // that tells the user nothing.
 class PowerFailure final : public Failure {
 public:
-    static inline const QString acquireOperation = QStringLiteral("啟用電源狀態");
-    static inline const QString releaseOperation = QStringLiteral("釋放電源狀態");
+    static inline const QString acquireOperation =
+        QStringLiteral(QT_TRANSLATE_NOOP("PowerFailure", "啟用電源狀態"));
+    static inline const QString releaseOperation =
+        QStringLiteral(QT_TRANSLATE_NOOP("PowerFailure", "釋放電源狀態"));
 
     // A failure with a numeric return code, which is also the detail.
     PowerFailure(QString operation, std::int32_t code, QString service = QStringLiteral("IOKit"))
@@ -27,8 +30,8 @@ public:
         : operation(std::move(operation)), code(0), service(std::move(service)), detail(std::move(detail)) {}
 
     QString description() const override {
-        return operation + QStringLiteral("失敗（") + service + QLatin1Char(' ') + detail +
-               QStringLiteral("）");
+        return QCoreApplication::translate("PowerFailure", "%1失敗（%2 %3）")
+            .arg(translated("PowerFailure", operation), service, detail);
     }
 
     bool operator==(const PowerFailure& other) const {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PowerMode.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 QString rawValue(PowerMode mode) {
@@ -30,8 +32,8 @@ QString assertionName(PowerMode mode) {
 }
 
 QString label(PowerMode mode) {
-    return mode == PowerMode::keepScreenOn ? QStringLiteral("螢幕保持亮著")
-                                           : QStringLiteral("背景工作不中斷");
+    return mode == PowerMode::keepScreenOn ? QCoreApplication::translate("PowerMode", "螢幕保持亮著")
+                                           : QCoreApplication::translate("PowerMode", "背景工作不中斷");
 }
 
 } // namespace zorvik

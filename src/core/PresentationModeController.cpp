@@ -5,13 +5,21 @@
 #include "MainThread.h"
 #include "SystemStateFailure.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 namespace {
 
-const QString desktopPrefix = QStringLiteral("隱藏桌面圖示：");
-const QString appearancePrefix = QStringLiteral("深色／淺色模式：");
-const QString screenPrefix = QStringLiteral("螢幕保持亮著：");
+QString desktopPrefix() {
+    return QCoreApplication::translate("PresentationModeController", "隱藏桌面圖示：");
+}
+QString appearancePrefix() {
+    return QCoreApplication::translate("PresentationModeController", "深色／淺色模式：");
+}
+QString screenPrefix() {
+    return QCoreApplication::translate("PresentationModeController", "螢幕保持亮著：");
+}
 
 // Runs one undo step; a failure becomes a line and never stops the steps after it.
 template <typename Step> void attempt(QStringList& lines, const QString& prefix, Step&& step) {
@@ -55,7 +63,7 @@ void PresentationModeController::enterShared(PresentationAppearancePreference ap
         const QString cause = first.description();
         QStringList rollback = shared_->exit(*sharedOwner_);
         if (isPresentationOwner())
-            attempt(rollback, screenPrefix, [&] { power_->setPresentationClaim(false); });
+            attempt(rollback, screenPrefix(), [&] { power_->setPresentationClaim(false); });
         // Whatever could not be rolled back is still in force and must be undone by exit().
         isActive_ = !rollback.isEmpty();
         needsRecovery_ = !rollback.isEmpty();
@@ -114,7 +122,7 @@ QStringList PresentationModeController::exit() {
 QStringList PresentationModeController::exitShared() {
     QStringList failures = shared_->exit(*sharedOwner_);
     if (isPresentationOwner())
-        attempt(failures, screenPrefix, [&] { power_->setPresentationClaim(false); });
+        attempt(failures, screenPrefix(), [&] { power_->setPresentationClaim(false); });
     if (failures.isEmpty()) {
         isActive_ = false;
         needsRecovery_ = false;
@@ -128,13 +136,13 @@ QStringList PresentationModeController::restoreOwnedChanges() {
     QStringList lines;
     const bool respecting = respectsExternalChanges_ && !applyFailed_;
     if (ownsDesktop_) {
-        attempt(lines, desktopPrefix, [&] {
+        attempt(lines, desktopPrefix(), [&] {
             systemState_->restoreDesktop(respecting);
             ownsDesktop_ = false;
         });
     }
     if (appearanceRestore_) {
-        attempt(lines, appearancePrefix, [&] {
+        attempt(lines, appearancePrefix(), [&] {
             // The user changed the appearance meanwhile: the snapshot is dropped, nothing is written.
             if (respecting)
                 systemState_->abandonAppearanceIfExternallyChanged();
@@ -148,7 +156,7 @@ QStringList PresentationModeController::restoreOwnedChanges() {
         });
     }
     if (ownsKeepScreenOn_) {
-        attempt(lines, screenPrefix, [&] {
+        attempt(lines, screenPrefix(), [&] {
             power_->set(PowerMode::keepScreenOn, false);
             ownsKeepScreenOn_ = false;
         });

@@ -4,20 +4,38 @@
 #include "Failure.h"
 #include "MainThread.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 
 namespace zorvik {
 
 namespace {
 
-const QString requestStillRunning = QStringLiteral("鎖定要求仍在處理中，Zorvik 不會重複送出");
-const QString breakNotUndone = QStringLiteral("「暫時離開」仍有尚未還原的狀態，請先結束或重試還原");
-const QString lateFailure = QStringLiteral("Zorvik 已結束這次「暫時離開」，但無法確認鎖定要求的結果");
-const QString endedWhileRequesting =
-    QStringLiteral("Zorvik 已結束暫時電源狀態，鎖定要求仍在有界時間內完成，結果可能無法確認");
-const QString unexpectedFailure = QStringLiteral("鎖定要求因未預期的錯誤而失敗");
-const QString releaseClaimPrefix = QStringLiteral("結束「暫時離開」：");
-const QString resumeDisplayPrefix = QStringLiteral("還原螢幕設定：");
+QString requestStillRunning() {
+    return QCoreApplication::translate("PrivacyBreakController", "鎖定要求仍在處理中，Zorvik 不會重複送出");
+}
+QString breakNotUndone() {
+    return QCoreApplication::translate("PrivacyBreakController",
+                                       "「暫時離開」仍有尚未還原的狀態，請先結束或重試還原");
+}
+QString lateFailure() {
+    return QCoreApplication::translate("PrivacyBreakController",
+                                       "Zorvik 已結束這次「暫時離開」，但無法確認鎖定要求的結果");
+}
+QString endedWhileRequesting() {
+    return QCoreApplication::translate(
+        "PrivacyBreakController", "Zorvik 已結束暫時電源狀態，鎖定要求仍在有界時間內完成，結果可能無法確認");
+}
+QString unexpectedFailure() {
+    return QCoreApplication::translate("PrivacyBreakController", "鎖定要求因未預期的錯誤而失敗");
+}
+QString releaseClaimPrefix() {
+    return QCoreApplication::translate("PrivacyBreakController", "結束「暫時離開」：");
+}
+QString resumeDisplayPrefix() {
+    return QCoreApplication::translate("PrivacyBreakController", "還原螢幕設定：");
+}
 
 } // namespace
 
@@ -29,7 +47,7 @@ PrivacyBreakController::PrivacyBreakController(PowerAssertionManager& power,
 QCoro::Task<bool> PrivacyBreakController::begin() {
     assertMainThread("PrivacyBreakController::begin");
     if (needsCleanup() || isRequestInProgress()) {
-        lastError_ = isRequestInProgress() ? requestStillRunning : breakNotUndone;
+        lastError_ = isRequestInProgress() ? requestStillRunning() : breakNotUndone();
         co_return false;
     }
     lastError_.reset();
@@ -51,7 +69,7 @@ QCoro::Task<bool> PrivacyBreakController::begin() {
         // left in flight would block every later break and hold a quit forever.
         failure = QString::fromLocal8Bit(caught.what());
     } catch (...) {
-        failure = unexpectedFailure;
+        failure = unexpectedFailure();
     }
     if (!token)
         co_return false;
@@ -71,7 +89,7 @@ QCoro::Task<bool> PrivacyBreakController::begin() {
         co_return true;
     }
     if (!stillOwed) {
-        lastError_ = lateFailure;
+        lastError_ = lateFailure();
         co_return false;
     }
     activeRequestID_.reset();
@@ -90,13 +108,13 @@ QStringList PrivacyBreakController::end(bool restoringDisplayPreference) {
     try {
         power_.setPrivacyBreakClaim(false);
     } catch (const Failure& failure) {
-        lines << releaseClaimPrefix + failure.description();
+        lines << releaseClaimPrefix() + failure.description();
     }
     if (restoringDisplayPreference) {
         try {
             power_.setDisplaySuspended(false);
         } catch (const Failure& failure) {
-            lines << resumeDisplayPrefix + failure.description();
+            lines << resumeDisplayPrefix() + failure.description();
         }
     }
     lockRequestCompleted_ = false;
@@ -104,7 +122,7 @@ QStringList PrivacyBreakController::end(bool restoringDisplayPreference) {
     if (!lines.isEmpty())
         lastError_ = lines.join(QLatin1Char('\n'));
     else if (requestOwed)
-        lastError_ = endedWhileRequesting;
+        lastError_ = endedWhileRequesting();
     else
         lastError_.reset();
     return lines;

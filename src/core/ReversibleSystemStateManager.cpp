@@ -4,6 +4,8 @@
 #include "Failure.h"
 #include "SystemStateFailure.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 ReversibleSystemStateManager::ReversibleSystemStateManager(
@@ -110,7 +112,8 @@ QStringList ReversibleSystemStateManager::followExternalChanges() {
         }
         if (shown) {
             endDesktopOverride();
-            notices << QStringLiteral("桌面圖示已由使用者重新顯示，Zorvik 不再隱藏");
+            notices << QCoreApplication::translate("ReversibleSystemStateManager",
+                                                   "桌面圖示已由使用者重新顯示，Zorvik 不再隱藏");
         }
     }
     if (activeAppearanceOverride_) {
@@ -119,7 +122,8 @@ QStringList ReversibleSystemStateManager::followExternalChanges() {
         } catch (const SystemStateFailure&) {
         }
         if (!activeAppearanceOverride_)
-            notices << QStringLiteral("深色／淺色模式已由使用者變更，Zorvik 不再指定");
+            notices << QCoreApplication::translate("ReversibleSystemStateManager",
+                                                   "深色／淺色模式已由使用者變更，Zorvik 不再指定");
     }
     return notices;
 }
@@ -155,12 +159,14 @@ QStringList ReversibleSystemStateManager::restoreAll() {
     try {
         putDesktopBack();
     } catch (const Failure& failure) {
-        lines << QStringLiteral("隱藏桌面圖示：") + failure.description();
+        lines << QCoreApplication::translate("ReversibleSystemStateManager", "隱藏桌面圖示：") +
+                     failure.description();
     }
     try {
         restoreAppearance();
     } catch (const Failure& failure) {
-        lines << QStringLiteral("深色／淺色模式：") + failure.description();
+        lines << QCoreApplication::translate("ReversibleSystemStateManager", "深色／淺色模式：") +
+                     failure.description();
     }
     return lines;
 }

@@ -4,6 +4,8 @@
 #include "MainThread.h"
 #include "SystemStateFailure.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 SharedModeVisualOwnership::SharedModeVisualOwnership(std::shared_ptr<ReversibleSystemStateManager> system)
@@ -100,7 +102,8 @@ QStringList SharedModeVisualOwnership::exit(WorkModeVisualOwner owner) {
         reconcile();
     } catch (const Failure& failure) {
         requests_[owner] = request;
-        return {QStringLiteral("工作模式外觀還原：") + failure.description()};
+        return {QCoreApplication::translate("SharedModeVisualOwnership", "工作模式外觀還原：") +
+                failure.description()};
     }
     if (requests_.empty()) {
         desktopTakenOver_ = false;

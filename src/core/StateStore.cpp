@@ -6,9 +6,10 @@
 #include "Failure.h"
 #include "MainThread.h"
 #include "PrivacyBreakFailure.h"
+#include "ScreenshotFileFailure.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 
 #include <cmath>
 
@@ -16,16 +17,20 @@ namespace zorvik {
 
 namespace {
 
-const QString notInThisBuildAgentAway = QStringLiteral("此版本不包含 AI 離席模式");
-const QString notInThisBuildScreenshots = QStringLiteral("此版本不包含截圖整理");
+QString notInThisBuildAgentAway() {
+    return QCoreApplication::translate("StateStore", "此版本不包含 AI 離席模式");
+}
+QString notInThisBuildScreenshots() {
+    return QCoreApplication::translate("StateStore", "此版本不包含截圖整理");
+}
 const QString agentAwayPrefix = QStringLiteral("Agent Away:");
 
 // Stand-ins for a build that did not hand in the platform's screenshot services: every request
 // fails with a reason, so a plan or a move reports why nothing happened.
 class UnavailableScreenshotBookmarks final : public ScreenshotFolderBookmarks {
 public:
-    QByteArray bookmark(const QUrl&) override { throw PrivacyBreakFailure(reason); }
-    Resolution resolve(const QByteArray&) override { throw PrivacyBreakFailure(reason); }
+    QByteArray bookmark(const QUrl&) override { throw ScreenshotFileFailure(QString(), reason); }
+    Resolution resolve(const QByteArray&) override { throw ScreenshotFileFailure(QString(), reason); }
     bool startAccessing(const QUrl&) override { return false; }
     void stopAccessing(const QUrl&) override {}
 
@@ -36,7 +41,7 @@ private:
 class UnavailableScreenshotRecycler final : public ScreenshotRecycling {
 public:
     void recycle(const QUrl&) override {
-        throw PrivacyBreakFailure(QStringLiteral("No trash is available in this build."));
+        throw ScreenshotFileFailure(QString(), QStringLiteral("No trash is available in this build."));
     }
 };
 
@@ -49,7 +54,7 @@ std::optional<QString> joinedLines(const QStringList& lines) {
 } // namespace
 
 StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
-                       std::shared_ptr<ReversibleSystemStateManager> systemState, std::optional<Clock> clock,
+                       std::shared_ptr<ReversibleSystemStateManager> systemState, WorkModeClocks clocks,
                        std::shared_ptr<UserDefaults> cafeDefaults,
                        std::shared_ptr<CafeMuteController> cafeMute,
                        std::shared_ptr<LowPowerModeController> lowPower,
@@ -60,8 +65,6 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
     // Screenshot folder: the standard defaults and the desktop folder unless told otherwise.
     if (!screenshots.defaults)
         screenshots.defaults = cafeDefaults;
-    if (screenshots.desktopFolder.isEmpty())
-        screenshots.desktopFolder = QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Desktop"));
     if (!screenshots.bookmarks)
         screenshots.bookmarks = std::make_unique<UnavailableScreenshotBookmarks>();
     if (!screenshots.recycler)
@@ -83,19 +86,14 @@ StateStore::StateStore(std::shared_ptr<PowerAssertionManager> power,
 
     privacyBreak_ = std::make_unique<PrivacyBreakController>(*power_, std::move(privacyScreen), words_);
 
-    if (clock) {
-        clock_ = *clock;
-        cafeClock_ = *clock;
-    } else {
-        clock_ = [] {
-            assertMainThread("StateStore::clock");
-            return systemUptimeSeconds();
-        };
-        cafeClock_ = [] {
-            assertMainThread("StateStore::cafeClock");
-            return continuousTimeSeconds();
-        };
-    }
+    clock_ = [uptime = std::move(clocks.uptime)] {
+        assertMainThread("StateStore::clock");
+        return uptime();
+    };
+    cafeClock_ = [continuous = std::move(clocks.continuous)] {
+        assertMainThread("StateStore::cafeClock");
+        return continuous();
+    };
 
     agentAway_ = std::make_unique<AgentAwayController>(*power_, AgentAwayController::defaultGrace,
                                                        AgentAwayController::defaultMaximum);
@@ -189,7 +187,7 @@ bool StateStore::toggleHideDesktop() {
     try {
         visualTarget().manualToggleHideDesktop();
     } catch (const Failure& failure) {
-        lastError_ = QStringLiteral("隱藏桌面圖示：") + failure.description();
+        lastError_ = QCoreApplication::translate("StateStore", "隱藏桌面圖示：") + failure.description();
         return false;
     }
     lastError_.reset();
@@ -201,7 +199,7 @@ bool StateStore::requestAppearance(AppearanceChoice choice) {
     try {
         visualTarget().manualSetAppearance(choice);
     } catch (const Failure& failure) {
-        lastError_ = QStringLiteral("深色／淺色模式：") + failure.description();
+        lastError_ = QCoreApplication::translate("StateStore", "深色／淺色模式：") + failure.description();
         return false;
     }
     lastError_.reset();
@@ -213,7 +211,7 @@ bool StateStore::restoreAppearance() {
     try {
         visualTarget().manualRestoreAppearance();
     } catch (const Failure& failure) {
-        lastError_ = QStringLiteral("深色／淺色模式：") + failure.description();
+        lastError_ = QCoreApplication::translate("StateStore", "深色／淺色模式：") + failure.description();
         return false;
     }
     lastError_.reset();
@@ -225,13 +223,13 @@ bool StateStore::restoreAppearance() {
 bool StateStore::enterPresentationMode(PresentationAppearancePreference appearance) {
     assertMainThread("StateStore::enterPresentationMode");
     if (cafeWork_->needsRecovery()) {
-        lastError_ = QStringLiteral("請先重試還原咖啡廳模式，再啟動簡報模式");
+        lastError_ = QCoreApplication::translate("StateStore", "請先重試還原咖啡廳模式，再啟動簡報模式");
         return false;
     }
     try {
         presentation_->enter(appearance, true, true);
     } catch (const Failure& failure) {
-        lastError_ = QStringLiteral("簡報模式：") + failure.description();
+        lastError_ = QCoreApplication::translate("StateStore", "簡報模式：") + failure.description();
         return false;
     }
     lastError_.reset();
@@ -292,11 +290,11 @@ bool StateStore::noteSessionBecameActive() {
 bool StateStore::startCafeWork() {
     assertMainThread("StateStore::startCafeWork");
     if (presentation_->needsRecovery()) {
-        lastError_ = QStringLiteral("請先重試還原簡報模式，再啟動咖啡廳模式");
+        lastError_ = QCoreApplication::translate("StateStore", "請先重試還原簡報模式，再啟動咖啡廳模式");
         return false;
     }
     if (privacyBreakIsOn()) {
-        lastError_ = QStringLiteral("回來後請先點「我回來了」，再啟動咖啡廳模式");
+        lastError_ = QCoreApplication::translate("StateStore", "回來後請先點「我回來了」，再啟動咖啡廳模式");
         return false;
     }
     const bool ok = cafeWork_->start(cafePresets_->preset(), cafeClock_());
@@ -327,20 +325,26 @@ void StateStore::updateCafeWork() {
     }
 }
 
+bool StateStore::hasTimedMode() const {
+    return cafeWork_->isActive() || cafeWork_->mute().needsCleanup();
+}
+
 QString StateStore::cafeStatus() const {
     if (cafeWork_->needsRecovery())
-        return QStringLiteral("咖啡廳模式 — 需要重試還原");
+        return QCoreApplication::translate("StateStore", "咖啡廳模式 — 需要重試還原");
     if (!cafeWork_->deadline()) {
         if (cafeWork_->lastError())
-            return QStringLiteral("咖啡廳模式 — 發生錯誤，請重試還原或結束模式");
+            return QCoreApplication::translate("StateStore", "咖啡廳模式 — 發生錯誤，請重試還原或結束模式");
         if (cafePresets_->warning())
             return *cafePresets_->warning();
-        return QStringLiteral("尚未啟動");
+        return QCoreApplication::translate("StateStore", "尚未啟動");
     }
     const std::int64_t remaining = cafeWork_->remainingSeconds(cafeClock_());
-    QString status = QStringLiteral("咖啡廳模式 — 剩餘 %1 分 %2 秒").arg(remaining / 60).arg(remaining % 60);
+    QString status = QCoreApplication::translate("StateStore", "咖啡廳模式 — 剩餘 %1 分 %2 秒")
+                         .arg(remaining / 60)
+                         .arg(remaining % 60);
     if (power_->isDisplaySuspended())
-        status += QStringLiteral(" · 已暫停「螢幕保持亮著」");
+        status += QCoreApplication::translate("StateStore", " · 已暫停「螢幕保持亮著」");
     return status;
 }
 
@@ -467,7 +471,7 @@ void StateStore::updateAgentAway() {
 void StateStore::setAgentAwayEnabled(bool enabled) {
     assertMainThread("StateStore::setAgentAwayEnabled");
     if (!capabilities_.agentAway) {
-        lastError_ = enabled ? std::optional<QString>(notInThisBuildAgentAway) : std::nullopt;
+        lastError_ = enabled ? std::optional<QString>(notInThisBuildAgentAway()) : std::nullopt;
         return;
     }
     try {
@@ -484,7 +488,7 @@ void StateStore::setAgentAwayEnabled(bool enabled) {
 std::optional<ScreenshotCleanupPlan> StateStore::screenshotPlan(ScreenshotAge olderThan) {
     assertMainThread("StateStore::screenshotPlan");
     if (!capabilities_.screenshotCleanup)
-        throw PrivacyBreakFailure(notInThisBuildScreenshots);
+        throw PrivacyBreakFailure(notInThisBuildScreenshots());
     const std::optional<QUrl> folder = screenshotFolder_->resolvedFolder();
     if (!folder)
         return std::nullopt;
@@ -497,7 +501,7 @@ ScreenshotCleanupResult StateStore::recycleScreenshots(const ScreenshotCleanupPl
         return screenshotCleaner_.recycle(plan, *screenshotRecycler_, QDateTime::currentDateTime());
     ScreenshotCleanupResult result;
     for (const ScreenshotCleanupItem& item : plan.items)
-        result.failures.append({item.url, notInThisBuildScreenshots});
+        result.failures.append({item.url, notInThisBuildScreenshots()});
     return result;
 }
 

@@ -45,9 +45,9 @@ namespace zorvik {
 
 // What the screenshot clean-up reaches the system through. The core cannot pick these itself; the
 // application hands in the platform's. Whatever is left empty is filled in by the store: the
-// defaults with the cafe preset's domain, the desktop folder with "Desktop" in the home folder,
-// and the two services with ones that fail every request (the clean-up then reports why it moved
-// nothing instead of guessing at a trash).
+// defaults with the cafe preset's domain and the two services with ones that fail every request
+// (the clean-up then reports why it moved nothing instead of guessing at a trash). An empty desktop
+// folder stays empty: the core does not guess where a system keeps it.
 struct ScreenshotServices {
     std::shared_ptr<UserDefaults> defaults;
     QUrl desktopFolder;
@@ -62,9 +62,9 @@ struct ScreenshotServices {
 // exception of screenshotPlan(). Main thread only.
 class StateStore {
 public:
-    // Without a clock, clock() reads uptime and cafeClock() continuous time; with one, both call it.
+    // clock() reads `clocks.uptime`, cafeClock() `clocks.continuous`.
     StateStore(std::shared_ptr<PowerAssertionManager> power,
-               std::shared_ptr<ReversibleSystemStateManager> systemState, std::optional<Clock> clock,
+               std::shared_ptr<ReversibleSystemStateManager> systemState, WorkModeClocks clocks,
                std::shared_ptr<UserDefaults> cafeDefaults, std::shared_ptr<CafeMuteController> cafeMute,
                std::shared_ptr<LowPowerModeController> lowPower,
                std::unique_ptr<PrivacyScreenBackend> privacyScreen, ProductCapabilities capabilities,
@@ -138,6 +138,10 @@ public:
     // changed what the mode had set: that notice becomes lastError, as a warning.
     void updateCafeWork();
     QString cafeStatus() const;
+    // Whether updateCafeWork() has anything to do: a cafe mode counting down, or the output it
+    // muted still to be watched for the user's own change. The shell runs its one-second timer only
+    // while this holds, so that nothing wakes an idle Zorvik.
+    bool hasTimedMode() const;
 
     // Ends every mode, puts back every remaining override and releases every hold; safe to call
     // again. lastError then lists what could not be undone, one line each; what the user changed

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -44,8 +45,12 @@ struct SystemWords {
     // shown to the user drop every other Latin word; see plainWords).
     QStringList namesInSentences;
 
-    QString loginEnableFailed() const { return QStringLiteral("無法啟用") + loginItemTitle; }
-    QString loginDisableFailed() const { return QStringLiteral("無法關閉") + loginItemTitle; }
+    QString loginEnableFailed() const {
+        return QCoreApplication::translate("SystemWords", "無法啟用%1").arg(loginItemTitle);
+    }
+    QString loginDisableFailed() const {
+        return QCoreApplication::translate("SystemWords", "無法關閉%1").arg(loginItemTitle);
+    }
 
     // The texts of the macOS build.
     static const SystemWords& macOS();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WorkModesPanelState.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 bool WorkModesPanelState::cafeSwitchEnabled() const {
@@ -14,7 +16,8 @@ bool WorkModesPanelState::presentationSwitchEnabled() const {
 }
 
 QString WorkModesPanelState::privacyButtonTitle(const SystemWords& words) const {
-    return privacyNeedsCleanup ? QStringLiteral("我回來了") : words.lockTitle;
+    return privacyNeedsCleanup ? QCoreApplication::translate("WorkModesPanelState", "我回來了")
+                               : words.lockTitle;
 }
 
 bool WorkModesPanelState::privacyButtonEnabled() const {
@@ -23,12 +26,13 @@ bool WorkModesPanelState::privacyButtonEnabled() const {
 
 QString WorkModesPanelState::privacyCaption(const SystemWords& words) const {
     if (privacyRequestPending)
-        return QStringLiteral("正在等待鎖定要求…");
+        return QCoreApplication::translate("WorkModesPanelState", "正在等待鎖定要求…");
     if (!privacyNeedsCleanup)
         return words.lockCaption;
     if (privacyRequestCompleted)
-        return QStringLiteral("鎖定要求已完成；離開前請確認鎖定畫面，解鎖後可按「我回來了」");
-    return QStringLiteral("需要還原暫時狀態");
+        return QCoreApplication::translate("WorkModesPanelState",
+                                           "鎖定要求已完成；離開前請確認鎖定畫面，解鎖後可按「我回來了」");
+    return QCoreApplication::translate("WorkModesPanelState", "需要還原暫時狀態");
 }
 
 } // namespace zorvik

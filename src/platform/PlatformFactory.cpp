@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PlatformFactory.h"
 
+#include "OddlarkNetworkSession.h"
 #include "core/FileUserDefaults.h"
 #include "core/SystemWords.h"
 #include "core/WorkModesProductIdentity.h"
@@ -18,17 +19,19 @@
 #include "linux/LinuxAssertionBackend.h"
 #include "linux/LinuxDesktop.h"
 #include "linux/LinuxDesktopIconsBackend.h"
-#include "linux/LinuxMemoryReclaimer.h"
 #include "linux/LinuxScreenshotFolderBookmarks.h"
 #include "linux/LinuxSessionObserver.h"
 #include "linux/LogindPrivacyScreenBackend.h"
 #include "linux/PortalColorSchemePreference.h"
 #include "linux/PulseAudioOutputMuteBackend.h"
 #include "linux/SyslogSystemLog.h"
+#include "linux/SystemClock.h"
 #include "linux/TrashScreenshotRecycler.h"
 #include "linux/UPowerLowPowerBackend.h"
 #include "linux/XdgAutostartEligibility.h"
 #include "linux/XdgAutostartLaunchAtLoginService.h"
+
+#include <malloc.h>
 #else
 #error "Zorvik has no backends for this operating system yet"
 #endif
@@ -54,9 +57,27 @@ std::unique_ptr<SystemLog> makeSystemLog() {
     return std::make_unique<SyslogSystemLog>();
 }
 
+WorkModeClocks systemClocks() {
+    return {systemUptimeSeconds, continuousTimeSeconds};
+}
+
 std::shared_ptr<UserDefaults> makeStandardUserDefaults() {
-    return FileUserDefaults::open(FileUserDefaults::defaultDirectory(),
+    return FileUserDefaults::open(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                                      QStringLiteral("/zorvik"),
                                   WorkModesProductIdentity::bundleIdentifier);
+}
+
+QString recoveryJournalPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+           WorkModesProductIdentity::bundleIdentifier + QStringLiteral("/setting-recovery-v1.json");
+}
+
+std::shared_ptr<PersistentSettingRecovery> makeRecoveryJournal() {
+    return std::make_shared<PersistentSettingRecovery>(recoveryJournalPath());
+}
+
+std::shared_ptr<OddlarkHTTPClient> makeFeedTransport() {
+    return std::make_shared<OddlarkNetworkSession>();
 }
 
 std::unique_ptr<SingleInstance> makeSingleInstance() {
@@ -115,8 +136,9 @@ QUrl screenshotDesktopFolder() {
     return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }
 
-std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer(MemoryReclaimer::Extent extent) {
-    return std::make_unique<LinuxMemoryReclaimer>(extent);
+void releaseFreeHeap() {
+    // glibc keeps freed memory in its arenas for reuse; the panel's objects leave it scattered.
+    malloc_trim(0);
 }
 
 std::unique_ptr<ColorSchemePreference> watchColorScheme() {

@@ -7,16 +7,18 @@
 #include "core/LaunchAtLoginService.h"
 #include "core/LifecycleNotifier.h"
 #include "core/LowPowerBackend.h"
+#include "core/OddlarkClient.h"
 #include "core/OutputMuteBackend.h"
+#include "core/PersistentSettingRecovery.h"
 #include "core/PrivacyScreenBackend.h"
 #include "core/ScreenshotFolderBookmarks.h"
 #include "core/ScreenshotRecycling.h"
+#include "core/SystemClock.h"
 #include "core/SystemLog.h"
 #include "core/SystemStateBackends.h"
 #include "core/SystemWords.h"
 #include "core/UserDefaults.h"
 #include "platform/ColorSchemePreference.h"
-#include "platform/MemoryReclaimer.h"
 #include "platform/SingleInstance.h"
 
 #include <QObject>
@@ -31,8 +33,16 @@ namespace zorvik::platform {
 
 std::unique_ptr<AssertionBackend> makeAssertionBackend();
 std::unique_ptr<SystemLog> makeSystemLog();
-// The standard preferences domain of the product: the one object of its file in this process.
+// Uptime, which stops in suspend, and continuous time, which counts it.
+WorkModeClocks systemClocks();
+// The standard preferences domain of the product, in the user's configuration folder: the one
+// object of its file in this process.
 std::shared_ptr<UserDefaults> makeStandardUserDefaults();
+// The crash-recovery journal, in the user's data folder.
+std::shared_ptr<PersistentSettingRecovery> makeRecoveryJournal();
+QString recoveryJournalPath();
+// The feed's HTTP transport.
+std::shared_ptr<OddlarkHTTPClient> makeFeedTransport();
 // One Zorvik per login session, claimed on the session bus.
 std::unique_ptr<SingleInstance> makeSingleInstance();
 // The desktop this session runs, for logs and for code that acts per desktop ("GNOME", "KDE Plasma",
@@ -61,8 +71,9 @@ std::unique_ptr<LaunchAtLoginEligibility> makeLaunchAtLoginEligibility();
 std::unique_ptr<ScreenshotRecycling> makeScreenshotRecycler();
 std::unique_ptr<ScreenshotFolderBookmarks> makeScreenshotFolderBookmarks();
 QUrl screenshotDesktopFolder();
-// Gives back the memory a passing use (the panel, a feed fetch) brought in once it is over.
-std::unique_ptr<MemoryReclaimer> makeMemoryReclaimer(MemoryReclaimer::Extent extent);
+// Hands the heap's free pages back to the system, once something big (the panel) has gone: an
+// idle Zorvik should not keep the high-water mark of its last open panel.
+void releaseFreeHeap();
 // The desktop's light or dark preference, read at once and followed from then on.
 std::unique_ptr<ColorSchemePreference> watchColorScheme();
 // Agent lifecycle notifications through the desktop's notification server.

@@ -6,7 +6,9 @@
 
 #include "core/Failure.h"
 #include "core/MainThread.h"
+#include "core/Translated.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -18,7 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString okButton = QStringLiteral("好");
+QString okButton() {
+    return QCoreApplication::translate("AppDelegate", "好");
+}
 
 } // namespace
 
@@ -32,13 +36,13 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
                          std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
                          ShellFeatures features, QObject* parent)
     : QObject(parent), platform_(platform), recovery_(std::move(recovery)), store_(std::move(store)),
-      feed_(std::move(features.oddlark), platform.log()),
-      loginItem_(std::move(features.launchAtLogin)),
+      feed_(std::move(features.oddlark), platform.log()), loginItem_(std::move(features.launchAtLogin)),
       headphoneFeature_(std::move(features.headphoneBackend), std::move(features.headphoneDefaults),
                         store_->words(), platform.log()),
-      recoveryPrompt_(recovery_, std::move(recoveryBackends), platform,
-                      [this](Alert alert) { return runAlert(std::move(alert)); },
-                      [this](const QString& message, const QString& detail) { presentError(message, detail); }),
+      recoveryPrompt_(
+          recovery_, std::move(recoveryBackends), platform,
+          [this](Alert alert) { return runAlert(std::move(alert)); },
+          [this](const QString& message, const QString& detail) { presentError(message, detail); }),
       statusItem_(platform, *store_, [this] { return hasPendingRecovery(); }) {
     connect(&recoveryPrompt_, &RecoveryPrompt::changed, this, &AppDelegate::refresh);
     // Each feature says when what the panel shows of it has changed.
@@ -77,8 +81,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The desktop tells of changes to the icons and the appearance, the user's included: what the
     // panel and the status say follows what is held now, without polling.
     store_->systemState().watchExternalChanges([this] { queueSystemStateCheck(); });
-    // Owned here, so a tick never outlives the shell.
-    modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
+    // The mode timer is armed by the redraws from here on, once something is timed.
     feed_.loadCache();
     loginItem_.start();
     refresh();
@@ -104,6 +107,24 @@ void AppDelegate::modeTimerFired() {
     // An open panel counts the time left down with the tick; a closed one reads it when it opens.
     else if (store_->cafeWork().isActive() && platform_.isPanelShown())
         bumpRevision();
+    else
+        armModeTimerWhileTimed();
+}
+
+void AppDelegate::armModeTimerWhileTimed() {
+    const bool timed = !modeTimerRetired_ && store_->hasTimedMode();
+    if (timed == modeTimerArmed_)
+        return;
+    modeTimerArmed_ = timed;
+    if (timed) {
+        // The stopped timer goes first: a platform may tie its timer to the object.
+        modeTimer_.reset();
+        // Owned here, so a tick never outlives the shell.
+        modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
+    } else {
+        // Only stopped: this may run inside the timer's own tick.
+        modeTimer_->invalidate();
+    }
 }
 
 bool AppDelegate::logNotices() {
@@ -159,6 +180,8 @@ void AppDelegate::bumpRevision() {
     ++panelRevision_;
     Q_EMIT panelRevisionChanged();
     updateStatusItem();
+    // Every operation that can start or end a timed mode redraws through here.
+    armModeTimerWhileTimed();
 }
 
 void AppDelegate::updateStatusItem() {
@@ -177,7 +200,7 @@ void AppDelegate::toggleCafeWork() {
     const bool ok = store_->cafeWork().needsCleanup() ? store_->endCafeWork() : store_->startCafeWork();
     refresh();
     if (!ok)
-        presentError(QStringLiteral("無法啟動或結束咖啡廳模式"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法啟動或結束咖啡廳模式"));
 }
 
 void AppDelegate::toggleQuickPresent() {
@@ -187,34 +210,34 @@ void AppDelegate::toggleQuickPresent() {
                         : store_->enterPresentationMode(presentationAppearancePreference_);
     refresh();
     if (!ok)
-        presentError(QStringLiteral("無法變更簡報模式"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法變更簡報模式"));
 }
 
 void AppDelegate::togglePower(PowerMode mode) {
     assertMainThread("AppDelegate::togglePower");
     if (!store_->toggle(mode))
-        presentError(QStringLiteral("無法變更") + label(mode));
+        presentError(QCoreApplication::translate("AppDelegate", "無法變更%1").arg(label(mode)));
     refresh();
 }
 
 void AppDelegate::toggleHideDesktop() {
     assertMainThread("AppDelegate::toggleHideDesktop");
     if (!store_->toggleHideDesktop())
-        presentError(QStringLiteral("無法變更桌面顯示"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法變更桌面顯示"));
     refresh();
 }
 
 void AppDelegate::requestAppearance(AppearanceChoice choice) {
     assertMainThread("AppDelegate::requestAppearance");
     if (!store_->requestAppearance(choice))
-        presentError(QStringLiteral("無法變更深色／淺色模式"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法變更深色／淺色模式"));
     refresh();
 }
 
 void AppDelegate::restoreAppearance() {
     assertMainThread("AppDelegate::restoreAppearance");
     if (!store_->restoreAppearance())
-        presentError(QStringLiteral("無法還原深色／淺色模式"));
+        presentError(QCoreApplication::translate("AppDelegate", "無法還原深色／淺色模式"));
     refresh();
 }
 
@@ -255,7 +278,7 @@ void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
         store_->cafePresets().save(preset);
     } catch (const Failure& failure) {
         // The store's lastError is about the modes, not this file: the failure itself says why.
-        presentError(QStringLiteral("無法儲存咖啡廳設定"), failure.description());
+        presentError(QCoreApplication::translate("AppDelegate", "無法儲存咖啡廳設定"), failure.description());
     }
     refresh();
 }
@@ -348,7 +371,7 @@ QCoro::Task<> AppDelegate::runPrivacyRequest() {
         // Named, not a braced list inside the co_await, which GCC 12 cannot compile.
         Alert alert{store_->words().lockNotConfirmed,
                     detail.isEmpty() || technical ? store_->words().lockYourself : detail,
-                    {okButton}};
+                    {okButton()}};
         co_await runAlert(std::move(alert));
     }
     if (alive)
@@ -407,7 +430,7 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         store_->shutdown();
         logNotices();
         refresh();
-        statusItem_.showToolTip(waitingToolTip);
+        statusItem_.showToolTip(translated("AppDelegate", waitingToolTip));
         waitForLockRequestThenTerminate();
         return TerminateReply::later;
     }
@@ -453,6 +476,7 @@ QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
 void AppDelegate::applicationWillTerminate() {
     assertMainThread("AppDelegate::applicationWillTerminate");
     platform_.removeSessionObservers();
+    modeTimerRetired_ = true;
     if (modeTimer_)
         modeTimer_->invalidate();
     // A privacy-break start that comes back now must not redraw or alert.
@@ -471,9 +495,10 @@ void AppDelegate::presentError(const QString& message, const QString& detail) {
     assertMainThread("AppDelegate::presentError");
     if (!detail.isEmpty())
         logError(detail);
-    const QString informative = detail.isEmpty() ? QStringLiteral("請確認目前狀態後再試一次") : detail;
+    const QString informative =
+        detail.isEmpty() ? QCoreApplication::translate("AppDelegate", "請確認目前狀態後再試一次") : detail;
     platform_.activate();
-    runAlert({message, informative, {okButton}});
+    runAlert({message, informative, {okButton()}});
 }
 
 QString AppDelegate::forUser(const QString& detail) const {
@@ -508,9 +533,10 @@ void AppDelegate::presentRestorationError(const QString& detail) {
     platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), detail);
     // The detail itself is in the panel's banner.
     platform_.activate();
-    runAlert({QStringLiteral("需要重試還原"),
-              QStringLiteral("Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
-              {QStringLiteral("讓 Zorvik 保持開啟")}});
+    runAlert(
+        {QCoreApplication::translate("AppDelegate", "需要重試還原"),
+         QCoreApplication::translate("AppDelegate", "Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
+         {QCoreApplication::translate("AppDelegate", "讓 Zorvik 保持開啟")}});
 }
 
 void AppDelegate::taskFailed(const QString& what) {

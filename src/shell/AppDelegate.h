@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ShellPlatform.h"
-#include "core/AppearanceChoice.h"
 #include "FeedFeature.h"
 #include "HeadphoneFeature.h"
 #include "LoginItemFeature.h"
 #include "RecoveryPrompt.h"
+#include "ShellPlatform.h"
 #include "StatusItemPresenter.h"
+#include "core/AppearanceChoice.h"
 #include "core/HeadphoneBackend.h"
 #include "core/HeadphoneTypes.h"
 #include "core/LaunchAtLoginController.h"
@@ -48,7 +48,6 @@ struct CafeSettingChange {
     std::int64_t minutes = 0;
 };
 
-
 // The features beside the work modes: the feed, the login item and the headphones. A shell built
 // without one of them leaves its operations doing nothing.
 struct ShellFeatures {
@@ -70,7 +69,8 @@ class AppDelegate final : public QObject, public TerminationDelegate {
 
 public:
     static inline const QString& title = StatusItemPresenter::title;
-    static inline const QString waitingToolTip = QStringLiteral("正在等待鎖定要求完成，完成後結束 Zorvik");
+    static inline const QString waitingToolTip =
+        QStringLiteral(QT_TRANSLATE_NOOP("AppDelegate", "正在等待鎖定要求完成，完成後結束 Zorvik"));
     static constexpr QSize panelSize{356, 600};
     // The status item's cup: filled while a mode keeps the machine awake, in outline otherwise.
     static inline const QString& idleSymbol = StatusItemPresenter::idleSymbol;
@@ -113,8 +113,8 @@ public:
     QList<OddlarkDisplayItem> feedItems() const { return feed_.items(); }
 
     // Checks the build's capability preset (a mismatch stops the process), puts up the status item
-    // and the panel host, listens to the session, starts the mode timer, redraws, and then, from the
-    // event loop, offers to put back what an earlier run left behind.
+    // and the panel host, listens to the session, redraws (which arms the mode timer once something
+    // is timed), and then, from the event loop, offers to put back what an earlier run left behind.
     void applicationDidFinishLaunching();
     TerminateReply applicationShouldTerminate() override;
     void applicationWillTerminate() override;
@@ -191,6 +191,8 @@ private:
     void updateStatusItem();
     void refreshFeed();
     void modeTimerFired();
+    // Runs the one-second mode timer exactly while the store has a timed mode.
+    void armModeTimerWhileTimed();
     // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
     // the operation that may have caused them has returned.
     void queueSystemStateCheck();
@@ -209,8 +211,10 @@ private:
     RecoveryPrompt recoveryPrompt_;
     StatusItemPresenter statusItem_;
     int panelRevision_ = 0;
-    // What the status item shows now; set only once it exists.
     std::unique_ptr<RepeatingTimer> modeTimer_;
+    bool modeTimerArmed_ = false;
+    // Set once the application ends: nothing arms the timer again.
+    bool modeTimerRetired_ = false;
     PresentationAppearancePreference presentationAppearancePreference_ =
         PresentationAppearancePreference::keepCurrent;
     bool privacyRequestRunning_ = false;

@@ -6,26 +6,32 @@
 #include "core/Failure.h"
 #include "core/HeadphoneSelectionStore.h"
 #include "core/MainThread.h"
+#include "core/Translated.h"
+
+#include <QCoreApplication>
 
 namespace zorvik {
 
 QString HeadphoneFeature::readError(const SystemWords& words) {
-    return QStringLiteral("無法讀取已配對耳機，") + words.goToBluetoothSettings + QStringLiteral("確認");
+    return QCoreApplication::translate("HeadphoneFeature", "無法讀取已配對耳機，%1確認")
+        .arg(words.goToBluetoothSettings);
 }
 
 QString HeadphoneFeature::selectionError(const SystemWords& words) {
-    return QStringLiteral("所選耳機目前不可用，") + words.goToBluetoothSettings + QStringLiteral("確認");
+    return QCoreApplication::translate("HeadphoneFeature", "所選耳機目前不可用，%1確認")
+        .arg(words.goToBluetoothSettings);
 }
 
 QString HeadphoneFeature::requestError(const SystemWords& words, bool connected) {
-    return QStringLiteral("無法確認耳機已") +
-           (connected ? QStringLiteral("連線") : QStringLiteral("中斷連線")) + QStringLiteral("，") +
-           words.goToBluetoothSettings + QStringLiteral("檢查");
+    return (connected ? QCoreApplication::translate("HeadphoneFeature", "無法確認耳機已連線，%1檢查")
+                      : QCoreApplication::translate("HeadphoneFeature", "無法確認耳機已中斷連線，%1檢查"))
+        .arg(words.goToBluetoothSettings);
 }
 
 HeadphoneFeature::HeadphoneFeature(BackendFactory backend, std::shared_ptr<UserDefaults> defaults,
                                    const SystemWords& words, SystemLog& log, QObject* parent)
-    : QObject(parent), backend_(std::move(backend)), defaults_(std::move(defaults)), words_(words), log_(log) {}
+    : QObject(parent), backend_(std::move(backend)), defaults_(std::move(defaults)), words_(words),
+      log_(log) {}
 
 std::unique_ptr<HeadphoneSwitchController> HeadphoneFeature::makeController() const {
     return std::make_unique<HeadphoneSwitchController>(
@@ -79,11 +85,11 @@ QCoro::Task<> HeadphoneFeature::read() {
     }
     // An empty list without Bluetooth says so, instead of an empty picker.
     if (!controller->hasBluetooth()) {
-        error_ = bluetoothUnavailableError;
+        error_ = translated("HeadphoneFeature", bluetoothUnavailableError);
         Q_EMIT changed();
         co_return;
     }
-    if (error_ == bluetoothUnavailableError)
+    if (error_ == translated("HeadphoneFeature", bluetoothUnavailableError))
         error_.reset();
     const HeadphoneStatus status = co_await controller->refresh();
     if (!alive || read != access_)
@@ -91,7 +97,7 @@ QCoro::Task<> HeadphoneFeature::read() {
     status_ = status;
     // A read that works leaves an earlier failure shown: only a new choice or request clears it.
     if (const std::optional<QString>& error = controller->error()) {
-        error_ = statusError;
+        error_ = translated("HeadphoneFeature", statusError);
         log_.write(QStringLiteral("Zorvik Bluetooth status: %@"), *error);
     }
     Q_EMIT changed();

@@ -33,9 +33,11 @@ public:
     // A new backend for every operation; nothing is kept between them.
     using BackendFactory = std::function<std::unique_ptr<HeadphoneBackend>()>;
 
-    static inline const QString statusError = QStringLiteral("無法確認所選耳機的連線狀態");
+    // In their source form; error() holds them in the user's language.
+    static inline const QString statusError =
+        QStringLiteral(QT_TRANSLATE_NOOP("HeadphoneFeature", "無法確認所選耳機的連線狀態"));
     static inline const QString bluetoothUnavailableError =
-        QStringLiteral("這台電腦目前沒有可用的藍牙，無法切換耳機");
+        QStringLiteral(QT_TRANSLATE_NOOP("HeadphoneFeature", "這台電腦目前沒有可用的藍牙，無法切換耳機"));
     // The texts that send the user to this system's Bluetooth settings.
     static QString readError(const SystemWords& words);
     static QString selectionError(const SystemWords& words);

@@ -4,6 +4,7 @@
 #include "core/CafePreset.h"
 #include "core/WorkModesPanelState.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 
 #include <utility>
@@ -17,11 +18,11 @@ using Kind = PanelRowState::Kind;
 QString appearanceTitle(PresentationAppearancePreference preference) {
     switch (preference) {
     case PresentationAppearancePreference::keepCurrent:
-        return QStringLiteral("維持目前設定");
+        return QCoreApplication::translate("PanelModel", "維持目前設定");
     case PresentationAppearancePreference::light:
-        return QStringLiteral("淺色");
+        return QCoreApplication::translate("PanelModel", "淺色");
     case PresentationAppearancePreference::dark:
-        return QStringLiteral("深色");
+        return QCoreApplication::translate("PanelModel", "深色");
     }
     return {};
 }
@@ -37,21 +38,21 @@ PanelPickerState appearancePicker(PresentationAppearancePreference current, bool
 }
 
 QString minutesTitle(std::int64_t minutes) {
-    return QString::number(minutes) + QStringLiteral(" 分鐘");
+    return QCoreApplication::translate("PanelModel", "%1 分鐘").arg(minutes);
 }
 
 QString headphoneStateText(bool busy, HeadphoneStatus status) {
     if (busy)
-        return QStringLiteral("正在確認連線狀態…");
+        return QCoreApplication::translate("PanelModel", "正在確認連線狀態…");
     switch (status) {
     case HeadphoneStatus::connected:
-        return QStringLiteral("已連線");
+        return QCoreApplication::translate("PanelModel", "已連線");
     case HeadphoneStatus::disconnected:
-        return QStringLiteral("未連線");
+        return QCoreApplication::translate("PanelModel", "未連線");
     case HeadphoneStatus::unavailable:
-        return QStringLiteral("所選耳機目前不可用");
+        return QCoreApplication::translate("PanelModel", "所選耳機目前不可用");
     case HeadphoneStatus::noSelection:
-        return QStringLiteral("請先選擇已配對耳機");
+        return QCoreApplication::translate("PanelModel", "請先選擇已配對耳機");
     }
     return {};
 }
@@ -71,7 +72,9 @@ PanelRowState rowState(Kind kind, QString title, QString symbol, bool on, QStrin
             std::move(buttonAccessibleName)};
 }
 
-const QString noHeadphoneChoice = QStringLiteral("選擇已配對耳機");
+QString noHeadphoneChoice() {
+    return QCoreApplication::translate("PanelModel", "選擇已配對耳機");
+}
 
 } // namespace
 
@@ -88,16 +91,18 @@ PanelModel::PanelModel(AppDelegate& owner, PanelFeatures* features, QObject* par
     presentRow_ = row("present", Kind::switchRow, PanelDetail::present);
     for (const char* key : {"cafeAutomaticMute", "cafeKeepScreenOn", "cafeKeepWorking", "cafeHideDesktop"})
         cafeOptions_ << row(key, Kind::option, PanelDetail::none);
-    cafeMinutesPicker_ = new PanelPickerItem(PanelPicker::cafeMinutes, QStringLiteral("時間"), this);
-    cafeAppearancePicker_ = new PanelPickerItem(PanelPicker::cafeAppearance, QStringLiteral("外觀"), this);
-    presentationAppearancePicker_ =
-        new PanelPickerItem(PanelPicker::presentationAppearance, QStringLiteral("簡報外觀"), this);
+    cafeMinutesPicker_ = new PanelPickerItem(PanelPicker::cafeMinutes,
+                                             QCoreApplication::translate("PanelModel", "時間"), this);
+    cafeAppearancePicker_ = new PanelPickerItem(PanelPicker::cafeAppearance,
+                                                QCoreApplication::translate("PanelModel", "外觀"), this);
+    presentationAppearancePicker_ = new PanelPickerItem(
+        PanelPicker::presentationAppearance, QCoreApplication::translate("PanelModel", "簡報外觀"), this);
     screenRow_ = row("keepScreenOn", Kind::switchRow, PanelDetail::none);
     workingRow_ = row("keepWorking", Kind::switchRow, PanelDetail::none);
     desktopRow_ = row("hideDesktop", Kind::switchRow, PanelDetail::none);
     appearanceRow_ = row("appearance", Kind::disclosureRow, PanelDetail::appearance);
     headphoneRow_ = row("headphones", Kind::switchRow, PanelDetail::headphones);
-    headphonePicker_ = new PanelPickerItem(PanelPicker::headphone, noHeadphoneChoice, this);
+    headphonePicker_ = new PanelPickerItem(PanelPicker::headphone, noHeadphoneChoice(), this);
     loginOption_ = row("launchAtLogin", Kind::option, PanelDetail::none);
     feed_ = new PanelFeedModel(this);
 
@@ -137,24 +142,27 @@ void PanelModel::reloadRecovery() {
     }
     if (owner_.recovery().readFailure()) {
         // Never deleted: it may hold what the earlier run changed, only Zorvik could not read it.
-        assign(recoveryTitle_, QStringLiteral("無法讀取上次的設定復原紀錄"));
+        assign(recoveryTitle_, QCoreApplication::translate("PanelModel", "無法讀取上次的設定復原紀錄"));
         assign(recoveryText_,
-               QStringLiteral("Zorvik 不會刪除它。請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，"
-                              "之後可把紀錄移到一旁"));
-        assign(recoveryButton_, QStringLiteral("移到一旁"));
+               QCoreApplication::translate(
+                   "PanelModel", "Zorvik 不會刪除它。請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，"
+                                 "之後可把紀錄移到一旁"));
+        assign(recoveryButton_, QCoreApplication::translate("PanelModel", "移到一旁"));
         return;
     }
     if (owner_.recovery().isCorrupt()) {
-        assign(recoveryTitle_, QStringLiteral("無法讀取上次的設定復原紀錄"));
+        assign(recoveryTitle_, QCoreApplication::translate("PanelModel", "無法讀取上次的設定復原紀錄"));
         assign(recoveryText_,
-               QStringLiteral("請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，確認後再清除紀錄"));
-        assign(recoveryButton_, QStringLiteral("清除紀錄"));
+               QCoreApplication::translate(
+                   "PanelModel", "請先自行檢查桌面圖示、深色／淺色模式與輸出靜音，確認後再清除紀錄"));
+        assign(recoveryButton_, QCoreApplication::translate("PanelModel", "清除紀錄"));
         return;
     }
-    assign(recoveryTitle_, QStringLiteral("上次的設定尚未還原"));
-    assign(recoveryText_, owner_.pendingRecoveryItems().join(QStringLiteral("、")) +
-                              QStringLiteral("。只會還原仍維持在 Zorvik 所設狀態的項目"));
-    assign(recoveryButton_, QStringLiteral("安全還原"));
+    assign(recoveryTitle_, QCoreApplication::translate("PanelModel", "上次的設定尚未還原"));
+    assign(recoveryText_,
+           QCoreApplication::translate("PanelModel", "%1。只會還原仍維持在 Zorvik 所設狀態的項目")
+               .arg(owner_.pendingRecoveryItems().join(QCoreApplication::translate("PanelModel", "、"))));
+    assign(recoveryButton_, QCoreApplication::translate("PanelModel", "安全還原"));
 }
 
 void PanelModel::reload() {
@@ -177,22 +185,24 @@ void PanelModel::reloadWorkModes() {
         store.isPresentationModeActive(),           store.privacyBreak().needsCleanup(),
         store.privacyBreak().isRequestInProgress(), store.privacyBreak().lockRequestCompleted()};
 
-    cafeRow_->setState(rowState(Kind::switchRow, QStringLiteral("咖啡廳模式"),
+    cafeRow_->setState(rowState(Kind::switchRow, QCoreApplication::translate("PanelModel", "咖啡廳模式"),
                                 QStringLiteral("cup.and.saucer"), panelState.cafeActive, store.cafeStatus(),
                                 panelState.cafeSwitchEnabled(), PanelDetail::cafe,
                                 PanelAction::toggleCafeWork));
     assign(cafeRetryVisible_, panelState.cafeRetryVisible());
 
     privacyRow_->setState(rowState(
-        Kind::buttonRow, QStringLiteral("暫時離開"), QStringLiteral("lock"), false,
+        Kind::buttonRow, QCoreApplication::translate("PanelModel", "暫時離開"), QStringLiteral("lock"), false,
         panelState.privacyCaption(store.words()), panelState.privacyButtonEnabled(), PanelDetail::privacy,
         PanelAction::togglePrivacyBreak, panelState.privacyButtonTitle(store.words()),
-        panelState.privacyNeedsCleanup ? QStringLiteral("我回來了，結束暫時離開") : store.words().lockTitle));
+        panelState.privacyNeedsCleanup ? QCoreApplication::translate("PanelModel", "我回來了，結束暫時離開")
+                                       : store.words().lockTitle));
 
-    presentRow_->setState(rowState(
-        Kind::switchRow, QStringLiteral("簡報模式"), QStringLiteral("rectangle.on.rectangle"),
-        panelState.presentationActive, QStringLiteral("隱藏桌面圖示並保持螢幕亮著"),
-        panelState.presentationSwitchEnabled(), PanelDetail::present, PanelAction::toggleQuickPresent));
+    presentRow_->setState(rowState(Kind::switchRow, QCoreApplication::translate("PanelModel", "簡報模式"),
+                                   QStringLiteral("rectangle.on.rectangle"), panelState.presentationActive,
+                                   QCoreApplication::translate("PanelModel", "隱藏桌面圖示並保持螢幕亮著"),
+                                   panelState.presentationSwitchEnabled(), PanelDetail::present,
+                                   PanelAction::toggleQuickPresent));
 
     // The saved preset, offered for the next start; locked while cafe mode has something to undo.
     const bool cafeEditable = !store.cafeWork().needsCleanup();
@@ -203,15 +213,19 @@ void PanelModel::reloadWorkModes() {
         bool value;
         PanelAction::Value action;
     } options[] = {
-        {"自動靜音（僅適用支援的輸出裝置）", preset.automaticMute, PanelAction::flipCafeAutomaticMute},
-        {"螢幕保持亮著", preset.keepScreenOn, PanelAction::flipCafeKeepScreenOn},
-        {"背景工作不中斷", preset.keepWorking, PanelAction::flipCafeKeepWorking},
-        {"隱藏桌面圖示", preset.hideDesktop, PanelAction::flipCafeHideDesktop},
+        {QT_TRANSLATE_NOOP("PanelModel", "自動靜音（僅適用支援的輸出裝置）"), preset.automaticMute,
+         PanelAction::flipCafeAutomaticMute},
+        {QT_TRANSLATE_NOOP("PanelModel", "螢幕保持亮著"), preset.keepScreenOn,
+         PanelAction::flipCafeKeepScreenOn},
+        {QT_TRANSLATE_NOOP("PanelModel", "背景工作不中斷"), preset.keepWorking,
+         PanelAction::flipCafeKeepWorking},
+        {QT_TRANSLATE_NOOP("PanelModel", "隱藏桌面圖示"), preset.hideDesktop,
+         PanelAction::flipCafeHideDesktop},
     };
     for (qsizetype i = 0; i < cafeOptions_.size(); ++i) {
         static_cast<PanelRow*>(cafeOptions_[i])
-            ->setState(rowState(Kind::option, QString::fromUtf8(options[i].title), {}, options[i].value, {},
-                                cafeEditable, PanelDetail::none, options[i].action));
+            ->setState(rowState(Kind::option, QCoreApplication::translate("PanelModel", options[i].title), {},
+                                options[i].value, {}, cafeEditable, PanelDetail::none, options[i].action));
     }
     PanelPickerState minutes{minutesTitle(preset.minutes), {}, -1, cafeEditable};
     for (std::int64_t choice : CafePreset::durations) {
@@ -234,15 +248,15 @@ void PanelModel::reloadQuickSwitches() {
 
     QString screenSubtitle;
     if (privacy.isDisplaySuspended())
-        screenSubtitle = QStringLiteral("暫時離開期間已暫停");
+        screenSubtitle = QCoreApplication::translate("PanelModel", "暫時離開期間已暫停");
     else if (store.hasCafePowerClaim(PowerMode::keepScreenOn))
-        screenSubtitle = QStringLiteral("咖啡廳模式也正在使用");
+        screenSubtitle = QCoreApplication::translate("PanelModel", "咖啡廳模式也正在使用");
 
-    QString workingSubtitle = QStringLiteral("避免閒置系統睡眠，不保證任務完成");
+    QString workingSubtitle = QCoreApplication::translate("PanelModel", "避免閒置系統睡眠，不保證任務完成");
     if (privacy.hasKeepWorkingClaim())
-        workingSubtitle = QStringLiteral("暫時離開也正在使用");
+        workingSubtitle = QCoreApplication::translate("PanelModel", "暫時離開也正在使用");
     else if (store.hasCafePowerClaim(PowerMode::keepWorking))
-        workingSubtitle = QStringLiteral("咖啡廳模式也正在使用");
+        workingSubtitle = QCoreApplication::translate("PanelModel", "咖啡廳模式也正在使用");
 
     screenRow_->setState(rowState(Kind::switchRow, label(PowerMode::keepScreenOn), QStringLiteral("display"),
                                   store.isManualPowerEnabled(PowerMode::keepScreenOn), screenSubtitle, true,
@@ -250,15 +264,16 @@ void PanelModel::reloadQuickSwitches() {
     workingRow_->setState(rowState(Kind::switchRow, label(PowerMode::keepWorking), QStringLiteral("bolt"),
                                    store.isManualPowerEnabled(PowerMode::keepWorking), workingSubtitle, true,
                                    PanelDetail::none, PanelAction::toggleKeepWorking));
-    desktopRow_->setState(rowState(Kind::switchRow, QStringLiteral("隱藏桌面圖示"),
+    desktopRow_->setState(rowState(Kind::switchRow, QCoreApplication::translate("PanelModel", "隱藏桌面圖示"),
                                    QStringLiteral("square.dashed"), store.isHideDesktopActive(), {}, true,
                                    PanelDetail::none, PanelAction::toggleHideDesktop));
 
     const std::optional<AppearanceChoice>& forced = store.activeAppearanceOverride();
-    QString appearance = QStringLiteral("跟隨目前設定");
+    QString appearance = QCoreApplication::translate("PanelModel", "跟隨目前設定");
     if (forced)
-        appearance = *forced == AppearanceChoice::dark ? QStringLiteral("深色") : QStringLiteral("淺色");
-    appearanceRow_->setState(rowState(Kind::disclosureRow, QStringLiteral("外觀"),
+        appearance = *forced == AppearanceChoice::dark ? QCoreApplication::translate("PanelModel", "深色")
+                                                       : QCoreApplication::translate("PanelModel", "淺色");
+    appearanceRow_->setState(rowState(Kind::disclosureRow, QCoreApplication::translate("PanelModel", "外觀"),
                                       QStringLiteral("circle.lefthalf.filled"), false, appearance, true,
                                       PanelDetail::appearance, PanelAction::none));
     assign(appearanceRestoreVisible_, forced.has_value());
@@ -270,17 +285,19 @@ void PanelModel::reloadHeadphones() {
     const bool busy = features_ && features_->headphoneBusy();
     const QString selected = features_ ? features_->selectedHeadphoneId().value_or(QString()) : QString();
 
-    QString title = QStringLiteral("藍牙耳機");
-    PanelPickerState picker{noHeadphoneChoice, {noHeadphoneChoice}, 0, !busy};
+    QString title = QCoreApplication::translate("PanelModel", "藍牙耳機");
+    PanelPickerState picker{noHeadphoneChoice(), {noHeadphoneChoice()}, 0, !busy};
     for (const PairedHeadphone& headphone : headphones) {
         if (!selected.isEmpty() && headphone.id == selected) {
             title = headphone.name;
             picker.currentIndex = int(picker.options.size());
             picker.title = headphone.name + QStringLiteral(" · ") +
-                           (headphone.connected ? QStringLiteral("已連線") : QStringLiteral("未連線"));
+                           (headphone.connected ? QCoreApplication::translate("PanelModel", "已連線")
+                                                : QCoreApplication::translate("PanelModel", "未連線"));
         }
         picker.options << headphone.name + QStringLiteral(" · ") +
-                              (headphone.connected ? QStringLiteral("已連線") : QStringLiteral("未連線"));
+                              (headphone.connected ? QCoreApplication::translate("PanelModel", "已連線")
+                                                   : QCoreApplication::translate("PanelModel", "未連線"));
     }
     const QString stateText = headphoneStateText(busy, status);
     const bool connected = status == HeadphoneStatus::connected;
@@ -290,7 +307,8 @@ void PanelModel::reloadHeadphones() {
                                      PanelDetail::headphones, PanelAction::toggleHeadphoneConnection));
     headphonePicker_->setState(picker);
     assign(headphoneBanner_, features_ ? features_->headphoneError().value_or(QString()) : QString());
-    assign(headphoneCaption_, stateText + QStringLiteral("；只支援已配對的藍牙耳機"));
+    assign(headphoneCaption_,
+           QCoreApplication::translate("PanelModel", "%1；只支援已配對的藍牙耳機").arg(stateText));
     assign(headphoneRefreshEnabled_, !busy);
 }
 
@@ -301,7 +319,7 @@ void PanelModel::reloadLoginItem() {
     switch (login.status) {
     case LaunchAtLoginStatus::requiresApproval:
         assign(loginLine_, QStringLiteral("approval"));
-        assign(loginStatusText_, loginTitle + QStringLiteral("  待核准"));
+        assign(loginStatusText_, QCoreApplication::translate("PanelModel", "%1  待核准").arg(loginTitle));
         break;
     case LaunchAtLoginStatus::enabled:
         assign(loginLine_, QStringLiteral("toggle"));
@@ -315,8 +333,9 @@ void PanelModel::reloadLoginItem() {
     loginOption_->setState(rowState(Kind::option, loginTitle, {}, true, {}, login.isToggleAvailable,
                                     PanelDetail::none, PanelAction::disableLaunchAtLogin));
     assign(loginRequestVisible_, login.canRequestRegistration);
-    assign(loginRequestTitle_,
-           login.hasError ? QStringLiteral("再試一次") : QStringLiteral("開啟") + loginTitle);
+    assign(loginRequestTitle_, login.hasError
+                                   ? QCoreApplication::translate("PanelModel", "再試一次")
+                                   : QCoreApplication::translate("PanelModel", "開啟%1").arg(loginTitle));
     assign(loginRegistering_, login.isRegistering);
     assign(loginSettingsVisible_, login.status == LaunchAtLoginStatus::requiresApproval);
     assign(loginCaption_, login.caption);
@@ -454,7 +473,7 @@ QString PanelModel::loginRegisterHint() const {
 }
 
 QString PanelModel::loginRegisteringLabel() const {
-    return QStringLiteral("正在啟用") + owner_.store().words().loginItemTitle;
+    return QCoreApplication::translate("PanelModel", "正在啟用%1").arg(owner_.store().words().loginItemTitle);
 }
 
 } // namespace zorvik

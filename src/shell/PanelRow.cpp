@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PanelRow.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 namespace zorvik {
@@ -39,7 +41,8 @@ QString PanelRow::kindName() const {
 }
 
 QString PanelRow::accessibleValue() const {
-    return state_.on ? QStringLiteral("開啟") : QStringLiteral("關閉");
+    return state_.on ? QCoreApplication::translate("PanelRow", "開啟")
+                     : QCoreApplication::translate("PanelRow", "關閉");
 }
 
 QString PanelRow::chevronSymbol() const {
@@ -47,8 +50,9 @@ QString PanelRow::chevronSymbol() const {
 }
 
 QString PanelRow::chevronAccessibleName() const {
-    return (expanded_ ? QStringLiteral("收合") : QStringLiteral("展開")) + state_.title +
-           QStringLiteral("設定");
+    return (expanded_ ? QCoreApplication::translate("PanelRow", "收合%1設定")
+                      : QCoreApplication::translate("PanelRow", "展開%1設定"))
+        .arg(state_.title);
 }
 
 PanelPickerItem::PanelPickerItem(PanelPicker::Value picker, QString label, QObject* parent)

@@ -40,7 +40,8 @@ public:
     using ErrorPresenter = std::function<void(const QString& message, const QString& detail)>;
 
     RecoveryPrompt(std::shared_ptr<PersistentSettingRecovery> recovery, RecoveryBackendFactory backends,
-                   ShellPlatform& platform, AlertRunner alert, ErrorPresenter error, QObject* parent = nullptr);
+                   ShellPlatform& platform, AlertRunner alert, ErrorPresenter error,
+                   QObject* parent = nullptr);
 
     PersistentSettingRecovery& recovery() const { return *recovery_; }
     // An earlier run's journal is still to be settled (or could not be read).

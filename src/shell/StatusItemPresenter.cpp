@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusItemPresenter.h"
 
+#include <QCoreApplication>
+
 namespace zorvik {
 
 StatusItemPresenter::StatusItemPresenter(ShellPlatform& platform, const StateStore& store,
@@ -22,11 +24,11 @@ QStringList StatusItemPresenter::modesKeepingAwake() const {
             modes << label(mode);
     }
     if (power.hasCafeClaim(PowerMode::keepScreenOn) || power.hasCafeClaim(PowerMode::keepWorking))
-        modes << QStringLiteral("咖啡廳模式");
+        modes << QCoreApplication::translate("StatusItemPresenter", "咖啡廳模式");
     if (store_.isPresentationModeActive() && power.isPresentationRequested())
-        modes << QStringLiteral("簡報模式");
+        modes << QCoreApplication::translate("StatusItemPresenter", "簡報模式");
     if (power.hasPrivacyBreakClaim())
-        modes << QStringLiteral("暫時離開");
+        modes << QCoreApplication::translate("StatusItemPresenter", "暫時離開");
     if (power.hasAgentAwayClaim())
         modes << QStringLiteral("Agent Away");
     return modes;
@@ -44,9 +46,13 @@ void StatusItemPresenter::update(bool waiting) {
     // While termination waits, the tooltip says so instead.
     if (waiting)
         return;
-    QString toolTip = modes.isEmpty() ? title : title + QLatin1Char('\n') + modes.join(QStringLiteral("、"));
+    QString toolTip = modes.isEmpty()
+                          ? title
+                          : title + QLatin1Char('\n') +
+                                modes.join(QCoreApplication::translate("StatusItemPresenter", "、"));
     if (pendingRecovery_())
-        toolTip += QStringLiteral("\n上次的設定尚未還原");
+        toolTip +=
+            QLatin1Char('\n') + QCoreApplication::translate("StatusItemPresenter", "上次的設定尚未還原");
     if (toolTip != toolTip_) {
         toolTip_ = toolTip;
         platform_.setStatusToolTip(toolTip);

@@ -22,7 +22,8 @@ public:
     static inline const QString activeSymbol = QStringLiteral("cup.and.saucer.fill");
 
     // `pendingRecovery` says whether an earlier run's journal is still to be settled.
-    StatusItemPresenter(ShellPlatform& platform, const StateStore& store, std::function<bool()> pendingRecovery);
+    StatusItemPresenter(ShellPlatform& platform, const StateStore& store,
+                        std::function<bool()> pendingRecovery);
 
     // Makes the status item; a click runs `onClick`.
     void create(std::function<void()> onClick);

@@ -66,7 +66,8 @@ log="$artifacts/e2e-kde-zorvik.log"
 # a Wayland client ends; the X11 end-to-end tests check for leaks.
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$here/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-z() { as_user "$zorvik" "$@"; }
+# The status lines are read in English, as a user with an English desktop gets them.
+z() { as_user env LANG=en_US.UTF-8 "$zorvik" "$@"; }
 # The cup is in Plasma's tray: Zorvik's item is registered with the watcher plasmashell hosts.
 registered() {
   as_user gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \

@@ -40,6 +40,14 @@ appstreamcli validate --pedantic --no-net "$metainfo" >"$work/validate.log" 2>&1
 # A distribution can take it: a free licence in the metainfo, Debian's copyright file in the doc folder.
 grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" || fail "the metainfo names no GPL-3.0-or-later"
 grep -q '^License: GPL-3.0-or-later' "$share/doc/zorvik/copyright" || fail "no copyright file under $share/doc/zorvik"
+# English (the default) and Traditional Chinese: names, descriptions and keywords.
+for key in 'Name' 'Name\[zh_TW\]' 'Comment' 'Comment\[zh_TW\]' 'Keywords' 'Keywords\[zh_TW\]'; do
+  grep -q "^$key=." "$desktop" || fail "the desktop entry has no $key"
+done
+for element in name summary p keyword; do
+  grep -q "<$element>" "$metainfo" || fail "the metainfo has no English <$element>"
+  grep -q "<$element xml:lang=\"zh_TW\">" "$metainfo" || fail "the metainfo has no zh_TW <$element>"
+done
 # The installed tree as a whole: the metainfo's launchable desktop entry is there too.
 appstreamcli validate-tree --no-net "$root" >"$work/validate-tree.log" 2>&1 ||
   fail "appstreamcli validate-tree: $(cat "$work/validate-tree.log")"

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CapturingSystemLog.h"
 #include "LazyPanel.h"
-#include "RecordingReclaimer.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -161,9 +160,9 @@ private Q_SLOTS:
     void aClosedPopupIsDroppedAndMadeAgain() {
         StubModel model;
         CapturingSystemLog log;
-        RecordingReclaimer reclaimer;
+        int memoryReleases = 0;
         LazyPanel panel(&model, Panel::Presentation::popup, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)},
-                        &reclaimer);
+                        [&memoryReleases] { ++memoryReleases; });
         panel.setUnloadDelay(std::chrono::milliseconds(50));
         // The desktop's preference, given before the panel exists, reaches each panel made.
         panel.setDarkOverride(true);
@@ -172,8 +171,7 @@ private Q_SLOTS:
         QCOMPARE(panelDark(panel.window()), QVariant(true));
         QTest::qWait(200);
         QVERIFY2(panel.isLoaded(), "dropped while open");
-        // What was resident before the panel is noted before it is made.
-        QCOMPARE(reclaimer.calls, QStringList{QStringLiteral("mark")});
+        QCOMPARE(memoryReleases, 0);
 
         // Closed by the window itself, as on focus loss or Escape.
         panel.window()->hide();
@@ -181,14 +179,13 @@ private Q_SLOTS:
         QVERIFY(panel.window() == nullptr);
         QVERIFY(!panel.isOpen());
         // Its memory goes back once the deferred deletions ran.
-        QTRY_COMPARE(reclaimer.calls, (QStringList{QStringLiteral("mark"), QStringLiteral("reclaim")}));
+        QTRY_COMPARE(memoryReleases, 1);
 
         panel.toggle(QRect(100, 0, 22, 22), {});
         QVERIFY(panel.isOpen());
         QVERIFY(QTest::qWaitForWindowExposed(panel.window()));
         QCOMPARE(panel.window()->width(), 356);
-        QCOMPARE(reclaimer.calls.size(), 3);
-        QCOMPARE(reclaimer.calls.last(), QStringLiteral("mark"));
+        QCOMPARE(memoryReleases, 1);
         QCOMPARE(panelDark(panel.window()), QVariant(true));
         // A change while open shows at once.
         panel.setDarkOverride(false);

@@ -204,9 +204,9 @@ private Q_SLOTS:
         driver.press = QStringLiteral("稍後");
         QObject context;
         driver.armFor(&context);
-        auto pending = platform.runAlert(
-            {QStringLiteral("無法變更螢幕保持亮著"), QStringLiteral("請再試一次"),
-             {QStringLiteral("好"), QStringLiteral("稍後")}});
+        auto pending = platform.runAlert({QStringLiteral("無法變更螢幕保持亮著"),
+                                          QStringLiteral("請再試一次"),
+                                          {QStringLiteral("好"), QStringLiteral("稍後")}});
         QTRY_VERIFY2(driver.answered, "no alert was shown");
         QCOMPARE(driver.loopLevel, 0);
         QCOMPARE(QCoro::waitFor(pending), 1);

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,15 +70,24 @@ QProcessEnvironment sessionEnvironment(const QTemporaryDir& home, const QString&
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                        QStringLiteral("unix:path=") + home.filePath(QStringLiteral("no-system-bus")));
+    // The running Zorvik speaks the source texts (Traditional Chinese), as in the plain C locale.
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     return environment;
 }
 
-// One `zorvik <arguments>` run to its end.
-CommandResult runCommand(const QProcessEnvironment& environment, const QStringList& arguments) {
+// One `zorvik <arguments>` run to its end, by default as a user with an English desktop; `locale`
+// holds the locale variables to set instead ("LANG=zh_TW.UTF-8", "LANGUAGE=zh_TW").
+CommandResult runCommand(const QProcessEnvironment& environment, const QStringList& arguments,
+                         const QStringList& locale = {QStringLiteral("LANG=en_US.UTF-8")}) {
     QProcess process;
     process.setProgram(QStringLiteral(ZORVIK_EXECUTABLE));
     process.setArguments(arguments);
-    process.setProcessEnvironment(environment);
+    QProcessEnvironment commandEnvironment = environment;
+    for (const QString& setting : locale)
+        commandEnvironment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    process.setProcessEnvironment(commandEnvironment);
     process.start(QIODevice::ReadOnly);
     CommandResult result;
     if (!process.waitForFinished(60000)) {
@@ -448,6 +458,30 @@ private Q_SLOTS:
                                            SIGNAL(propertiesChanged(QString, QVariantMap, QStringList))));
     }
 
+    // With nothing timed Zorvik sleeps: no timer of its own wakes its main thread. (Cafe mode's
+    // countdown, below, is the one thing that ticks.) Runs first, with every mode off.
+    void idleZorvikDoesNotWake() {
+        const auto pid = static_cast<qint64>(zorvik_->processId());
+        const auto wakeups = [pid] {
+            QFile status(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("voluntary_ctxt_switches:"))
+                    return line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        QTest::qWait(1000);
+        const qint64 before = wakeups();
+        QVERIFY(before >= 0);
+        // Without a tray (offscreen) the panel is up as a window, and Qt Quick and the bus wake the
+        // thread now and then (four times in six seconds here); each one-second timer would add six.
+        QTest::qWait(6000);
+        const qint64 woken = wakeups() - before;
+        QVERIFY2(woken <= 6,
+                 qPrintable(QStringLiteral("the idle main thread woke %1 times in 6 s").arg(woken)));
+    }
+
     void cleanup() {
         if (lockRefused_) {
             lockRefused_ = false;
@@ -538,7 +572,7 @@ private Q_SLOTS:
 
         const CommandResult again = zorvik({"cafe", "120"});
         QCOMPARE(again.status, 1);
-        QVERIFY2(again.err.startsWith(QStringLiteral("zorvik: Cafe mode is already running; end it first\n")),
+        QVERIFY2(again.err.startsWith(QStringLiteral("zorvik: 咖啡廳模式已在執行，請先結束它\n")),
                  qPrintable(describe(again)));
 
         const CommandResult ended = zorvik({"cafe", "off"});
@@ -560,7 +594,7 @@ private Q_SLOTS:
                                << QStringLiteral("zorvik: 無法確認「暫時離開」已鎖定螢幕\n");
         QTest::newRow("cafe 45") << QStringList{"cafe", "45"}
                                  << QStringLiteral(
-                                        "zorvik: cafe mode runs for 30, 60, 120 or 240 minutes, not 45\n");
+                                        "zorvik: 咖啡廳模式執行 30、60、120 或 240 分鐘，不能是 45\n");
     }
 
     void refusedOperationAnswersWithTheAlertText() {
@@ -798,6 +832,49 @@ private Q_SLOTS:
         for (const char* command : {"status [--json]", "screen on|off", "work on|off", "cafe [MINUTES]",
                                     "cafe off", "present on|off", "break", "quit"})
             QVERIFY2(result.out.contains(QString::fromLatin1(command)), command);
+    }
+
+    // The command line answers in the desktop's language: Chinese for a Chinese desktop and the plain
+    // C locale, English for any other; the running Zorvik's own texts (here Chinese) pass through.
+    void commandLineSpeaksTheDesktopsLanguage_data() {
+        QTest::addColumn<QStringList>("locale");
+        QTest::addColumn<bool>("chinese");
+        QTest::newRow("en_US") << QStringList{"LANG=en_US.UTF-8"} << false;
+        QTest::newRow("zh_TW") << QStringList{"LANG=zh_TW.UTF-8"} << true;
+        QTest::newRow("C") << QStringList{"LANG=C.UTF-8"} << true;
+        QTest::newRow("LC_ALL=C over en_US") << QStringList{"LANG=en_US.UTF-8", "LC_ALL=C"} << true;
+        QTest::newRow("LANGUAGE=zh_TW:en with en_US")
+            << QStringList{"LANG=en_US.UTF-8", "LANGUAGE=zh_TW:en"} << true;
+    }
+
+    void commandLineSpeaksTheDesktopsLanguage() {
+        QFETCH(QStringList, locale);
+        QFETCH(bool, chinese);
+        static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+        const CommandResult help = runCommand(environment_, {"--help"}, locale);
+        QVERIFY2(help.status == 0, qPrintable(describe(help)));
+        const CommandResult status = runCommand(environment_, {"status"}, locale);
+        QVERIFY2(status.status == 0, qPrintable(describe(status)));
+        if (chinese) {
+            QVERIFY2(help.out.startsWith(QStringLiteral("用法：zorvik [選項] <指令> [引數]\n")),
+                     qPrintable(help.out));
+            QVERIFY2(help.out.contains(QStringLiteral("在這個工作階段執行的 Zorvik 可用的指令：\n")),
+                     qPrintable(help.out));
+            QVERIFY2(status.out.startsWith(QStringLiteral("螢幕保持亮著：      ")), qPrintable(status.out));
+            for (const char* label : {"\n背景工作不中斷：    ", "\n咖啡廳模式：        ",
+                                      "\n簡報模式：          ", "\n外觀：              "})
+                QVERIFY2(status.out.contains(QString::fromUtf8(label)), qPrintable(status.out));
+        } else {
+            QVERIFY2(help.out.startsWith(QStringLiteral("Usage: zorvik [options] <command> [argument]\n")),
+                     qPrintable(help.out));
+            QVERIFY2(help.out.contains(QStringLiteral("Commands for the Zorvik running in this session:\n")),
+                     qPrintable(help.out));
+            QVERIFY2(!help.out.contains(han), qPrintable(help.out));
+            QVERIFY2(status.out.startsWith(QStringLiteral("Keep screen on:     ")), qPrintable(status.out));
+            for (const char* label : {"\nKeep working:       ", "\nCafe mode:          ",
+                                      "\nPresentation mode:  ", "\nAppearance:         "})
+                QVERIFY2(status.out.contains(QString::fromLatin1(label)), qPrintable(status.out));
+        }
     }
 
     // Without a running Zorvik a command fails and starts none, with a bus or without one.

@@ -175,7 +175,7 @@ private Q_SLOTS:
         try {
             f.mute->start(true);
             QFAIL("start should fail");
-        } catch (const PrivacyBreakFailure& thrown) {
+        } catch (const OutputMuteFailure& thrown) {
             QCOMPARE(thrown.description(), failure);
         }
         // The journal entry was written first and stays with the responsibility.
@@ -201,7 +201,7 @@ private Q_SLOTS:
         try {
             f.mute->start(true);
             QFAIL("a second start should be refused");
-        } catch (const PrivacyBreakFailure& failure) {
+        } catch (const OutputMuteFailure& failure) {
             QCOMPARE(failure.description(), QStringLiteral("咖啡廳靜音尚未還原"));
         }
         QCOMPARE(f.journaled()->originalMuted, false);

@@ -200,20 +200,6 @@ private Q_SLOTS:
         QVERIFY(!f.journal->hasPending());
     }
 
-    void workModeTimeCountsSuspend() {
-        // The kernel's boot-time clock behind /proc/uptime keeps counting while the machine sleeps;
-        // the clock that stops (uptime without suspend) or wall-clock time would not agree with it.
-        QFile uptime(QStringLiteral("/proc/uptime"));
-        QVERIFY2(uptime.open(QIODevice::ReadOnly), "no /proc/uptime to compare with");
-        const double before = workModeTime();
-        const double boottime = uptime.readAll().split(' ').value(0).toDouble();
-        const double after = workModeTime();
-        QVERIFY(before <= after);
-        QVERIFY2(boottime > before - 1 && boottime < after + 1,
-                 qPrintable(QStringLiteral("%1 vs %2").arg(boottime).arg(before)));
-        QVERIFY(workModeTime() >= systemUptimeSeconds() - 0.001);
-    }
-
     void remainingSeconds_data() {
         QTest::addColumn<bool>("started");
         QTest::addColumn<double>("elapsed");
@@ -255,9 +241,8 @@ private Q_SLOTS:
         QTest::newRow("screen claim refused")
             << Fault::screenClaim << QStringLiteral("啟用電源狀態失敗（IOKit 5）") << QStringList{} << idle;
         QTest::newRow("journal refuses the mute")
-            << Fault::journalRefusesMute
-            << QStringLiteral("上次設定尚未完成復原，請先在 Zorvik 面板處理復原") << QStringList{}
-            << idle;
+            << Fault::journalRefusesMute << QStringLiteral("上次設定尚未完成復原，請先在 Zorvik 面板處理復原")
+            << QStringList{} << idle;
         // Left audible by a device that ignored the write: nothing to unmute, and the user is told.
         QTest::newRow("mute not confirmed")
             << Fault::muteUnconfirmed << QStringLiteral("無法確認咖啡廳靜音狀態；請檢查目前輸出裝置")

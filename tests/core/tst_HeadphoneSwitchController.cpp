@@ -408,7 +408,8 @@ private Q_SLOTS:
 
         Rig rig(devices, stored);
         rig.state->listFailure = listFailure;
-        QCOMPARE(QCoro::waitFor(toggle ? rig.controller->toggle() : rig.controller->disconnectSelected()), succeeded);
+        QCOMPARE(QCoro::waitFor(toggle ? rig.controller->toggle() : rig.controller->disconnectSelected()),
+                 succeeded);
         QCOMPARE(rig.controller->status(), status);
         QCOMPARE(rig.controller->error(), error);
         QList<bool> sent;

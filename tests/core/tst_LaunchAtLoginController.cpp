@@ -56,7 +56,8 @@ public:
         {
             std::lock_guard lock(state_->mutex);
             ++state_->registerCalls;
-            state_->registeredOnMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            state_->registeredOnMainThread =
+                QThread::currentThread() == QCoreApplication::instance()->thread();
             during = state_->duringRegister;
         }
         if (during)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/LowPowerFailure.h"
 #include "core/LowPowerModeController.h"
-#include "core/PrivacyBreakFailure.h"
 
 #include <QList>
 #include <QTest>
@@ -17,13 +17,13 @@ struct ScriptedLowPower final : LowPowerBackend {
     LowPowerSnapshot read() override {
         const auto next = reads->isEmpty() ? std::nullopt : reads->takeFirst();
         if (!next)
-            throw PrivacyBreakFailure(QStringLiteral("目前電源來源不明"));
+            throw LowPowerFailure(QStringLiteral("目前電源來源不明"));
         return *next;
     }
     void set(bool, LowPowerSource) override {
         ++sets;
         if (!setSucceeds)
-            throw PrivacyBreakFailure(QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
+            throw LowPowerFailure(QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
     }
 };
 

@@ -183,16 +183,13 @@ private Q_SLOTS:
         QCOMPARE(store->capabilities(), ProductCapabilities::internalResearch());
     }
 
-    void defaultClocksReadUptimeAndContinuousTime() {
+    void eachClockDrivesItsOwnTime() {
         Fixture f;
-        const double uptime = systemUptimeSeconds();
-        const double continuous = continuousTimeSeconds();
-        const double storeUptime = f.store.clock();
-        const double storeContinuous = f.store.cafeClock();
-        QVERIFY(storeUptime >= uptime && storeUptime - uptime < 1.0);
-        QVERIFY(storeContinuous >= continuous && storeContinuous - continuous < 1.0);
-        // Continuous time also counts suspended time, so it never runs behind uptime.
-        QVERIFY(storeContinuous >= storeUptime);
+        const std::unique_ptr<StateStore> store =
+            f.parts.makeStore(ProductCapabilities::free(),
+                              WorkModeClocks(Clock([] { return 3.0; }), Clock([] { return 7.0; })));
+        QCOMPARE(store->clock(), 3.0);
+        QCOMPARE(store->cafeClock(), 7.0);
     }
 };
 

@@ -96,7 +96,29 @@ struct Fixture {
             power().setPrivacyBreakClaim(true);
         else if (step == QLatin1String("display suspended"))
             power().setDisplaySuspended(true);
-        else
+        else if (step == QLatin1String("keep screen on"))
+            QVERIFY(store().toggle(PowerMode::keepScreenOn));
+        else if (step == QLatin1String("keep working"))
+            QVERIFY(store().toggle(PowerMode::keepWorking));
+        else if (step == QLatin1String("desktop hidden"))
+            QVERIFY(store().toggleHideDesktop());
+        else if (step == QLatin1String("privacy break"))
+            lockedBreak();
+        else if (step == QLatin1String("cafe ended")) {
+            QVERIFY(store().startCafeWork());
+            QVERIFY(store().endCafeWork());
+        } else if (step == QLatin1String("cafe past its deadline")) {
+            QVERIFY(store().startCafeWork());
+            now = *store().cafeWork().deadline();
+            store().updateCafeWork();
+            QVERIFY(!store().cafeWork().isActive());
+        } else if (step == QLatin1String("cafe mute left to undo")) {
+            QVERIFY(store().startCafeWork());
+            parts.system.failMuteWrite = true;
+            QVERIFY(!store().endCafeWork());
+            parts.system.failMuteWrite = false;
+            QVERIFY(store().cafeWork().mute().needsCleanup());
+        } else
             QFAIL(qPrintable(QStringLiteral("unknown set-up step ") + step));
     }
 
@@ -175,6 +197,40 @@ private Q_SLOTS:
             QCOMPARE(f.trace(), before);
     }
 
+    // Only cafe mode lives on the one-second tick: its countdown, and the output it muted, which the
+    // tick watches for the user's own change until it is put back. With nothing of it left the
+    // shell stops the timer, so that an idle Zorvik does not wake every second.
+    void onlyCafeModeIsTimed_data() {
+        QTest::addColumn<QStringList>("setUp");
+        QTest::addColumn<bool>("timed");
+        QTest::newRow("nothing") << QStringList{} << false;
+        QTest::newRow("keep-awake switches, hidden desktop")
+            << QStringList{QStringLiteral("keep screen on"), QStringLiteral("keep working"),
+                           QStringLiteral("desktop hidden")}
+            << false;
+        QTest::newRow("presentation mode") << QStringList{QStringLiteral("presentation on")} << false;
+        QTest::newRow("privacy break") << QStringList{QStringLiteral("privacy break")} << false;
+        QTest::newRow("cafe mode") << QStringList{QStringLiteral("cafe running")} << true;
+        QTest::newRow("cafe mode beside presentation mode")
+            << QStringList{QStringLiteral("presentation on"), QStringLiteral("cafe running")} << true;
+        QTest::newRow("cafe mode ended by hand") << QStringList{QStringLiteral("cafe ended")} << false;
+        QTest::newRow("cafe mode past its deadline")
+            << QStringList{QStringLiteral("cafe past its deadline")} << false;
+        QTest::newRow("cafe mode needing its desktop back")
+            << QStringList{QStringLiteral("cafe needs recovery")} << false;
+        QTest::newRow("cafe mode ended, output still muted")
+            << QStringList{QStringLiteral("cafe mute left to undo")} << true;
+    }
+
+    void onlyCafeModeIsTimed() {
+        QFETCH(QStringList, setUp);
+        QFETCH(bool, timed);
+        Fixture f;
+        for (const QString& step : setUp)
+            f.setUp(step);
+        QCOMPARE(f.store().hasTimedMode(), timed);
+    }
+
     // A break may start while either mode runs; the privacy controller refuses a second one.
     void privacyBreakBesideModesAndNotTwice() {
         Fixture f;
@@ -226,7 +282,8 @@ private Q_SLOTS:
         else if (holder == QLatin1String("presentation"))
             QVERIFY(f.store().enterPresentationMode(PresentationAppearancePreference::dark));
         else
-            QVERIFY(icons ? f.store().toggleHideDesktop() : f.store().requestAppearance(AppearanceChoice::dark));
+            QVERIFY(icons ? f.store().toggleHideDesktop()
+                          : f.store().requestAppearance(AppearanceChoice::dark));
         QCOMPARE(f.store().followSystemState(), QStringList{}); // nothing changed yet
         QVERIFY(icons ? f.store().isHideDesktopActive() : f.store().activeAppearanceOverride().has_value());
 
@@ -246,8 +303,9 @@ private Q_SLOTS:
             QVERIFY(f.store().exitPresentationMode());
         f.store().shutdown();
         QVERIFY(!f.store().lastError());
-        QCOMPARE(f.parts.system.writes.filter(icons ? QStringLiteral("desktop=") : QStringLiteral("appearance=")),
-                 QStringList{});
+        QCOMPARE(
+            f.parts.system.writes.filter(icons ? QStringLiteral("desktop=") : QStringLiteral("appearance=")),
+            QStringList{});
     }
 
     void manualVisualSwitchesWithoutModes() {

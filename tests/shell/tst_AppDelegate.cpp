@@ -90,26 +90,58 @@ class TestAppDelegate : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Launching puts up the status item and the panel host, listens to the session, starts the
-    // one-second timer, redraws, and only then (from the event loop) asks about the journal.
+    // Launching puts up the status item and the panel host, listens to the session, redraws, and
+    // only then (from the event loop) asks about the journal. Nothing is timed yet, so no timer runs.
     void launchOrder() {
         Fixture f(desktopJournal.toUtf8());
         f.platform.answer = 1; // 稍後處理
         f.shell.applicationDidFinishLaunching();
         QCOMPARE(f.platform.events,
                  (QStringList{QStringLiteral("statusItem"), QStringLiteral("panel"),
-                              QStringLiteral("observeSession"), QStringLiteral("timer"), refreshEvent,
+                              QStringLiteral("observeSession"), refreshEvent,
                               // The tooltip says an earlier run's changes wait.
                               QStringLiteral("toolTip:Zorvik Work Modes\n上次的設定尚未還原")}));
         QCOMPARE(*f.platform.statusButton,
                  (StatusButton{QStringLiteral("cup.and.saucer"), QStringLiteral("Zorvik Work Modes"),
                                QStringLiteral("Zorvik Work Modes")}));
         QCOMPARE(f.platform.panelSize, QSize(356, 600));
-        QCOMPARE(f.platform.timerInterval, std::chrono::milliseconds(1000));
+        QVERIFY(!f.platform.timerTick);
 
         QCoreApplication::processEvents();
-        QCOMPARE(f.platform.events.mid(6),
+        QCOMPARE(f.platform.events.mid(5),
                  (QStringList{QStringLiteral("activate"), QStringLiteral("alert:上次的設定可能尚未還原")}));
+    }
+
+    // The one-second timer runs only while cafe mode is timed, so that an idle Zorvik never wakes
+    // for nothing: starting cafe mode arms it, its end (at the deadline, by hand) stops it, and the
+    // next start arms it again.
+    void modeTimerRunsOnlyWhileCafeModeIsTimed() {
+        Fixture f;
+        f.launch();
+        f.shell.togglePower(PowerMode::keepScreenOn);
+        f.shell.toggleQuickPresent();
+        f.shell.toggleHideDesktop();
+        QVERIFY(!f.platform.timerTick);
+
+        f.shell.toggleCafeWork();
+        QVERIFY(f.cafeRunning());
+        QVERIFY(f.platform.timerTick);
+        QCOMPARE(f.platform.timerInterval, std::chrono::milliseconds(1000));
+        f.now = f.cafeDeadline() - 1;
+        f.platform.fireTimer();
+        QVERIFY(f.platform.timerTick);
+        f.now = f.cafeDeadline();
+        f.platform.fireTimer();
+        QVERIFY(!f.cafeRunning());
+        QVERIFY(!f.platform.timerTick);
+
+        f.shell.toggleCafeWork();
+        QVERIFY(f.cafeRunning());
+        QVERIFY(f.platform.timerTick);
+        f.shell.toggleCafeWork();
+        QVERIFY(!f.cafeRunning());
+        QVERIFY(!f.platform.timerTick);
+        QCOMPARE(f.platform.events.count(QStringLiteral("timer")), 2);
     }
 
     // The tick ends cafe mode once its deadline is reached, also while an alert is up, and redraws
@@ -574,7 +606,12 @@ private Q_SLOTS:
         QCOMPARE(f.platform.systemLog.lines,
                  QStringList{QStringLiteral("Zorvik restoration error: ") + detail});
         QCOMPARE(f.platform.events.last(), refreshEvent);
-        QVERIFY(f.platform.timerTick); // still running
+        // Zorvik goes on as before: a cafe mode started now is timed again.
+        f.shell.toggleCafeWork();
+        QVERIFY(f.cafeRunning());
+        QVERIFY(f.platform.timerTick);
+        f.shell.toggleCafeWork();
+        QVERIFY(!f.platform.timerTick);
 
         f.backend.failRelease.clear();
         f.shell.quitApp();

@@ -3,6 +3,7 @@
 #include "shell/PlainWords.h"
 
 #include <QTest>
+#include <QTranslator>
 
 using namespace zorvik;
 
@@ -68,6 +69,46 @@ private Q_SLOTS:
         QCOMPARE(plainWords(detail, SystemWords::macOS().namesInSentences).text,
                  QStringLiteral("Keep Screen On: 啟用電源狀態失敗（詳見系統記錄）"));
         QVERIFY(plainWords(detail).nothingLeft);
+    }
+
+    // In English the words of the sentence are Latin letters too: only names with dots or digits,
+    // paths and the brackets that hold them are the log's.
+    void englishFailuresInTheUsersWords_data() {
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("shown");
+        const QString seeLog = QStringLiteral(" (details in the system log)");
+        QTest::newRow("a sentence stays whole")
+            << QStringLiteral("The audio changed, so Zorvik did not unmute; please check it yourself")
+            << QStringLiteral("The audio changed, so Zorvik did not unmute; please check it yourself");
+        QTest::newRow("dark/light is not a path")
+            << QStringLiteral("You changed dark/light mode; Zorvik no longer sets it")
+            << QStringLiteral("You changed dark/light mode; Zorvik no longer sets it");
+        QTest::newRow("a service's error name in brackets")
+            << QStringLiteral("Keep screen on: Taking the keep-awake hold failed (D-Bus inhibit service "
+                              "org.freedesktop.DBus.Error.ServiceUnknown)")
+            << QStringLiteral("Keep screen on: Taking the keep-awake hold failed") + seeLog;
+        QTest::newRow("a name and a number in brackets")
+            << QStringLiteral("Taking the keep-awake hold failed (IOKit 5)")
+            << QStringLiteral("Taking the keep-awake hold failed") + seeLog;
+        QTest::newRow("a read-only folder after a label")
+            << QStringLiteral(
+                   "Hide desktop icons: /run/user/1000/zorvik/recovery.json: Read-only file system")
+            << QStringLiteral("Hide desktop icons: the disk can only be read now, not written") + seeLog;
+        QTest::newRow("a label with nothing else")
+            << QStringLiteral("Dark/light mode: org.gnome.desktop.interface is not writable")
+            << QStringLiteral("Dark/light mode: not done") + seeLog;
+    }
+
+    void englishFailuresInTheUsersWords() {
+        QFETCH(QString, detail);
+        QFETCH(QString, shown);
+        QTranslator english;
+        QVERIFY(english.load(QStringLiteral(ZORVIK_ENGLISH_QM)));
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        const PlainWords plain = plainWords(detail, SystemWords::freedesktop().namesInSentences);
+        QCoreApplication::removeTranslator(&english);
+        QCOMPARE(plain.text, shown);
+        QCOMPARE(plain.shortened, shown != detail);
     }
 };
 

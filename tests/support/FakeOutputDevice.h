@@ -3,7 +3,7 @@
 
 #include "core/CafeMuteUnavailable.h"
 #include "core/OutputMuteBackend.h"
-#include "core/PrivacyBreakFailure.h"
+#include "core/OutputMuteFailure.h"
 
 #include <QStringList>
 
@@ -19,8 +19,8 @@ struct FakeOutput {
     QStringList writes; // "mute=1@73"
     int reads = 0;
     std::optional<QString> unavailable; // every read throws CafeMuteUnavailable with this text
-    std::optional<QString> failRead;    // every read throws PrivacyBreakFailure with this text
-    std::optional<QString> failWrite;   // every write throws PrivacyBreakFailure with this text
+    std::optional<QString> failRead;    // every read throws OutputMuteFailure with this text
+    std::optional<QString> failWrite;   // every write throws OutputMuteFailure with this text
     bool ignoreWrites = false;          // a write succeeds, the device keeps its state
 };
 
@@ -33,16 +33,16 @@ public:
         if (output_.unavailable)
             throw CafeMuteUnavailable(*output_.unavailable);
         if (output_.failRead)
-            throw PrivacyBreakFailure(*output_.failRead);
+            throw OutputMuteFailure(*output_.failRead);
         return output_.state;
     }
 
     void setMuted(bool on, std::uint32_t deviceID) override {
         if (output_.failWrite)
-            throw PrivacyBreakFailure(*output_.failWrite);
+            throw OutputMuteFailure(*output_.failWrite);
         // A device that is no longer the default output is never changed.
         if (deviceID != output_.state.deviceID)
-            throw PrivacyBreakFailure(QStringLiteral("音訊輸出已切換"));
+            throw OutputMuteFailure(QStringLiteral("音訊輸出已切換"));
         output_.writes << QStringLiteral("mute=%1@%2").arg(int(on)).arg(deviceID);
         if (!output_.ignoreWrites)
             output_.state.muted = on;

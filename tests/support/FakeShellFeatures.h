@@ -9,13 +9,13 @@
 #include "shell/AppDelegate.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDateTime>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCoreApplication>
-#include <QCoroFuture>
-#include <QFuture>
 #include <QPromise>
 #include <QThread>
 

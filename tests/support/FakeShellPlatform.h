@@ -115,10 +115,10 @@ public:
         events << QStringLiteral("timer");
         return std::make_unique<Timer>(*this);
     }
-    // One tick of the repeating timer, if it runs.
+    // One tick of the repeating timer, if it runs. The tick may stop its own timer.
     void fireTimer() {
-        if (timerTick)
-            timerTick();
+        if (const std::function<void()> tick = timerTick)
+            tick();
     }
 
     // Returns to the event loop once, whatever the duration, so a poll advances with the test.

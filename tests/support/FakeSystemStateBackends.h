@@ -3,7 +3,7 @@
 
 #include "core/CommandExecuting.h"
 #include "core/OutputMuteBackend.h"
-#include "core/PrivacyBreakFailure.h"
+#include "core/OutputMuteFailure.h"
 #include "core/SystemStateBackends.h"
 #include "core/SystemStateFailure.h"
 
@@ -70,12 +70,12 @@ public:
     explicit FakeOutputMuteBackend(FakeSystem& system) : system_(system) {}
     OutputMuteSnapshot read() override {
         if (system_.failMuteRead)
-            throw PrivacyBreakFailure(QStringLiteral("no output"));
+            throw OutputMuteFailure(QStringLiteral("no output"));
         return system_.output;
     }
     void setMuted(bool on, std::uint32_t deviceID) override {
         if (system_.failMuteWrite)
-            throw PrivacyBreakFailure(QStringLiteral("mute refused"));
+            throw OutputMuteFailure(QStringLiteral("mute refused"));
         system_.writes << QStringLiteral("mute=%1@%2").arg(int(on)).arg(deviceID);
         if (system_.output.deviceID == deviceID)
             system_.output.muted = on;

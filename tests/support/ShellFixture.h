@@ -31,7 +31,7 @@ struct ShellFixture {
     explicit ShellFixture(const JournalMaker& makeJournal, bool withFeatures = false)
         : recovery(makeRecovery(folder, makeJournal)),
           shell(
-              platform, recovery, parts.makeStore(ProductCapabilities::free(), [this] { return now; }),
+              platform, recovery, parts.makeStore(ProductCapabilities::free(), Clock([this] { return now; })),
               [this] {
                   ++recoveryBackendsMade;
                   return RecoveryBackends{std::make_unique<FakeDesktopBackend>(parts.system),

@@ -34,10 +34,11 @@ struct StoreParts {
     std::shared_ptr<LowPowerModeController> lowPower =
         std::make_shared<LowPowerModeController>(std::make_unique<FakeLowPowerBackend>(lowPowerState));
 
+    // Without clocks, time stands still.
     std::unique_ptr<StateStore> makeStore(ProductCapabilities capabilities = ProductCapabilities::free(),
-                                          std::optional<Clock> clock = std::nullopt,
+                                          WorkModeClocks clocks = Clock([] { return 1000.0; }),
                                           ScreenshotServices screenshots = {}) {
-        return std::make_unique<StateStore>(power, systemState, std::move(clock), defaults, cafeMute,
+        return std::make_unique<StateStore>(power, systemState, std::move(clocks), defaults, cafeMute,
                                             lowPower, std::make_unique<FakePrivacyScreenBackend>(screen),
                                             capabilities, SystemWords::macOS(), std::move(screenshots));
     }

@@ -4,6 +4,7 @@
 #include "DBusCall.h"
 
 #include "core/HeadphoneFailure.h"
+#include "core/Translated.h"
 
 #include <QCoroSignal>
 #include <QDBusArgument>
@@ -12,8 +13,8 @@
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QMap>
-#include <QSet>
 #include <QObject>
+#include <QSet>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -171,8 +172,10 @@ QCoro::Task<std::optional<PairedHeadphone>> BluezHeadphoneBackend::selectedHeadp
     }
     for (const Device& device : snapshot.devices) {
         if (device.id == id && device.paired)
-            co_return PairedHeadphone{id, device.name.isEmpty() ? unnamedSelection : device.name,
-                                      device.connected};
+            co_return PairedHeadphone{
+                id,
+                device.name.isEmpty() ? translated("BluezHeadphoneBackend", unnamedSelection) : device.name,
+                device.connected};
     }
     co_return std::nullopt;
 }
@@ -210,7 +213,8 @@ QCoro::Task<std::optional<PairedHeadphone>> BluezHeadphoneBackend::readBackAfter
     PropertiesChangedNotice notice(bus_);
     std::optional<PairedHeadphone> headphone = co_await selectedHeadphone(id);
     while (headphone && headphone->connected && !deadline.hasExpired()) {
-        const auto wait = std::chrono::milliseconds(std::min<qint64>(disconnectPollMs, deadline.remainingTime()));
+        const auto wait =
+            std::chrono::milliseconds(std::min<qint64>(disconnectPollMs, deadline.remainingTime()));
         co_await qCoro(&notice, &PropertiesChangedNotice::changed, wait);
         headphone = co_await selectedHeadphone(id);
     }

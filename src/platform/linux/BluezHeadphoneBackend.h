@@ -36,7 +36,8 @@ public:
     static inline const QString bluetoothOff = QStringLiteral(
         "Bluetooth is off or unavailable. Turn it on in the desktop's Bluetooth settings, then retry.");
     static inline const QString unnamedHeadphones = QStringLiteral("Paired headphones");
-    static inline const QString unnamedSelection = QStringLiteral("已選擇的耳機");
+    static inline const QString unnamedSelection =
+        QStringLiteral(QT_TRANSLATE_NOOP("BluezHeadphoneBackend", "已選擇的耳機"));
 
     // On the system bus.
     BluezHeadphoneBackend();

@@ -5,6 +5,7 @@
 
 #include "core/PrivacyBreakFailure.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QStringList>
@@ -42,15 +43,18 @@ const Locker lockers[] = {
 // The sentence first, the services and their answers after it: the user reads the sentence, the
 // log keeps the rest.
 QString timedOut(const QString& label) {
-    return QStringLiteral("鎖定要求逾時，目前無法確認螢幕是否已鎖定，Zorvik "
-                          "會還原自己的電源狀態，而且不會自動重試（%1）")
+    return QCoreApplication::translate("LogindPrivacyScreenBackend",
+                                       "鎖定要求逾時，目前無法確認螢幕是否已鎖定，Zorvik "
+                                       "會還原自己的電源狀態，而且不會自動重試（%1）")
         .arg(label);
 }
 
 QString allRefused(const QStringList& reasons) {
-    return QStringLiteral("工作階段與螢幕保護程式都沒有接受鎖定要求，目前無法確認螢幕是否已鎖定，"
-                          "Zorvik 會還原自己暫時變更的電源狀態，請改用桌面的「鎖定螢幕」（%1）")
-        .arg(reasons.join(QStringLiteral("；")));
+    return QCoreApplication::translate(
+               "LogindPrivacyScreenBackend",
+               "工作階段與螢幕保護程式都沒有接受鎖定要求，目前無法確認螢幕是否已鎖定，"
+               "Zorvik 會還原自己暫時變更的電源狀態，請改用桌面的「鎖定螢幕」（%1）")
+        .arg(reasons.join(QCoreApplication::translate("LogindPrivacyScreenBackend", "；")));
 }
 
 // Tries the lockers in order within one deadline. Takes everything by value, so it never touches
@@ -76,7 +80,8 @@ QCoro::Task<> lockScreen(QDBusConnection systemBus, QDBusConnection sessionBus,
         // little before the deadline, so its NoReply counts as running out of time as well.
         if (deadline.hasExpired() || reply.errorName() == noReply)
             throw PrivacyBreakFailure(timedOut(locker.label));
-        reasons << QStringLiteral("%1：%2").arg(locker.label, reply.errorName());
+        reasons << QCoreApplication::translate("LogindPrivacyScreenBackend", "%1：%2")
+                       .arg(locker.label, reply.errorName());
     }
     throw PrivacyBreakFailure(allRefused(reasons));
 }

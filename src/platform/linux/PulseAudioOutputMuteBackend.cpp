@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PulseAudioOutputMuteBackend.h"
 
-#include "core/PrivacyBreakFailure.h"
+#include "core/OutputMuteFailure.h"
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -11,6 +11,7 @@
 #include <pulse/volume.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 
 #include <string>
 
@@ -18,12 +19,14 @@ namespace zorvik {
 
 namespace {
 
-PrivacyBreakFailure noOutput() {
-    return PrivacyBreakFailure(QStringLiteral("找不到目前音訊輸出"));
+OutputMuteFailure noOutput() {
+    return OutputMuteFailure(
+        QCoreApplication::translate("PulseAudioOutputMuteBackend", "找不到目前音訊輸出"));
 }
 
-PrivacyBreakFailure pulseError(int code) {
-    return PrivacyBreakFailure(QStringLiteral("PulseAudio 錯誤 ") + QString::number(code));
+OutputMuteFailure pulseError(int code) {
+    return OutputMuteFailure(
+        QCoreApplication::translate("PulseAudioOutputMuteBackend", "PulseAudio 錯誤 %1").arg(code));
 }
 
 // Holds the loop's lock for one call; libpulse objects are touched only while it is held.
@@ -71,7 +74,8 @@ public:
         LoopLock lock(loop_);
         // Never change a device that is no longer the default output.
         if (readLocked(deadline).snapshot.deviceID != deviceID)
-            throw PrivacyBreakFailure(QStringLiteral("音訊輸出已切換"));
+            throw OutputMuteFailure(
+                QCoreApplication::translate("PulseAudioOutputMuteBackend", "音訊輸出已切換"));
 
         Request<int> request{loop_};
         pa_operation* operation = pa_context_set_sink_mute_by_index(

@@ -18,7 +18,7 @@ namespace zorvik {
 // and cannot freeze the application. The connection is made on first use and made again after the
 // server went away or stopped answering.
 //
-// Failures (PrivacyBreakFailure): "找不到目前音訊輸出" when no server answers, it went away or it has
+// Failures (OutputMuteFailure): "找不到目前音訊輸出" when no server answers, it went away or it has
 // no default sink; "音訊輸出已切換" from setMuted for a device that is no longer the default;
 // otherwise "PulseAudio 錯誤 " and libpulse's error code (8 when the server did not answer in time).
 class PulseAudioOutputMuteBackend final : public OutputMuteBackend {

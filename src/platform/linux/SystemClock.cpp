@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/SystemClock.h"
+#include "SystemClock.h"
 
 #include <time.h>
 
-namespace zorvik {
+namespace zorvik::platform {
 
 namespace {
 double secondsOf(clockid_t clock) {
@@ -22,4 +22,4 @@ double continuousTimeSeconds() {
     return secondsOf(CLOCK_BOOTTIME);
 }
 
-} // namespace zorvik
+} // namespace zorvik::platform

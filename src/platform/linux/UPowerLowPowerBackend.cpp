@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UPowerLowPowerBackend.h"
 
-#include "core/PrivacyBreakFailure.h"
+#include "core/LowPowerFailure.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -11,8 +12,13 @@ namespace zorvik {
 namespace {
 
 // The texts the macOS reader uses for the same failures.
-const QString sourceUnreadable = QStringLiteral("無法讀取目前電源來源");
-const QString switchingNeedsAuthorization = QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件");
+QString sourceUnreadable() {
+    return QCoreApplication::translate("UPowerLowPowerBackend", "無法讀取目前電源來源");
+}
+QString switchingNeedsAuthorization() {
+    return QCoreApplication::translate("UPowerLowPowerBackend",
+                                       "切換需要管理員授權；目前尚未安裝或核准權限元件");
+}
 
 constexpr int callTimeoutMs = 5000;
 
@@ -63,12 +69,12 @@ LowPowerSnapshot UPowerLowPowerBackend::read() {
     const std::optional<QVariant> onBattery =
         property(upower, QStringLiteral("/org/freedesktop/UPower"), upower, QStringLiteral("OnBattery"));
     if (!onBattery || onBattery->metaType().id() != QMetaType::Bool)
-        throw PrivacyBreakFailure(sourceUnreadable);
+        throw LowPowerFailure(sourceUnreadable());
     return {onBattery->toBool() ? LowPowerSource::battery : LowPowerSource::charger, powerSaverActive()};
 }
 
 void UPowerLowPowerBackend::set(bool, LowPowerSource) {
-    throw PrivacyBreakFailure(switchingNeedsAuthorization);
+    throw LowPowerFailure(switchingNeedsAuthorization());
 }
 
 } // namespace zorvik

@@ -17,9 +17,9 @@ public:
     UPowerLowPowerBackend();
     explicit UPowerLowPowerBackend(QDBusConnection systemBus);
 
-    // Throws PrivacyBreakFailure when UPower cannot tell the power source.
+    // Throws LowPowerFailure when UPower cannot tell the power source.
     LowPowerSnapshot read() override;
-    // Always throws PrivacyBreakFailure and changes nothing.
+    // Always throws LowPowerFailure and changes nothing.
     void set(bool enabled, LowPowerSource source) override;
 
 private:

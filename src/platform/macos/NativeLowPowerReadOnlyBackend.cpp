@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NativeLowPowerReadOnlyBackend.h"
 
-#include "core/PrivacyBreakFailure.h"
+#include "core/LowPowerFailure.h"
 #include "core/SystemStateFailure.h"
 
 namespace zorvik {
@@ -16,11 +16,11 @@ LowPowerSnapshot NativeLowPowerReadOnlyBackend::read() {
         result =
             commands_->run(QStringLiteral("/usr/bin/pmset"), {QStringLiteral("-g"), QStringLiteral("batt")});
     } catch (const SystemStateFailure& failure) {
-        throw PrivacyBreakFailure(failure.detail);
+        throw LowPowerFailure(failure.detail);
     }
     // Output that was not valid UTF-8 arrives with replacement characters.
     if (result.status != 0 || result.output.contains(QChar::ReplacementCharacter))
-        throw PrivacyBreakFailure(QStringLiteral("無法讀取目前電源來源"));
+        throw LowPowerFailure(QStringLiteral("無法讀取目前電源來源"));
 
     LowPowerSnapshot snapshot;
     if (result.output.contains(QLatin1String("Now drawing from 'Battery Power'")))
@@ -28,13 +28,13 @@ LowPowerSnapshot NativeLowPowerReadOnlyBackend::read() {
     else if (result.output.contains(QLatin1String("Now drawing from 'AC Power'")))
         snapshot.source = LowPowerSource::charger;
     else
-        throw PrivacyBreakFailure(QStringLiteral("目前電源來源不明"));
+        throw LowPowerFailure(QStringLiteral("目前電源來源不明"));
     snapshot.enabled = lowPowerModeFlag_();
     return snapshot;
 }
 
 void NativeLowPowerReadOnlyBackend::set(bool, LowPowerSource) {
-    throw PrivacyBreakFailure(QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
+    throw LowPowerFailure(QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
 }
 
 } // namespace zorvik

@@ -22,10 +22,10 @@
 
 #include <csignal>
 #include <exception>
-#include <optional>
-#include <type_traits>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace zorvik {
 char* toString(const PairedHeadphone& headphone) {
@@ -53,8 +53,7 @@ namespace {
 
 // What a backend task ends with, its failure thrown here: QCoro::waitFor never returns from a task
 // that threw, so the failure is caught inside the awaited task.
-template <typename T>
-T finished(QCoro::Task<T> task) {
+template <typename T> T finished(QCoro::Task<T> task) {
     std::exception_ptr failure;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
     QCoro::waitFor([&]() -> QCoro::Task<> {
@@ -263,7 +262,8 @@ private Q_SLOTS:
         QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:aa"))),
                  OptionalHeadphone(expected[0]));
         // Ids are compared exactly, in their lower-case form.
-        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1B:66:00:00:AA"))), OptionalHeadphone());
+        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1B:66:00:00:AA"))),
+                 OptionalHeadphone());
     }
 
     // A chosen device whose class no longer counts is found by address among the paired devices:
@@ -284,14 +284,16 @@ private Q_SLOTS:
         QCOMPARE(finished(backend.pairedHeadphones()), Headphones{});
         QCOMPARE(finished(backend.selectedHeadphone(id)),
                  OptionalHeadphone({id, QStringLiteral("已選擇的耳機"), false}));
-        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:ee"))), OptionalHeadphone());
+        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:ee"))),
+                 OptionalHeadphone());
 
         QCOMPARE(describe([&] { finished(backend.requestConnection(id, true)); }),
                  BluezHeadphoneBackend::noLongerSupported);
         QCOMPARE(calls(path, QStringLiteral("Connect")), 0);
 
         QVERIFY(update(path, deviceInterface, {{QStringLiteral("Connected"), true}}));
-        QCOMPARE(describe([&] { finished(backend.requestConnection(id, false)); }), QStringLiteral("(no failure)"));
+        QCOMPARE(describe([&] { finished(backend.requestConnection(id, false)); }),
+                 QStringLiteral("(no failure)"));
         QCOMPARE(finished(backend.readBackAfterRequest(id, false)),
                  OptionalHeadphone({id, QStringLiteral("已選擇的耳機"), false}));
     }
@@ -322,8 +324,9 @@ private Q_SLOTS:
                  BluezHeadphoneBackend::noLongerSupported);
         QCOMPARE(calls(path, QStringLiteral("Disconnect")), 1);
         // Nothing of the kind at all.
-        QCOMPARE(describe([&] { finished(backend.requestConnection(QStringLiteral("00:1b:66:00:00:99"), true)); }),
-                 BluezHeadphoneBackend::noLongerSupported);
+        QCOMPARE(
+            describe([&] { finished(backend.requestConnection(QStringLiteral("00:1b:66:00:00:99"), true)); }),
+            BluezHeadphoneBackend::noLongerSupported);
     }
 
     void adapterOff_data() {
@@ -451,8 +454,8 @@ private Q_SLOTS:
     // read is under way once the call returns, and ends by itself after its bound with nothing.
     void aHungBluezKeepsTheMainThreadRunning() {
         QVERIFY(addAdapter(QStringLiteral("hci0")));
-        QVERIFY(!addDevice(QStringLiteral("hci0"), QStringLiteral("00:1B:66:00:00:06"), QStringLiteral("Studio"),
-                           headphonesClass)
+        QVERIFY(!addDevice(QStringLiteral("hci0"), QStringLiteral("00:1B:66:00:00:06"),
+                           QStringLiteral("Studio"), headphonesClass)
                      .isEmpty());
         BluezHeadphoneBackend backend(bus_.connection());
         QVERIFY(::kill(pid_t(mockPid_), SIGSTOP) == 0);
@@ -465,7 +468,8 @@ private Q_SLOTS:
         QVERIFY(::kill(pid_t(mockPid_), SIGCONT) == 0);
         QVERIFY2(returnedAfter < 100, qPrintable(QString::number(returnedAfter)));
         QCOMPARE(read, Headphones{});
-        QVERIFY2(endedAfter < BluezHeadphoneBackend::readTimeoutMs + 1000, qPrintable(QString::number(endedAfter)));
+        QVERIFY2(endedAfter < BluezHeadphoneBackend::readTimeoutMs + 1000,
+                 qPrintable(QString::number(endedAfter)));
     }
 
     // Last: stops the mock. Without BlueZ there is nothing to list or switch.
@@ -475,9 +479,11 @@ private Q_SLOTS:
         QVERIFY(backend.hasBluetooth());
         QCOMPARE(finished(backend.pairedHeadphones()), Headphones{});
         QVERIFY(!backend.hasBluetooth());
-        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:05"))), OptionalHeadphone());
-        QCOMPARE(describe([&] { finished(backend.requestConnection(QStringLiteral("00:1b:66:00:00:05"), true)); }),
-                 BluezHeadphoneBackend::noLongerSupported);
+        QCOMPARE(finished(backend.selectedHeadphone(QStringLiteral("00:1b:66:00:00:05"))),
+                 OptionalHeadphone());
+        QCOMPARE(
+            describe([&] { finished(backend.requestConnection(QStringLiteral("00:1b:66:00:00:05"), true)); }),
+            BluezHeadphoneBackend::noLongerSupported);
     }
 };
 

@@ -5,7 +5,7 @@
 
 #include "platform/linux/PulseAudioOutputMuteBackend.h"
 
-#include "core/PrivacyBreakFailure.h"
+#include "core/OutputMuteFailure.h"
 
 #include <QDir>
 #include <QProcess>
@@ -31,7 +31,7 @@ const QString timedOut = QStringLiteral("PulseAudio 錯誤 8");
 QString describe(const std::function<void()>& operation) {
     try {
         operation();
-    } catch (const PrivacyBreakFailure& failure) {
+    } catch (const OutputMuteFailure& failure) {
         return failure.description();
     }
     return QStringLiteral("(no failure)");

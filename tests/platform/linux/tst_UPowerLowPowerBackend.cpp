@@ -6,7 +6,7 @@
 
 #include "platform/linux/UPowerLowPowerBackend.h"
 
-#include "core/PrivacyBreakFailure.h"
+#include "core/LowPowerFailure.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -46,7 +46,7 @@ const QString switchingRefused = QStringLiteral("切換需要管理員授權；�
 QString describe(const std::function<void()>& operation) {
     try {
         operation();
-    } catch (const PrivacyBreakFailure& failure) {
+    } catch (const LowPowerFailure& failure) {
         return failure.description();
     }
     return QStringLiteral("(no failure)");

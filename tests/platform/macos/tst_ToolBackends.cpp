@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeSystemStateBackends.h"
+#include "core/LowPowerFailure.h"
 #include "platform/macos/FinderDesktopStateBackend.h"
 #include "platform/macos/NativeLowPowerReadOnlyBackend.h"
 #include "platform/macos/SystemEventsAppearanceBackend.h"
@@ -216,7 +217,7 @@ private Q_SLOTS:
         try {
             backend.set(true, LowPowerSource::battery);
             QFAIL("expected a failure");
-        } catch (const PrivacyBreakFailure& failure) {
+        } catch (const LowPowerFailure& failure) {
             QCOMPARE(failure.description(), QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
         }
         QVERIFY(script.calls.isEmpty());

@@ -43,7 +43,7 @@ Item {
         tint: option.colors.controlOrange
         trackOff: option.colors.secondary
         focusColor: option.colors.primary
-        accessibleName: option.section ? option.section + "：" + option.row.title : option.row.title
+        accessibleName: option.section ? qsTr("%1：%2").arg(option.section).arg(option.row.title) : option.row.title
         onToggled: option.panelModel.trigger(option.row.action)
     }
 }

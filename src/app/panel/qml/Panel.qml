@@ -136,7 +136,7 @@ Rectangle {
             Section {
                 objectName: "workModes"
                 width: content.innerWidth
-                title: "工作模式"
+                title: qsTr("工作模式")
                 colors: root.colors
 
                 SwitchRow {
@@ -153,7 +153,7 @@ Rectangle {
                         id: retry
                         objectName: "cafeRetry"
                         x: 35
-                        text: "重試還原咖啡廳模式"
+                        text: qsTr("重試還原咖啡廳模式")
                         tint: root.colors.secondary
                         textColor: root.colors.primary
                         focusColor: root.colors.primary
@@ -169,7 +169,7 @@ Rectangle {
                         enabled: root.panelModel.cafeDetailsEnabled
                         opacity: enabled ? 1 : 0.6
                         spacing: 0
-                        Text { text: "下次啟動時使用"; color: root.colors.secondary; font.pixelSize: 11 }
+                        Text { text: qsTr("下次啟動時使用"); color: root.colors.secondary; font.pixelSize: 11 }
                         Repeater {
                             // A constant list of row objects: never rebuilt.
                             model: root.panelModel.cafeOptions
@@ -178,22 +178,22 @@ Rectangle {
                                 row: modelData
                                 colors: root.colors
                                 panelModel: root.panelModel
-                                section: "咖啡廳模式"
+                                section: qsTr("咖啡廳模式")
                             }
                         }
                         PickerLine {
-                            title: "時間"
+                            title: qsTr("時間")
                             picker: root.panelModel.cafeMinutesPicker
                         }
                         PickerLine {
-                            title: "外觀"
+                            title: qsTr("外觀")
                             picker: root.panelModel.cafeAppearancePicker
                         }
                     }
                 }
                 Caption {
                     visible: root.panelModel.cafeRow.expanded && !root.panelModel.cafeDetailsEnabled
-                    text: "請先結束並還原咖啡廳模式，再修改設定"
+                    text: qsTr("請先結束並還原咖啡廳模式，再修改設定")
                 }
                 RowDivider { colors: root.colors }
                 SwitchRow {
@@ -213,7 +213,7 @@ Rectangle {
                     }
                     Text {
                         width: parent.width; wrapMode: Text.Wrap
-                        text: "回來解鎖後，按「我回來了」即可恢復原本設定"
+                        text: qsTr("回來解鎖後，按「我回來了」即可恢復原本設定")
                         color: root.colors.secondary; font.pixelSize: 11
                     }
                 }
@@ -230,20 +230,20 @@ Rectangle {
                     colors: root.colors
                     PickerLine {
                         enabled: root.panelModel.presentationDetailsEnabled
-                        title: "簡報外觀"
+                        title: qsTr("簡報外觀")
                         picker: root.panelModel.presentationAppearancePicker
                     }
                 }
                 Caption {
                     visible: root.panelModel.presentRow.expanded && !root.panelModel.presentationDetailsEnabled
-                    text: "請先結束簡報模式，再修改外觀設定"
+                    text: qsTr("請先結束簡報模式，再修改外觀設定")
                 }
             }
 
             Section {
                 objectName: "quickSwitches"
                 width: content.innerWidth
-                title: "快速切換"
+                title: qsTr("快速切換")
                 colors: root.colors
 
                 SwitchRow { width: parent.width; row: root.panelModel.screenRow; colors: root.colors; panelModel: root.panelModel }
@@ -260,17 +260,17 @@ Rectangle {
                     Row {
                         spacing: 8
                         BorderedButton {
-                            objectName: "appearanceLight"; text: "淺色"
+                            objectName: "appearanceLight"; text: qsTr("淺色")
                             tint: root.colors.secondary; textColor: root.colors.primary; focusColor: root.colors.primary
                             onClicked: root.panelModel.trigger(root.panelModel.actions.requestLightAppearance)
                         }
                         BorderedButton {
-                            objectName: "appearanceDark"; text: "深色"
+                            objectName: "appearanceDark"; text: qsTr("深色")
                             tint: root.colors.secondary; textColor: root.colors.primary; focusColor: root.colors.primary
                             onClicked: root.panelModel.trigger(root.panelModel.actions.requestDarkAppearance)
                         }
                         BorderedButton {
-                            objectName: "appearanceRestore"; text: "還原"
+                            objectName: "appearanceRestore"; text: qsTr("還原")
                             visible: root.panelModel.appearanceRestoreVisible
                             tint: root.colors.secondary; textColor: root.colors.primary; focusColor: root.colors.primary
                             onClicked: root.panelModel.trigger(root.panelModel.actions.restoreAppearance)
@@ -306,7 +306,7 @@ Rectangle {
                         color: root.colors.secondary; font.pixelSize: 11
                     }
                     BorderedButton {
-                        objectName: "headphoneRefresh"; text: "重新讀取狀態"
+                        objectName: "headphoneRefresh"; text: qsTr("重新讀取狀態")
                         enabled: root.panelModel.headphoneRefreshEnabled
                         tint: root.colors.secondary; textColor: root.colors.primary; focusColor: root.colors.primary
                         onClicked: root.panelModel.trigger(root.panelModel.actions.refreshExternal)
@@ -327,7 +327,7 @@ Rectangle {
             Section {
                 objectName: "preferences"
                 width: content.innerWidth
-                title: "偏好設定"
+                title: qsTr("偏好設定")
                 colors: root.colors
 
                 Item {
@@ -350,7 +350,7 @@ Rectangle {
                         objectName: "loginCancel"
                         visible: root.panelModel.loginLine === "approval"
                         anchors { right: parent.right; rightMargin: 7; verticalCenter: loginText.verticalCenter }
-                        text: "取消"
+                        text: qsTr("取消")
                         font.pixelSize: 12
                         color: root.colors.controlOrange
                         focusColor: root.colors.primary
@@ -406,7 +406,7 @@ Rectangle {
                         id: loginSettings
                         objectName: "loginSettings"
                         x: 7
-                        text: "開啟登入項目設定"
+                        text: qsTr("開啟登入項目設定")
                         tint: root.colors.secondary; textColor: root.colors.primary; focusColor: root.colors.primary
                         onClicked: root.panelModel.trigger(root.panelModel.actions.openLoginItemSettings)
                     }
@@ -461,7 +461,7 @@ Rectangle {
                         activeFocusOnTab: true
                         Accessible.role: Accessible.Button
                         Accessible.name: feedRow.accessibleName
-                        Accessible.description: "在預設瀏覽器開啟"
+                        Accessible.description: qsTr("在預設瀏覽器開啟")
                         Accessible.onPressAction: root.panelModel.openFeedItem(feedRow.entryId)
                         Keys.onSpacePressed: root.panelModel.openFeedItem(feedRow.entryId)
                         Keys.onReturnPressed: root.panelModel.openFeedItem(feedRow.entryId)
@@ -552,10 +552,10 @@ Rectangle {
             id: quitButton
             objectName: "quitButton"
             anchors { right: parent.right; rightMargin: 16; verticalCenter: parent.verticalCenter }
-            text: "結束"
+            text: qsTr("結束")
             color: root.colors.secondary
             focusColor: root.colors.primary
-            Accessible.name: "結束 Zorvik"
+            Accessible.name: qsTr("結束 Zorvik")
             onClicked: root.panelModel.quit()
         }
     }
@@ -685,7 +685,7 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: line.title
-            color: line.title === "簡報外觀" ? root.colors.secondary : root.colors.primary
+            color: line.title === qsTr("簡報外觀") ? root.colors.secondary : root.colors.primary
             font.pixelSize: 12
         }
         Picker {

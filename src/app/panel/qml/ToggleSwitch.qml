@@ -14,7 +14,7 @@ Item {
     property color focusColor: "black"
     property string accessibleName
     property string accessibleHint
-    property string accessibleValue: checked ? "開啟" : "關閉"
+    property string accessibleValue: checked ? qsTr("開啟") : qsTr("關閉")
 
     signal toggled()
 

@@ -3,6 +3,7 @@
 // scripted bytes), and against a scripted transport for what a real server cannot produce.
 
 #include "core/OddlarkClient.h"
+#include "platform/OddlarkNetworkSession.h"
 
 #include <QCoroTask>
 #include <QNetworkReply>
