@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-
 namespace zorvik {
 
 class Panel;

@@ -88,8 +88,7 @@ QStringList CafeMuteController::restore() {
         backend_->setMuted(false, owned_->deviceID);
         const OutputMuteSnapshot after = backend_->read();
         if (after.deviceID != owned_->deviceID || after.muted || after.volume != owned_->volume)
-            throw OutputMuteFailure(
-                QCoreApplication::translate("CafeMuteController", "無法確認已取消靜音"));
+            throw OutputMuteFailure(QCoreApplication::translate("CafeMuteController", "無法確認已取消靜音"));
         dropClaim();
         lastError_.reset();
         return {};

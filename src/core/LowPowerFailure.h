@@ -5,7 +5,8 @@
 
 namespace zorvik {
 
-// The power source or the low-power state could not be read or switched; one text, which is also its text form.
+// The power source or the low-power state could not be read or switched; one text, which is also its text
+// form.
 class LowPowerFailure final : public Failure {
 public:
     explicit LowPowerFailure(QString description) : text(std::move(description)) {}

@@ -5,7 +5,8 @@
 
 namespace zorvik {
 
-// Reading, muting or unmuting the audio output failed (the sound server, the device, or a state that does not match); one text, which is also its text form.
+// Reading, muting or unmuting the audio output failed (the sound server, the device, or a state that does not
+// match); one text, which is also its text form.
 class OutputMuteFailure final : public Failure {
 public:
     explicit OutputMuteFailure(QString description) : text(std::move(description)) {}

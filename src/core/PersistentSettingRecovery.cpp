@@ -120,8 +120,8 @@ std::optional<RecoveryRecord> decodeRecord(const QByteArray& bytes) {
             return std::nullopt;
     }
     if (root.contains(QLatin1String("appearance"))) {
-        record.appearance =
-            decodeWithSnapshot<AppearanceRecoveryValue, AppearanceChoice>(root.value(QLatin1String("appearance")));
+        record.appearance = decodeWithSnapshot<AppearanceRecoveryValue, AppearanceChoice>(
+            root.value(QLatin1String("appearance")));
         if (!record.appearance)
             return std::nullopt;
     }

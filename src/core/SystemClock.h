@@ -15,7 +15,8 @@ using Clock = std::function<double()>;
 // A test gives one clock for both.
 struct WorkModeClocks {
     WorkModeClocks(Clock both) : uptime(both), continuous(std::move(both)) {}
-    WorkModeClocks(Clock uptime, Clock continuous) : uptime(std::move(uptime)), continuous(std::move(continuous)) {}
+    WorkModeClocks(Clock uptime, Clock continuous)
+        : uptime(std::move(uptime)), continuous(std::move(continuous)) {}
 
     Clock uptime;
     Clock continuous;

@@ -414,9 +414,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("quickSwitch");
         QTest::addColumn<QString>("name");
-        QTest::newRow("keep screen on") << "cafeKeepScreenOn" << "keepScreenOn" << "螢幕保持亮著";
-        QTest::newRow("keep working") << "cafeKeepWorking" << "keepWorking" << "背景工作不中斷";
-        QTest::newRow("hide desktop") << "cafeHideDesktop" << "hideDesktop" << "隱藏桌面圖示";
+        QTest::newRow("keep screen on") << "cafeKeepScreenOn"
+                                        << "keepScreenOn"
+                                        << "螢幕保持亮著";
+        QTest::newRow("keep working") << "cafeKeepWorking"
+                                      << "keepWorking"
+                                      << "背景工作不中斷";
+        QTest::newRow("hide desktop") << "cafeHideDesktop"
+                                      << "hideDesktop"
+                                      << "隱藏桌面圖示";
     }
 
     void cafeOptionsNameTheirSection() {

@@ -478,7 +478,8 @@ private Q_SLOTS:
         // thread now and then (four times in six seconds here); each one-second timer would add six.
         QTest::qWait(6000);
         const qint64 woken = wakeups() - before;
-        QVERIFY2(woken <= 6, qPrintable(QStringLiteral("the idle main thread woke %1 times in 6 s").arg(woken)));
+        QVERIFY2(woken <= 6,
+                 qPrintable(QStringLiteral("the idle main thread woke %1 times in 6 s").arg(woken)));
     }
 
     void cleanup() {

@@ -241,9 +241,8 @@ private Q_SLOTS:
         QTest::newRow("screen claim refused")
             << Fault::screenClaim << QStringLiteral("啟用電源狀態失敗（IOKit 5）") << QStringList{} << idle;
         QTest::newRow("journal refuses the mute")
-            << Fault::journalRefusesMute
-            << QStringLiteral("上次設定尚未完成復原，請先在 Zorvik 面板處理復原") << QStringList{}
-            << idle;
+            << Fault::journalRefusesMute << QStringLiteral("上次設定尚未完成復原，請先在 Zorvik 面板處理復原")
+            << QStringList{} << idle;
         // Left audible by a device that ignored the write: nothing to unmute, and the user is told.
         QTest::newRow("mute not confirmed")
             << Fault::muteUnconfirmed << QStringLiteral("無法確認咖啡廳靜音狀態；請檢查目前輸出裝置")

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/LowPowerModeController.h"
 #include "core/LowPowerFailure.h"
+#include "core/LowPowerModeController.h"
 
 #include <QList>
 #include <QTest>

@@ -94,14 +94,17 @@ private Q_SLOTS:
         PersistentSettingRecovery journal(f.path);
         const AppearanceSnapshot first{{"color-scheme", "prefer-light"}};
         journal.recordAppearance(AppearanceChoice::light, AppearanceChoice::dark, first);
-        journal.recordAppearance(AppearanceChoice::dark, AppearanceChoice::light, {{"color-scheme", "default"}});
+        journal.recordAppearance(AppearanceChoice::dark, AppearanceChoice::light,
+                                 {{"color-scheme", "default"}});
         const DesktopIconsSnapshot icons{{"style", QJsonValue::Null}};
         journal.recordDesktop(true, false, icons);
         journal.recordDesktop(true, false, {{"style", 0}});
         QCOMPARE(journal.record().appearance->originalSnapshot, first);
         QCOMPARE(journal.record().desktop->originalSnapshot, icons);
-        QCOMPARE(readJson(f.path).value("appearance").toObject().value("originalDesktopValues").toObject(), first);
-        QCOMPARE(readJson(f.path).value("desktop").toObject().value("originalDesktopValues").toObject(), icons);
+        QCOMPARE(readJson(f.path).value("appearance").toObject().value("originalDesktopValues").toObject(),
+                 first);
+        QCOMPARE(readJson(f.path).value("desktop").toObject().value("originalDesktopValues").toObject(),
+                 icons);
         QCOMPARE(PersistentSettingRecovery(f.path).record(), journal.record());
     }
 

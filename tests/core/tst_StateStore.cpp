@@ -185,8 +185,9 @@ private Q_SLOTS:
 
     void eachClockDrivesItsOwnTime() {
         Fixture f;
-        const std::unique_ptr<StateStore> store = f.parts.makeStore(
-            ProductCapabilities::free(), WorkModeClocks(Clock([] { return 3.0; }), Clock([] { return 7.0; })));
+        const std::unique_ptr<StateStore> store =
+            f.parts.makeStore(ProductCapabilities::free(),
+                              WorkModeClocks(Clock([] { return 3.0; }), Clock([] { return 7.0; })));
         QCOMPARE(store->clock(), 3.0);
         QCOMPARE(store->cafeClock(), 7.0);
     }

@@ -118,8 +118,7 @@ struct Fixture {
             QVERIFY(!store().endCafeWork());
             parts.system.failMuteWrite = false;
             QVERIFY(store().cafeWork().mute().needsCleanup());
-        }
-        else
+        } else
             QFAIL(qPrintable(QStringLiteral("unknown set-up step ") + step));
     }
 
@@ -215,8 +214,8 @@ private Q_SLOTS:
         QTest::newRow("cafe mode beside presentation mode")
             << QStringList{QStringLiteral("presentation on"), QStringLiteral("cafe running")} << true;
         QTest::newRow("cafe mode ended by hand") << QStringList{QStringLiteral("cafe ended")} << false;
-        QTest::newRow("cafe mode past its deadline") << QStringList{QStringLiteral("cafe past its deadline")}
-                                                     << false;
+        QTest::newRow("cafe mode past its deadline")
+            << QStringList{QStringLiteral("cafe past its deadline")} << false;
         QTest::newRow("cafe mode needing its desktop back")
             << QStringList{QStringLiteral("cafe needs recovery")} << false;
         QTest::newRow("cafe mode ended, output still muted")
@@ -283,7 +282,8 @@ private Q_SLOTS:
         else if (holder == QLatin1String("presentation"))
             QVERIFY(f.store().enterPresentationMode(PresentationAppearancePreference::dark));
         else
-            QVERIFY(icons ? f.store().toggleHideDesktop() : f.store().requestAppearance(AppearanceChoice::dark));
+            QVERIFY(icons ? f.store().toggleHideDesktop()
+                          : f.store().requestAppearance(AppearanceChoice::dark));
         QCOMPARE(f.store().followSystemState(), QStringList{}); // nothing changed yet
         QVERIFY(icons ? f.store().isHideDesktopActive() : f.store().activeAppearanceOverride().has_value());
 
@@ -303,8 +303,9 @@ private Q_SLOTS:
             QVERIFY(f.store().exitPresentationMode());
         f.store().shutdown();
         QVERIFY(!f.store().lastError());
-        QCOMPARE(f.parts.system.writes.filter(icons ? QStringLiteral("desktop=") : QStringLiteral("appearance=")),
-                 QStringList{});
+        QCOMPARE(
+            f.parts.system.writes.filter(icons ? QStringLiteral("desktop=") : QStringLiteral("appearance=")),
+            QStringList{});
     }
 
     void manualVisualSwitchesWithoutModes() {

@@ -213,8 +213,9 @@ public:
             "d=/etc/xdg/xfce4/xfconf; if [ -d $d ]; then mount -t tmpfs -o size=16k none $d || exit 1; fi; "
             "exec \"$0\"");
         return startService(QStringLiteral("/usr/bin/unshare"),
-                            {QStringLiteral("--user"), QStringLiteral("--map-root-user"), QStringLiteral("--mount"),
-                             QStringLiteral("sh"), QStringLiteral("-c"), hideDefaults, xfconfd},
+                            {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                             QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             hideDefaults, xfconfd},
                             QStringLiteral("org.xfce.Xfconf"), error, extra);
     }
 

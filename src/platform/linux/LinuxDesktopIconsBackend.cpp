@@ -90,8 +90,8 @@ void LinuxDesktopIconsBackend::watchChanges(SystemStateChanged changed) {
                                                   QList<const char*>{"desktop-layout"}, std::move(changed));
         break;
     case LinuxDesktop::mate:
-        watch_ = std::make_shared<GSettingsWatch>(gsettings_, "org.mate.background",
-                                                  QList<const char*>{"show-desktop-icons"}, std::move(changed));
+        watch_ = std::make_shared<GSettingsWatch>(
+            gsettings_, "org.mate.background", QList<const char*>{"show-desktop-icons"}, std::move(changed));
         break;
     case LinuxDesktop::xfce:
         relayOn(QStringLiteral("org.xfce.Xfconf"), QStringLiteral("/org/xfce/Xfconf"),

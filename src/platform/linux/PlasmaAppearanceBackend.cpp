@@ -202,8 +202,8 @@ AppearanceSnapshot PlasmaAppearanceBackend::captureAppearance() {
 
 void PlasmaAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
     const QJsonValue scheme = snapshot.value(QStringLiteral("colorScheme"));
-    if (snapshot.value(QStringLiteral("kind")) != QLatin1String("plasma-color-scheme") || !scheme.isString() ||
-        scheme.toString().isEmpty()) {
+    if (snapshot.value(QStringLiteral("kind")) != QLatin1String("plasma-color-scheme") ||
+        !scheme.isString() || scheme.toString().isEmpty()) {
         setAppearance(choice);
         return;
     }

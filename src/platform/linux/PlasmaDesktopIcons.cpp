@@ -82,8 +82,8 @@ Desktops parse(const QString& output, const QString& operation) {
         else if (word == QLatin1String("hidden"))
             ++result.hidden;
         else if (!word.isEmpty())
-            throw SystemStateFailure(operation,
-                                     QStringLiteral("plasmashell's script answered \"%1\"").arg(output.trimmed()));
+            throw SystemStateFailure(
+                operation, QStringLiteral("plasmashell's script answered \"%1\"").arg(output.trimmed()));
     }
     return result;
 }
@@ -93,9 +93,9 @@ Desktops parse(const QString& output, const QString& operation) {
 PlasmaDesktopIcons::PlasmaDesktopIcons(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
 
 QString PlasmaDesktopIcons::evaluate(const QString& script, const QString& operation) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
-                                       QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+        QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     message << prelude + script;
     return callOrFail(bus_, message, callTimeoutMs, operation).arguments().value(0).toString();
 }
@@ -105,12 +105,12 @@ bool PlasmaDesktopIcons::iconsVisible() {
 }
 
 void PlasmaDesktopIcons::setIconsVisible(bool visible) {
-    const Desktops after =
-        parse(evaluate(visible ? showScript : hideScript, setOperation), setOperation);
+    const Desktops after = parse(evaluate(visible ? showScript : hideScript, setOperation), setOperation);
     // Plasma may refuse to write a locked-down (Kiosk) desktop's configuration without saying so.
     if (visible ? after.hidden > 0 : after.shown > 0)
-        throw SystemStateFailure(setOperation, visible ? QStringLiteral("plasmashell kept the desktop icons hidden")
-                                                       : QStringLiteral("plasmashell kept the desktop icons shown"));
+        throw SystemStateFailure(setOperation,
+                                 visible ? QStringLiteral("plasmashell kept the desktop icons hidden")
+                                         : QStringLiteral("plasmashell kept the desktop icons shown"));
 }
 
 } // namespace zorvik

@@ -33,8 +33,8 @@ GSettingsWatch::GSettingsWatch(const GSettingsSource& source, const char* schema
     handle_->changed = std::move(changed);
     GSettingsSchemaSource* schemas = nullptr;
     if (!source.schemaDirectory.isEmpty())
-        schemas = g_settings_schema_source_new_from_directory(source.schemaDirectory.toLocal8Bit().constData(),
-                                                              nullptr, TRUE, nullptr);
+        schemas = g_settings_schema_source_new_from_directory(
+            source.schemaDirectory.toLocal8Bit().constData(), nullptr, TRUE, nullptr);
     else if ((schemas = g_settings_schema_source_get_default()))
         g_settings_schema_source_ref(schemas);
     if (!schemas)

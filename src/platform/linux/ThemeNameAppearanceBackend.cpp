@@ -103,7 +103,8 @@ AppearanceSnapshot ThemeNameAppearanceBackend::captureAppearance() {
     return snapshot;
 }
 
-void ThemeNameAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
+void ThemeNameAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot,
+                                                   AppearanceChoice choice) {
     if (snapshot.value(kindKey) != kind || !snapshot.contains(themeKey)) {
         setAppearance(choice);
         return;

@@ -72,7 +72,8 @@ void XfconfDesktopIcons::restore(const DesktopIconsSnapshot& snapshot, bool visi
             styleBeforeHiding_ = QVariant();
         } else {
             QVariant value(found.toInteger());
-            const QMetaType type = QMetaType::fromName(snapshot.value(QStringLiteral("type")).toString().toLatin1());
+            const QMetaType type =
+                QMetaType::fromName(snapshot.value(QStringLiteral("type")).toString().toLatin1());
             if (type.isValid())
                 value.convert(type);
             if (number(value))

@@ -193,17 +193,18 @@ private Q_SLOTS:
     // GNOME's color scheme has three values and Ubuntu switches a Yaru GTK theme along: recovery
     // after a kill puts back exactly the values found, as a normal end of the same run does.
     void exactValuesComeBack_data() {
-        QTest::addColumn<bool>("crash");      // a kill and the next run's journal, or a normal end
-        QTest::addColumn<QString>("scheme");  // color-scheme before the run
-        QTest::addColumn<QString>("theme");   // gtk-theme before the run
+        QTest::addColumn<bool>("crash");     // a kill and the next run's journal, or a normal end
+        QTest::addColumn<QString>("scheme"); // color-scheme before the run
+        QTest::addColumn<QString>("theme");  // gtk-theme before the run
         QTest::addColumn<QString>("appliedTheme");
         for (const bool crash : {true, false}) {
             const char* how = crash ? "after a kill" : "at a normal end";
             QTest::addRow("prefer-light, %s", how) << crash << "'prefer-light'" << unset << unset;
             QTest::addRow("default set by the user, %s", how) << crash << "'default'" << unset << unset;
             QTest::addRow("at its default, %s", how) << crash << unset << unset << unset;
-            QTest::addRow("Yaru with prefer-light, %s", how)
-                << crash << "'prefer-light'" << "'Yaru-blue'" << "'Yaru-blue-dark'";
+            QTest::addRow("Yaru with prefer-light, %s", how) << crash << "'prefer-light'"
+                                                             << "'Yaru-blue'"
+                                                             << "'Yaru-blue-dark'";
         }
     }
 
@@ -223,8 +224,8 @@ private Q_SLOTS:
             QCOMPARE(recoverOnGnome(journal), QStringList{});
         } else {
             auto journal = std::make_shared<PersistentSettingRecovery>(journalPath_);
-            ReversibleSystemStateManager manager(mateDesktop(), appearanceOf(QStringLiteral("GNOME"), themes()),
-                                                 journal);
+            ReversibleSystemStateManager manager(mateDesktop(),
+                                                 appearanceOf(QStringLiteral("GNOME"), themes()), journal);
             manager.setAppearanceOverride(AppearanceChoice::dark);
             QCOMPARE(scheme_->get(), QStringLiteral("'prefer-dark'"));
             QCOMPARE(gnomeTheme_->get(), appliedTheme);
