@@ -46,15 +46,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wait_for SECONDS COMMAND...: runs COMMAND every 20 ms until it succeeds; fails after SECONDS.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.02
-  done
-}
+# The session bus and the waiting of the virtual desktop scripts/run starts.
+# shellcheck source=../../scripts/virtual-desktop.sh
+source "$here/../../scripts/virtual-desktop.sh"
+wait_for() { virtual_desktop_wait "$@"; }
 
 # A session of its own: nothing of the machine's configuration, buses or sound server takes part.
 mkdir -p "$dir/home" "$dir/config" "$dir/data" "$dir/cache"
@@ -65,11 +60,10 @@ unset DISPLAY WAYLAND_DISPLAY DESKTOP_SESSION
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$dir/no-system-bus"
 journal="$XDG_DATA_HOME/com.zorvik.workmodes/setting-recovery-v1.json"
 
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/bus-address" 2>"$dir/dbus.log" &
-pids+=($!)
-wait_for 10 test -s "$dir/bus-address" || fail "dbus-daemon did not start"
-DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$dir/bus-address")
-export DBUS_SESSION_BUS_ADDRESS
+started=0
+virtual_desktop_bus "$dir" || started=$?
+pids+=("$virtual_desktop_pid")
+((started == 0)) || fail "no session bus"
 
 gnome_desktop_start "$dir" "$schema_sources" pids fail
 desktop() { gnome_desktop_state; }

@@ -84,6 +84,15 @@ start_zorvik() {
   done
   echo "ok: the cup is in Plasma's tray"
 }
+# Opens the panel; it is up once KWin shows a window of Zorvik's.
+open_panel() {
+  z panel
+  local deadline=$((SECONDS + 30))
+  until kde_windows | grep -q "Zorvik"; do
+    ((SECONDS < deadline)) || kde_session_fail "the panel never showed: $(kde_windows)"
+    sleep 0.2
+  done
+}
 quit_zorvik() {
   z quit
   wait "$zorvik_pid" || kde_session_fail "Zorvik ended with status $?: $(tail -n 20 "$log")"
@@ -104,12 +113,7 @@ expect_state "$untouched" "keep-awake switches released"
 # drawn in a window over the whole work area, so where it lies is read from the screen: what changed
 # when it opened.
 kde_screenshot "$d/runtime/no-panel.png"
-z panel
-deadline=$((SECONDS + 30))
-until kde_windows | grep -q "Zorvik"; do
-  ((SECONDS < deadline)) || kde_session_fail "the panel never showed: $(kde_windows)"
-  sleep 0.2
-done
+open_panel
 sleep 1
 kde_screenshot "$d/runtime/panel-light.png"
 cp "$d/runtime/panel-light.png" "$artifacts/e2e-kde-panel-light.png"
@@ -127,7 +131,6 @@ brightness=$(kde_brightness "$d/runtime/panel-light.png" 1110 550)
 ((brightness > 150)) || kde_session_fail "Zorvik's panel is not light on a light desktop (brightness $brightness)"
 echo "ok: the panel lies in the tray's corner ($near pixels changed there, $far elsewhere) and is light" \
   "(brightness $brightness); screenshot $artifacts/e2e-kde-panel-light.png"
-z panel
 
 # The icons by hand, and presentation mode, which hides them too.
 kde_screenshot "$d/runtime/icons-shown.png"
@@ -159,13 +162,7 @@ JSON
 start_zorvik
 z cafe 30
 expect_state "$cafe_on" "cafe mode"
-z panel
-# The panel is up once KWin shows a window of Zorvik's.
-deadline=$((SECONDS + 30))
-until kde_windows | grep -q "Zorvik"; do
-  ((SECONDS < deadline)) || kde_session_fail "the panel never showed: $(kde_windows)"
-  sleep 0.2
-done
+open_panel
 kde_windows | sed 's/^/window: /'
 sleep 1
 kde_screenshot "$d/runtime/panel.png"

@@ -122,6 +122,30 @@ private Q_SLOTS:
             if (item->objectName() == QStringLiteral("errorBanner"))
                 banner = item;
         QVERIFY(banner && banner->isVisible());
+        // A button as long as its words never covers its row's texts (English titles are longer).
+        int buttons = 0;
+        for (QQuickItem* button : panel.rootItem()->findChildren<QQuickItem*>()) {
+            if (!button->objectName().startsWith(QStringLiteral("button-")) || !button->isVisible())
+                continue;
+            ++buttons;
+            QQuickItem* control = button->parentItem();
+            const QRectF buttonRect = button->mapRectToScene(button->boundingRect());
+            // The row lays its texts out beside the place it keeps for its control.
+            QVERIFY2(control->mapRectToScene(control->boundingRect()).contains(buttonRect),
+                     qPrintable(QStringLiteral("the button \"%1\" is wider than its row's control place")
+                                    .arg(button->property("text").toString())));
+            for (QQuickItem* item : control->parentItem()->findChildren<QQuickItem*>()) {
+                if (!item->isVisible() || item->property("text").typeId() != QMetaType::QString ||
+                    control->isAncestorOf(item))
+                    continue;
+                const QRectF textRect = item->mapRectToScene(item->boundingRect());
+                QVERIFY2(!textRect.intersects(buttonRect),
+                         qPrintable(QStringLiteral("\"%1\" lies under the button \"%2\"")
+                                        .arg(item->property("text").toString(),
+                                             button->property("text").toString())));
+            }
+        }
+        QVERIFY(buttons > 0);
     }
 };
 

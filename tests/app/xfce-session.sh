@@ -145,7 +145,7 @@ d=$1
 cd "$d/xorg"
 # Xorg as an ordinary user takes no virtual terminal; it reads its configuration only from a
 # relative path then.
-/usr/lib/xorg/Xorg -displayfd 3 -config xorg.conf -configdir xorg.conf.d -logfile "$d/xorg/Xorg.log" \
+/usr/lib/xorg/Xorg ":$2" -displayfd 3 -config xorg.conf -configdir xorg.conf.d -logfile "$d/xorg/Xorg.log" \
   -noreset -nolisten tcp -keeptty -novtswitch -sharevts 3>"$d/display" >"$d/xorg.log" 2>&1 &
 dbus-daemon --config-file="$d/system.conf" --nofork >"$d/system-bus.log" 2>&1 &
 dbus-daemon --config-file="$d/session.conf" --nofork >"$d/session-bus.log" 2>&1 &
@@ -182,10 +182,15 @@ while True:
 wait
 RUNNER
 )
+  # A display number far above those Xvfb takes for the other tests (from 0 up). Xorg cannot choose
+  # one itself here: in its PID namespace every other X server's lock file names a process it cannot
+  # see, so it would take that server's display as stale, and the other way round.
+  local display=50
+  while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
   # The machine's XFCE defaults are hidden in the namespace before dropping to the user.
   unshare --pid --fork --mount-proc bash -c \
     '[ ! -d /etc/xdg/xfce4 ] || mount -t tmpfs -o size=16k,mode=755 none /etc/xdg/xfce4 || exit 1; exec "$@"' hide \
-    "${as_user_prefix[@]}" bash -c "$runner" runner "$d" &
+    "${as_user_prefix[@]}" bash -c "$runner" runner "$d" "$display" &
   xfce_session_pid=$!
 
   local deadline=$((SECONDS + 20))

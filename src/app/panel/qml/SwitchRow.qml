@@ -55,7 +55,8 @@ Item {
         id: control
         x: rowItem.width - 7 - 24 - 6 - width
         anchors.verticalCenter: parent.verticalCenter
-        width: 52
+        // A button as wide as its title, so that a longer title (English) never covers the label.
+        width: rowItem.row.kind === "button" ? Math.max(52, button.width) : 52
         height: 30
 
         ToggleSwitch {
@@ -73,6 +74,7 @@ Item {
         }
 
         BorderedButton {
+            id: button
             objectName: "button-" + rowItem.key
             visible: rowItem.row.kind === "button"
             anchors.right: parent.right
