@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -16,14 +17,14 @@ struct PrivacyShortcutCommandResult {
     bool operator==(const PrivacyShortcutCommandResult&) const = default;
 };
 
-// Runs the shortcuts tool. run() blocks its thread until the tool ended or was stopped, so it is
-// only ever called from a background thread. It throws a Failure when the argument list is not an
-// allowed one, when the tool cannot be started, and whenever the run gives no evidence of its
-// outcome (time-out, interruption, unreadable output).
+// Runs the shortcuts tool. run() suspends the caller until the tool ended or was stopped; the
+// main thread keeps running meanwhile. It throws a Failure when the argument list is not an allowed
+// one, when the tool cannot be started, and whenever the run gives no evidence of its outcome
+// (time-out, interruption, unreadable output).
 class PrivacyShortcutCommandRunning {
 public:
     virtual ~PrivacyShortcutCommandRunning() = default;
-    virtual PrivacyShortcutCommandResult run(const QStringList& arguments) = 0;
+    virtual QCoro::Task<PrivacyShortcutCommandResult> run(QStringList arguments) = 0;
 };
 
 } // namespace zorvik

@@ -5,8 +5,8 @@
 
 #include "core/HeadphoneFailure.h"
 #include "core/Translated.h"
+#include "core/Wakeup.h"
 
-#include <QCoroSignal>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace zorvik {
 
@@ -209,13 +210,17 @@ QCoro::Task<std::optional<PairedHeadphone>> BluezHeadphoneBackend::readBackAfter
     // BlueZ may answer Disconnect before the link is down; wait for it to show, but not forever.
     // Its PropertiesChanged says when to look again; a notice that slips past is caught by the
     // next look at the latest disconnectPollMs later.
+    // BlueZ sends its changes in bursts; a Wakeup wakes the task once for a burst and leaves
+    // nothing behind that could reach it later.
     const QDeadlineTimer deadline(disconnectReadBackMs);
-    PropertiesChangedNotice notice(bus_);
+    std::unique_ptr<PropertiesChangedNotice, DeleteLater> notice(new PropertiesChangedNotice(bus_));
+    std::unique_ptr<Wakeup, DeleteLater> wakeup(new Wakeup);
+    QObject::connect(notice.get(), &PropertiesChangedNotice::changed, wakeup.get(), &Wakeup::wake);
     std::optional<PairedHeadphone> headphone = co_await selectedHeadphone(id);
     while (headphone && headphone->connected && !deadline.hasExpired()) {
         const auto wait =
             std::chrono::milliseconds(std::min<qint64>(disconnectPollMs, deadline.remainingTime()));
-        co_await qCoro(&notice, &PropertiesChangedNotice::changed, wait);
+        co_await wakeup->next(wait);
         headphone = co_await selectedHeadphone(id);
     }
     co_return headphone;

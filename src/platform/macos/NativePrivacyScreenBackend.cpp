@@ -5,13 +5,7 @@
 
 #include "core/PrivacyBreakFailure.h"
 
-#include <QCoroFuture>
-#include <QFuture>
 #include <QOperatingSystemVersion>
-#include <QPromise>
-
-#include <exception>
-#include <thread>
 
 namespace zorvik {
 
@@ -29,23 +23,6 @@ QString runFailed(std::int32_t status) {
     return QStringLiteral("Apple 捷徑鎖定要求失敗（結束碼 %1），目前無法確認螢幕是否已鎖定，Zorvik "
                           "會還原自己暫時變更的電源狀態")
         .arg(status);
-}
-
-// The blocking part of a lock request; runs on a background thread.
-void lockThroughShortcut(PrivacyShortcutCommandRunning& commands,
-                         const std::function<bool()>& shortcutsCanLock) {
-    if (!shortcutsCanLock())
-        throw PrivacyBreakFailure(systemTooOld);
-    const PrivacyShortcutCommandResult listing =
-        commands.run({QStringLiteral("list"), QStringLiteral("--show-identifiers")});
-    if (listing.status != 0)
-        throw PrivacyBreakFailure(listingFailed);
-    const QStringList identifiers = NativePrivacyScreenBackend::lockShortcutIdentifiers(listing.output);
-    if (identifiers.size() != 1)
-        throw PrivacyBreakFailure(noUniqueShortcut);
-    const PrivacyShortcutCommandResult run = commands.run({QStringLiteral("run"), identifiers.front()});
-    if (run.status != 0)
-        throw PrivacyBreakFailure(runFailed(run.status));
 }
 
 } // namespace
@@ -73,25 +50,22 @@ bool NativePrivacyScreenBackend::systemShortcutsCanLock() {
 }
 
 QCoro::Task<> NativePrivacyScreenBackend::requestLock() {
-    // The thread owns what it uses, so it may outlive this backend; the task touches nothing of the
-    // backend after it resumes.
-    QPromise<std::exception_ptr> promise;
-    QFuture<std::exception_ptr> future = promise.future();
-    std::thread([promise = std::move(promise), commands = commands_, canLock = shortcutsCanLock_]() mutable {
-        promise.start();
-        std::exception_ptr failure;
-        try {
-            lockThroughShortcut(*commands, canLock);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        promise.addResult(failure);
-        promise.finish();
-    }).detach();
-
-    const std::exception_ptr failure = co_await future;
-    if (failure)
-        std::rethrow_exception(failure);
+    if (!shortcutsCanLock_())
+        throw PrivacyBreakFailure(systemTooOld);
+    // The request keeps its own reference to the runner: it touches nothing of the backend after it
+    // first suspends, so the backend may go away meanwhile.
+    const std::shared_ptr<PrivacyShortcutCommandRunning> commands = commands_;
+    const QStringList listArguments{QStringLiteral("list"), QStringLiteral("--show-identifiers")};
+    const PrivacyShortcutCommandResult listing = co_await commands->run(listArguments);
+    if (listing.status != 0)
+        throw PrivacyBreakFailure(listingFailed);
+    const QStringList identifiers = lockShortcutIdentifiers(listing.output);
+    if (identifiers.size() != 1)
+        throw PrivacyBreakFailure(noUniqueShortcut);
+    const QStringList runArguments{QStringLiteral("run"), identifiers.front()};
+    const PrivacyShortcutCommandResult run = co_await commands->run(runArguments);
+    if (run.status != 0)
+        throw PrivacyBreakFailure(runFailed(run.status));
 }
 
 } // namespace zorvik

@@ -15,7 +15,7 @@ namespace zorvik {
 
 // Locks the screen through the user's "Zorvik Privacy Break Lock" shortcut: lists the shortcuts
 // with their identifiers, finds exactly one of that name and runs it by its identifier. The two
-// runs of the tool happen on a background thread; requestLock() suspends the caller meanwhile.
+// runs of the tool are awaited; requestLock() suspends the caller meanwhile.
 // Running a shortcut needs macOS 13.3; whether the system has it is asked through
 // `shortcutsCanLock`, so that the check can be replaced where it means nothing.
 class NativePrivacyScreenBackend final : public PrivacyScreenBackend {

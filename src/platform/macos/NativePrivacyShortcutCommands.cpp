@@ -2,27 +2,22 @@
 #include "NativePrivacyShortcutCommands.h"
 
 #include "core/PrivacyBreakFailure.h"
+#include "core/Wakeup.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSocketNotifier>
 
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <semaphore>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace zorvik {
 
@@ -84,109 +79,128 @@ PrivacyBreakFailure launchFailure(const QString& executable, int error) {
     return PrivacyBreakFailure(QStringLiteral("%1: %2").arg(executable, qt_error_string(error)));
 }
 
-// The captured standard output of one run, shared between the runner and its reader thread.
-class PrivacyShortcutOutput {
-public:
-    void store(QByteArray buffer) {
-        const std::lock_guard guard(lock_);
-        data_ = std::move(buffer);
-    }
-    void markOverflow() {
-        const std::lock_guard guard(lock_);
-        overflow_ = true;
-    }
-    bool overflow() const {
-        const std::lock_guard guard(lock_);
-        return overflow_;
-    }
-    QString string() const {
-        const std::lock_guard guard(lock_);
-        return QString::fromUtf8(data_);
-    }
-
-private:
-    mutable std::mutex lock_;
-    QByteArray data_;
-    bool overflow_ = false;
+// The tool's standard output as read so far.
+struct CapturedOutput {
+    QByteArray data;
+    bool overflow = false;
+    bool ended = false; // the last writer closed the pipe
 };
 
-// Reads the tool's output until its end, or until the runner gives up and writes to the stop pipe.
-// Keeps at most the cap; a chunk that would pass it is dropped and marks the overflow, and reading
-// goes on so that the tool never blocks on a full pipe.
-void readOutput(int output, int stop, PrivacyShortcutOutput& captured, std::binary_semaphore& drained) {
-    QByteArray buffer;
+// Reads what the pipe holds now, without waiting. Keeps at most the cap; a chunk that would pass it
+// is dropped and marks the overflow, and reading goes on so that the tool never blocks on a full
+// pipe.
+void readAvailable(int output, CapturedOutput& captured) {
     char chunk[NativePrivacyShortcutCommands::chunkSize];
     for (;;) {
-        pollfd watched[2] = {{output, POLLIN, 0}, {stop, POLLIN, 0}};
-        if (::poll(watched, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (watched[1].revents != 0)
-            break;
-        if (watched[0].revents == 0)
-            continue;
         const ssize_t count = ::read(output, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR)
             continue;
-        if (count <= 0)
-            break;
-        if (buffer.size() + count > NativePrivacyShortcutCommands::outputCap) {
-            captured.markOverflow();
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (count <= 0) {
+            captured.ended = true;
+            return;
+        }
+        if (captured.data.size() + count > NativePrivacyShortcutCommands::outputCap) {
+            captured.overflow = true;
             continue;
         }
-        buffer.append(chunk, count);
+        captured.data.append(chunk, count);
     }
-    captured.store(std::move(buffer));
-    drained.release();
 }
 
-// The started tool. Its end is noticed on a waiter thread without reaping it first, so that the
-// pid keeps naming this child (as a zombie) for as long as the runner may still send it a signal;
-// the waiter reaps it under the same lock that signal() takes.
-class Child {
+// Runs in the started tool between fork and exec: its standard output becomes the pipe's write end,
+// and it starts with no signal blocked and every signal at its default, whatever this process does
+// with them, so that SIGTERM reaches it. Async-signal-safe calls only.
+void prepareChild(int output) {
+    ::dup2(output, STDOUT_FILENO);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    ::sigprocmask(SIG_SETMASK, &noSignals, nullptr);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+        if (number != SIGKILL && number != SIGSTOP)
+            ::sigaction(number, &byDefault, nullptr);
+    }
+}
+
+// The tool's process, which knows when it has finished: its exit status is known only from then
+// on, a little after its state turned NotRunning.
+class ToolProcess final : public QProcess {
 public:
-    explicit Child(pid_t pid) : pid_(pid) {}
-
-    void waitForEnd() {
-        siginfo_t info{};
-        while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-        }
-        {
-            const std::lock_guard guard(lock_);
-            int status = 0;
-            pid_t reaped = -1;
-            do {
-                reaped = ::waitpid(pid_, &status, 0);
-            } while (reaped < 0 && errno == EINTR);
-            // A status that could not be collected stays unknown and never reads as an exit.
-            if (reaped == pid_)
-                status_ = status;
-            ended_ = true;
-        }
-        terminated.release();
+    ToolProcess() {
+        QObject::connect(this, &QProcess::finished, this, [this] { finished_ = true; });
     }
-
-    void signal(int number) {
-        const std::lock_guard guard(lock_);
-        if (!ended_)
-            ::kill(pid_, number);
-    }
-
-    std::optional<int> status() const {
-        const std::lock_guard guard(lock_);
-        return status_;
-    }
-
-    std::binary_semaphore terminated{0};
+    bool hasFinished() const { return finished_; }
 
 private:
-    const pid_t pid_;
-    mutable std::mutex lock_;
-    bool ended_ = false;
-    std::optional<int> status_;
+    bool finished_ = false;
 };
+
+// Reads the tool's output whenever the pipe is readable, until its end.
+class OutputReader final : public QSocketNotifier {
+public:
+    explicit OutputReader(int output) : QSocketNotifier(output, QSocketNotifier::Read), output_(output) {
+        QObject::connect(this, &QSocketNotifier::activated, this, &OutputReader::readNow);
+    }
+
+    // Reads what is there now; true once the output has ended.
+    bool readNow() {
+        readAvailable(output_, captured_);
+        if (captured_.ended)
+            setEnabled(false);
+        return captured_.ended;
+    }
+    const CapturedOutput& captured() const { return captured_; }
+
+private:
+    int output_;
+    CapturedOutput captured_;
+};
+
+// The reader stops before the pipe closes (the run's end closes it), and goes with the event loop.
+struct StopReading {
+    void operator()(OutputReader* reader) const {
+        reader->setEnabled(false);
+        reader->deleteLater();
+    }
+};
+
+std::function<bool()> hasStartedOrFailed(QProcess* process) {
+    return [process] { return process->state() != QProcess::Starting; };
+}
+
+std::function<bool()> hasFinished(ToolProcess* process) {
+    return [process] { return process->hasFinished(); };
+}
+
+std::function<bool()> hasEnded(OutputReader* reader) {
+    return [reader] { return reader->readNow(); };
+}
+
+// A tool still running (not even SIGKILL ended it) deletes its QProcess when it ends at last:
+// QProcess's own destructor would wait for it.
+struct DeleteProcessWhenEnded {
+    void operator()(ToolProcess* process) const {
+        if (process->state() == QProcess::NotRunning) {
+            process->deleteLater();
+            return;
+        }
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    }
+};
+
+// Waits until `done()` holds or `limit` has passed; true when it holds.
+QCoro::Task<bool> until(Wakeup* wakeup, std::chrono::milliseconds limit, std::function<bool()> done) {
+    const QDeadlineTimer deadline(limit);
+    while (!done()) {
+        if (deadline.hasExpired())
+            co_return false;
+        co_await wakeup->next(std::chrono::milliseconds(deadline.remainingTime()));
+    }
+    co_return true;
+}
 
 } // namespace
 
@@ -216,93 +230,68 @@ bool NativePrivacyShortcutCommands::isAllowed(const QStringList& arguments) {
     return false;
 }
 
-PrivacyShortcutCommandResult NativePrivacyShortcutCommands::run(const QStringList& arguments) {
+QCoro::Task<PrivacyShortcutCommandResult> NativePrivacyShortcutCommands::run(QStringList arguments) {
     if (!isAllowed(arguments))
         throw PrivacyBreakFailure(refusedArguments);
+    // The run keeps its own copies: it touches nothing of the runner after it first suspends.
+    const QString executable = executable_;
+    const Timing timing = timing_;
 
     int error = 0;
     std::optional<Pipe> output = openPipe(&error);
-    std::optional<Pipe> stop = output ? openPipe(&error) : std::nullopt;
-    if (!stop)
-        throw launchFailure(executable_, error);
+    if (!output)
+        throw launchFailure(executable, error);
+    const int readEnd = output->readEnd.get();
+    ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
 
-    const QByteArray program = QFile::encodeName(executable_);
-    std::vector<QByteArray> encoded{program};
-    for (const QString& argument : arguments)
-        encoded.push_back(argument.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::unique_ptr<ToolProcess, DeleteProcessWhenEnded> process(new ToolProcess);
+    process->setProgram(executable);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // Standard output goes to a pipe of its own rather than QProcess's: only there does the end of
+    // the output show, also when a child of the tool still holds it after the tool ended.
+    process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    const int writeEnd = output->writeEnd.get();
+    process->setChildProcessModifier([writeEnd] { prepareChild(writeEnd); });
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output->writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // The tool starts with no signal blocked and every signal at its default, whatever this
-    // process does with them, so that SIGTERM reaches it.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    sigset_t defaultSignals;
-    sigfillset(&defaultSignals);
-    sigdelset(&defaultSignals, SIGKILL);
-    sigdelset(&defaultSignals, SIGSTOP);
-    posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::unique_ptr<Wakeup, DeleteLater> wakeup(new Wakeup);
+    QObject::connect(process.get(), &QProcess::stateChanged, wakeup.get(), &Wakeup::wake);
+    QObject::connect(process.get(), &QProcess::finished, wakeup.get(), &Wakeup::wake);
+    std::unique_ptr<OutputReader, StopReading> reader(new OutputReader(readEnd));
+    QObject::connect(reader.get(), &QSocketNotifier::activated, wakeup.get(), &Wakeup::wake);
 
-    pid_t pid = -1;
-    error = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    // From here only the tool holds the write end, so its end (and its children's) ends the output.
+    process->start(QIODevice::ReadOnly);
+    // The tool is forked now; from here only it holds the write end, so its end (and its
+    // children's) ends the output.
     output->writeEnd.reset();
-    if (error != 0)
-        throw launchFailure(executable_, error);
+    const bool started = co_await until(wakeup.get(), timing.runLimit, hasStartedOrFailed(process.get()));
+    if (!started || process->state() != QProcess::Running) {
+        throw PrivacyBreakFailure(QStringLiteral("%1: %2").arg(executable, process->errorString()));
+    }
 
-    auto child = std::make_shared<Child>(pid);
-    std::thread waiter([child] { child->waitForEnd(); });
-    PrivacyShortcutOutput captured;
-    std::binary_semaphore drained{0};
-    std::thread reader(readOutput, output->readEnd.get(), stop->readEnd.get(), std::ref(captured),
-                       std::ref(drained));
-
-    bool endedInTime = child->terminated.try_acquire_for(timing_.runLimit);
-    bool ended = endedInTime;
+    const bool endedInTime = co_await until(wakeup.get(), timing.runLimit, hasFinished(process.get()));
     bool drainedInTime = false;
     if (endedInTime) {
-        drainedInTime = drained.try_acquire_for(timing_.drainLimit);
+        drainedInTime = co_await until(wakeup.get(), timing.drainLimit, hasEnded(reader.get()));
     } else {
-        child->signal(SIGTERM);
-        ended = child->terminated.try_acquire_for(timing_.terminationGrace);
+        process->terminate();
+        const bool ended = co_await until(wakeup.get(), timing.terminationGrace, hasFinished(process.get()));
         if (!ended) {
-            child->signal(SIGKILL);
-            ended = child->terminated.try_acquire_for(timing_.terminationGrace);
+            process->kill();
+            co_await until(wakeup.get(), timing.terminationGrace, hasFinished(process.get()));
         }
     }
-
-    // The reader stops at the end of the output or now; a child of the tool may still hold the
-    // output open.
-    const char stopByte = 0;
-    [[maybe_unused]] const ssize_t written = ::write(stop->writeEnd.get(), &stopByte, 1);
-    reader.join();
-    if (ended) {
-        waiter.join();
-    } else {
-        // Not even SIGKILL ended it yet (a process stuck in the kernel): the waiter reaps it later.
-        waiter.detach();
-    }
+    // A child of the tool may still hold the output open; the reading stops here.
+    reader->setEnabled(false);
 
     if (!endedInTime)
         throw PrivacyBreakFailure(timedOutRun);
-    if (!drainedInTime || captured.overflow())
+    if (!drainedInTime || reader->captured().overflow)
         throw PrivacyBreakFailure(unreadableOutput);
-    const std::optional<int> status = child->status();
-    if (status && WIFEXITED(*status))
-        return {WEXITSTATUS(*status), captured.string()};
+    if (process->exitStatus() == QProcess::NormalExit)
+        co_return PrivacyShortcutCommandResult{process->exitCode(),
+                                               QString::fromUtf8(reader->captured().data)};
     throw PrivacyBreakFailure(interruptedRun);
 }
 

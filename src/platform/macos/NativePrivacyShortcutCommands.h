@@ -22,15 +22,18 @@ struct PrivacyShortcutTiming {
 
 // Runs the shortcuts tool for the privacy break, and nothing else: the argument list must be
 // "list --show-identifiers" or "run <identifier>" with a UUID identifier, checked before any
-// process starts. The tool's standard output is read in chunks of 4,096 bytes on a thread of its
-// own and kept up to 1 MiB; anything beyond is read and dropped so the tool never blocks on a full
-// pipe, and makes the run fail. Standard error and standard input are the null device.
+// process starts. The tool's standard output is read on the main thread as it arrives, in chunks of
+// 4,096 bytes, and kept up to 1 MiB; anything beyond is read and dropped so the tool never blocks
+// on a full pipe, and makes the run fail. Standard error and standard input are the null device.
 //
 // A run that gives no evidence of its outcome fails: no end within the time limit (the tool gets
 // SIGTERM, then SIGKILL after the grace time), an end by a signal, output that was too large or
 // not drained within the drain time after the tool ended.
 //
-// run() blocks for up to about runLimit + terminationGrace; call it off the main thread only.
+// run() suspends its caller for up to about runLimit + 2 × terminationGrace (or runLimit +
+// drainLimit) and never blocks the thread. The run copies what it needs, so the runner may go away
+// while a run is under way. A tool that not even SIGKILL ended in time is left to end by itself;
+// it is reaped then.
 class NativePrivacyShortcutCommands final : public PrivacyShortcutCommandRunning {
 public:
     using Timing = PrivacyShortcutTiming;
@@ -42,7 +45,7 @@ public:
     NativePrivacyShortcutCommands() : NativePrivacyShortcutCommands(defaultExecutable) {}
     explicit NativePrivacyShortcutCommands(QString executable, Timing timing = {});
 
-    PrivacyShortcutCommandResult run(const QStringList& arguments) override;
+    QCoro::Task<PrivacyShortcutCommandResult> run(QStringList arguments) override;
 
     static bool isAllowed(const QStringList& arguments);
     // A shortcut identifier: exactly the 36-character hyphenated UUID text, in either case.

@@ -375,6 +375,18 @@ private Q_SLOTS:
                               "s.UpdateProperties('org.bluez.Device1', {'Connected': dbus.Boolean(False)}) "
                               "and False)")
             << false;
+        // Other properties change on the way, in bursts of three every 30 ms, as BlueZ sends them.
+        QTest::newRow("lets go after bursts of other changes")
+            << QStringLiteral("from gi.repository import GLib\n"
+                              "def burst(s=self, left=[30]):\n"
+                              "    for rssi in (-60, -61, -62):\n"
+                              "        s.UpdateProperties('org.bluez.Device1', {'RSSI': dbus.Int16(rssi)})\n"
+                              "    left[0] -= 1\n"
+                              "    return left[0] > 0\n"
+                              "GLib.timeout_add(30, burst)\n"
+                              "GLib.timeout_add(1000, lambda s=self: s.UpdateProperties('org.bluez.Device1', "
+                              "{'Connected': dbus.Boolean(False)}) and False)")
+            << false;
         QTest::newRow("never lets go") << QStringLiteral("pass") << true;
     }
 

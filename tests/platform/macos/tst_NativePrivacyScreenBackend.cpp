@@ -11,19 +11,15 @@
 #include "core/Failure.h"
 #include "core/PrivacyBreakFailure.h"
 
-#include <QCoreApplication>
 #include <QCoroTask>
 #include <QFile>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <semaphore>
 
 using namespace zorvik;
 using namespace std::chrono_literals;
@@ -49,36 +45,23 @@ QString runFailed(int status) {
 const QString upper = QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
 const QString other = QStringLiteral("0B5C7A61-3F0C-4B8E-9D7A-2D0C4E9B1A77");
 
-// A runner that answers the listing and the run from a script and records every call. It runs on
-// the backend's background thread; the test reads the record after the request finished.
+// A runner that answers the listing and the run from a script and records every call.
 class ScriptedCommands final : public PrivacyShortcutCommandRunning {
 public:
     PrivacyShortcutCommandResult listing{0, {}};
     int runStatus = 0;
     std::optional<QString> listingFailure; // thrown by the runner itself
     QStringList calls;                     // each call's arguments, joined by spaces
-    bool calledOnMainThread = false;
-    // When set, the listing waits (at most ten seconds) until the test releases it.
-    std::binary_semaphore* gate = nullptr;
-    bool gateOpened = false;
 
-    PrivacyShortcutCommandResult run(const QStringList& arguments) override {
-        const QMutexLocker locker(&mutex_);
+    QCoro::Task<PrivacyShortcutCommandResult> run(QStringList arguments) override {
         calls << arguments.join(QLatin1Char(' '));
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
-            calledOnMainThread = true;
         if (arguments.value(0) == QLatin1String("list")) {
-            if (gate)
-                gateOpened = gate->try_acquire_for(10s);
             if (listingFailure)
                 throw PrivacyBreakFailure(*listingFailure);
-            return listing;
+            co_return listing;
         }
-        return {runStatus, {}};
+        co_return PrivacyShortcutCommandResult{runStatus, {}};
     }
-
-private:
-    QMutex mutex_;
 };
 
 // The request's failure text, or an empty string when it completed.
@@ -172,19 +155,25 @@ private Q_SLOTS:
         QCOMPARE(commands->calls.size(), calls);
     }
 
-    // The tool runs on a background thread: the listing waits for a release that only the main
-    // thread's event loop can give, which would never come if it ran there.
-    void theToolRunsOffTheMainThread() {
-        std::binary_semaphore gate{0};
-        auto commands = std::make_shared<ScriptedCommands>();
-        commands->listing.output = QStringLiteral("Zorvik Privacy Break Lock (%1)\n").arg(upper);
-        commands->gate = &gate;
-        NativePrivacyScreenBackend backend(commands, canLock(true));
+    // The main thread's event loop keeps running while the tool runs: a heartbeat every 10 ms goes
+    // on through a listing that takes 300 ms.
+    void theMainThreadRunsOnWhileTheToolRuns() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString tool = testing::writeFakeTool(
+            QDir(dir.path()), QStringLiteral("shortcuts"),
+            QStringLiteral("sleep 0.3; [ \"$1\" = list ] && echo 'Zorvik Privacy Break Lock (%1)'; exit 0")
+                .arg(upper));
+        QVERIFY(!tool.isEmpty());
+        NativePrivacyScreenBackend backend(std::make_shared<NativePrivacyShortcutCommands>(tool),
+                                           canLock(true));
+        int beats = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
+        heartbeat.start(10);
 
-        QTimer::singleShot(0, [&gate] { gate.release(); });
         QCOMPARE(request(backend), QString());
-        QVERIFY(commands->gateOpened);
-        QVERIFY(!commands->calledOnMainThread);
+        QVERIFY2(beats >= 30, qPrintable(QString::number(beats)));
     }
 
     void locksEndToEndThroughTheTool_data() {

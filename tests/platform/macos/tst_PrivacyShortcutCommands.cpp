@@ -7,6 +7,7 @@
 
 #include "core/Failure.h"
 
+#include <QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -42,14 +43,19 @@ struct Outcome {
     QString failure;
 };
 
-Outcome runTool(NativePrivacyShortcutCommands& commands, const QStringList& arguments) {
+// Catches inside the task: QCoro::waitFor never returns when the awaited task throws.
+QCoro::Task<Outcome> outcomeOf(QCoro::Task<PrivacyShortcutCommandResult> run) {
     Outcome outcome;
     try {
-        outcome.result = commands.run(arguments);
+        outcome.result = co_await run;
     } catch (const Failure& failure) {
         outcome.failure = failure.description();
     }
-    return outcome;
+    co_return outcome;
+}
+
+Outcome runTool(NativePrivacyShortcutCommands& commands, const QStringList& arguments) {
+    return QCoro::waitFor(outcomeOf(commands.run(arguments)));
 }
 
 // True when no process with this pid exists any more (neither running nor left as a zombie).
