@@ -6,9 +6,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCoroDBusPendingCall>
+#include <QCoroTask>
+#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QHash>
@@ -108,65 +111,85 @@ struct Call {
     int timeoutMs = callTimeoutMs;
 };
 
+// Talks to the running Zorvik. Every call is asynchronous and bounded by the bus's own timeout,
+// which answers NoReply once it has passed.
 class Client {
 public:
     Client() : bus_(QDBusConnection::sessionBus()) {}
 
     // notRunning with a message, or done.
-    Status reach() {
+    QCoro::Task<Status> reach() {
         if (!bus_.isConnected()) {
             printError(
                 QCoreApplication::translate("CommandLine", "Zorvik 沒有在執行：沒有工作階段匯流排（%1）")
                     .arg(bus_.lastError().message()));
-            return notRunning;
+            co_return notRunning;
         }
-        if (!running()) {
+        const bool isRunning = co_await running();
+        if (!isRunning) {
             printError(QCoreApplication::translate(
                            "CommandLine", "這個工作階段沒有執行中的 Zorvik（工作階段匯流排上沒有 %1）")
                            .arg(busName));
-            return notRunning;
+            co_return notRunning;
         }
-        return done;
+        co_return done;
     }
 
-    bool running() const { return bus_.interface()->isServiceRegistered(busName).value(); }
+    QCoro::Task<bool> running() {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        message.setArguments({busName});
+        const QDBusMessage answer = co_await send(message, callTimeoutMs);
+        co_return answer.type() == QDBusMessage::ReplyMessage&& answer.arguments().value(0).toBool();
+    }
 
-    QDBusMessage call(const QString& interface, const QString& method, const QVariantList& arguments,
-                      int timeoutMs) {
+    QCoro::Task<QDBusMessage> call(QString interface, QString method, QVariantList arguments, int timeoutMs) {
         QDBusMessage message = QDBusMessage::createMethodCall(busName, objectPath, interface, method);
         message.setArguments(arguments);
         // A command reaches a running Zorvik or nothing; the bus must never start one for it.
         message.setAutoStartService(false);
-        return bus_.call(message, QDBus::Block, timeoutMs);
+        co_return co_await send(message, timeoutMs);
     }
 
-    Status run(const Call& request) {
-        const QDBusMessage answer = call(interfaceName, request.method, request.arguments, request.timeoutMs);
+    QCoro::Task<Status> run(Call request) {
+        const QDBusMessage answer =
+            co_await call(interfaceName, request.method, request.arguments, request.timeoutMs);
         if (answer.type() == QDBusMessage::ReplyMessage)
-            return done;
+            co_return done;
         // Zorvik may be gone before its answer to a quit got out.
-        if (request.method == QLatin1String("Quit") && !running())
-            return done;
+        if (request.method == QLatin1String("Quit")) {
+            const bool stillRunning = co_await running();
+            if (!stillRunning)
+                co_return done;
+        }
         if (answer.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")) {
             printError(QCoreApplication::translate("CommandLine", "這個工作階段沒有執行中的 Zorvik"));
-            return notRunning;
+            co_return notRunning;
         }
         printError(answer.errorMessage().isEmpty() ? answer.errorName() : answer.errorMessage());
-        return failed;
+        co_return failed;
     }
 
-    std::optional<QVariantMap> properties() {
-        const QDBusMessage answer = call(QStringLiteral("org.freedesktop.DBus.Properties"),
-                                         QStringLiteral("GetAll"), {interfaceName}, callTimeoutMs);
+    QCoro::Task<std::optional<QVariantMap>> properties() {
+        const QVariantList arguments{interfaceName};
+        const QDBusMessage answer = co_await call(QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  QStringLiteral("GetAll"), arguments, callTimeoutMs);
         if (answer.type() != QDBusMessage::ReplyMessage) {
             printError(QCoreApplication::translate("CommandLine", "無法讀取 Zorvik 的狀態：%1")
                            .arg(answer.errorMessage()));
-            return std::nullopt;
+            co_return std::nullopt;
         }
-        return qdbus_cast<QVariantMap>(answer.arguments().value(0));
+        co_return qdbus_cast<QVariantMap>(answer.arguments().value(0));
     }
 
 private:
+    QCoro::Task<QDBusMessage> send(QDBusMessage message, int timeoutMs) {
+        QDBusPendingCall pending = bus_.asyncCall(message, timeoutMs);
+        co_await qCoro(pending).waitForFinished();
+        co_return pending.reply();
+    }
+
     QDBusConnection bus_;
 };
 
@@ -347,6 +370,27 @@ bool looksLikeNegativeNumber(const QString& argument) {
            (argument.at(1).isDigit() || argument.at(1) == QLatin1Char('.'));
 }
 
+// Sends the command, or reads and prints the status, and gives the process status.
+QCoro::Task<int> answer(std::optional<Call> call, bool json) {
+    Client client;
+    const Status reached = co_await client.reach();
+    if (reached != done)
+        co_return reached;
+    if (call) {
+        const Status ran = co_await client.run(*call);
+        co_return ran;
+    }
+    const std::optional<QVariantMap> properties = co_await client.properties();
+    if (!properties)
+        co_return failed;
+    QTextStream out(stdout);
+    if (json)
+        out << QString::fromUtf8(QJsonDocument(statusJson(*properties)).toJson(QJsonDocument::Indented));
+    else
+        out << statusText(*properties);
+    co_return done;
+}
+
 } // namespace
 
 bool isCommand(int argc, char** argv) {
@@ -409,21 +453,8 @@ int run(int argc, char** argv) {
     if (!status && !(call = callFor(words)))
         return usage;
 
-    Client client;
-    if (const Status reached = client.reach(); reached != done)
-        return reached;
-    if (call)
-        return client.run(*call);
-
-    const std::optional<QVariantMap> properties = client.properties();
-    if (!properties)
-        return failed;
-    QTextStream out(stdout);
-    if (parser.isSet(json))
-        out << QString::fromUtf8(QJsonDocument(statusJson(*properties)).toJson(QJsonDocument::Indented));
-    else
-        out << statusText(*properties);
-    return done;
+    // The client has nothing else to do meanwhile: this is its one event loop, not a nested one.
+    return QCoro::waitFor(answer(call, parser.isSet(json)));
 }
 
 } // namespace zorvik::commandline
