@@ -68,6 +68,7 @@ bool LazyPanel::load() {
         return false;
     }
     loadFailed_ = false;
+    panelTrace("library-loaded");
     panel_.reset(create(model_, presentation_));
     panel_->setDarkOverride(darkOverride_);
     return true;

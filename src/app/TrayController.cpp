@@ -4,6 +4,8 @@
 #include "core/WorkModesProductIdentity.h"
 
 #include <QCursor>
+#include <QImageReader>
+#include <QPixmap>
 #include <QSystemTrayIcon>
 
 namespace zorvik {
@@ -52,8 +54,13 @@ QIcon TrayController::icon() const {
 QIcon TrayController::cupIcon(bool active) {
     const QString name = active ? QStringLiteral("zorvik-cup") : QStringLiteral("zorvik-cup-idle");
     QIcon bundled;
-    for (int size : {22, 44, 64})
-        bundled.addFile(QStringLiteral(":/zorvik/icons/%1-%2.png").arg(name).arg(size), QSize(size, size));
+    // Read as PNG and nothing else: a reader that may guess the format loads every image format
+    // plugin (JPEG, GIF, ICO...) to ask it, and the process would keep them all mapped, unused.
+    for (int size : {22, 44, 64}) {
+        QImageReader reader(QStringLiteral(":/zorvik/icons/%1-%2.png").arg(name).arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        bundled.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     return bundled;
 }
 

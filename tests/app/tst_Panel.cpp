@@ -431,6 +431,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         Fixture f;
         QVERIFY(f.openAndShow());
+        // The options are made when cafe mode's details first show, as a screen reader meets them.
+        f.model.toggleDetail(PanelDetail::cafe);
         QAccessibleInterface* inCafe =
             QAccessible::queryAccessibleInterface(f.item(QStringLiteral("switch-") + option));
         QAccessibleInterface* quick =

@@ -5,6 +5,7 @@
 #include "shell/PanelModel.h"
 
 #include <QAction>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -59,6 +60,18 @@ class TestTrayController : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Zorvik sits in the tray all day: reading its cups must not load image format plugins it never
+    // uses (a reader guessing the format loads them all to ask), which stay mapped for good.
+    void cupsLoadNoImageFormatPlugin() {
+        TrayController::cupIcon(true);
+        TrayController::cupIcon(false);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QByteArrayList plugins = maps.readAll().split('\n');
+        plugins.removeIf([](const QByteArray& line) { return !line.contains("/imageformats/"); });
+        QVERIFY2(plugins.isEmpty(), plugins.join('\n').constData());
+    }
+
     // The test platform has no icon theme, so this is the cup bundled with Zorvik: every size must be
     // there and show the cup, or trays would scale one blurry picture or show nothing.
     void bundledCupAtEverySize_data() {

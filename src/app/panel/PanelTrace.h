@@ -11,6 +11,9 @@ namespace zorvik {
 // Timing lines for bench/idle, written to standard error only when ZORVIK_PANEL_TRACE is set:
 // "Zorvik panel trace: EVENT monotonic_ns=… realtime_us=…". The monotonic stamp compares lines of
 // one process; the wall-clock one compares them with a stamp the benchmark took before its click.
+// An open that makes the panel writes the stages in between too: "library-loaded", "engine-made"
+// (the window and its QML engine), "scene-made" (the items from the compiled QML) and
+// "show-requested", before "shown" at its first frame.
 inline bool panelTraceEnabled() {
     static const bool enabled = !qEnvironmentVariableIsEmpty("ZORVIK_PANEL_TRACE");
     return enabled;

@@ -131,6 +131,7 @@ void QuickPanel::open(const QRect& anchor, const QPoint& cursor) {
     }
     view_->raise();
     view_->requestActivate();
+    panelTrace("show-requested");
 }
 
 void QuickPanel::close() {
@@ -165,6 +166,7 @@ void QuickPanel::ensureView() {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     installPanelAccessibility();
     view_ = std::make_unique<QQuickView>();
+    panelTrace("engine-made");
     // Qt 6.4 does not yet look for modules in the resources' /qt/qml by default.
     view_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view_->setTitle(WorkModesProductIdentity::displayName);
@@ -181,6 +183,7 @@ void QuickPanel::ensureView() {
     view_->setInitialProperties({{QStringLiteral("panelModel"), QVariant::fromValue(model_)}});
     view_->setSource(QUrl(overlay_ ? QStringLiteral("qrc:/qt/qml/Zorvik/Panel/PanelOverlay.qml")
                                    : QStringLiteral("qrc:/qt/qml/Zorvik/Panel/Panel.qml")));
+    panelTrace("scene-made");
     if (view_->status() != QQuickView::Ready || !view_->rootObject()) {
         for (const QQmlError& error : view_->errors())
             qCritical("Zorvik panel: %s", qPrintable(error.toString()));

@@ -206,15 +206,19 @@ Rectangle {
                     objectName: "details-privacy"
                     visible: root.panelModel.privacyRow.expanded
                     colors: root.colors
-                    Text {
-                        width: parent.width; wrapMode: Text.Wrap
-                        text: root.panelModel.lockDetail
-                        color: root.colors.secondary; font.pixelSize: 11
-                    }
-                    Text {
-                        width: parent.width; wrapMode: Text.Wrap
-                        text: qsTr("回來解鎖後，按「我回來了」即可恢復原本設定")
-                        color: root.colors.secondary; font.pixelSize: 11
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        Text {
+                            width: parent.width; wrapMode: Text.Wrap
+                            text: root.panelModel.lockDetail
+                            color: root.colors.secondary; font.pixelSize: 11
+                        }
+                        Text {
+                            width: parent.width; wrapMode: Text.Wrap
+                            text: qsTr("回來解鎖後，按「我回來了」即可恢復原本設定")
+                            color: root.colors.secondary; font.pixelSize: 11
+                        }
                     }
                 }
                 RowDivider { colors: root.colors }
@@ -293,23 +297,27 @@ Rectangle {
                     objectName: "details-headphones"
                     visible: root.panelModel.headphoneRow.expanded
                     colors: root.colors
-                    Picker {
-                        objectName: "picker-headphone"
-                        width: Math.min(parent.width, 220)
-                        picker: root.panelModel.headphonePicker
-                        colors: root.colors
-                        onOpenRequested: root.openMenu(picker, this)
-                    }
-                    Text {
-                        width: parent.width; wrapMode: Text.Wrap
-                        text: root.panelModel.headphoneCaption
-                        color: root.colors.secondary; font.pixelSize: 11
-                    }
-                    BorderedButton {
-                        objectName: "headphoneRefresh"; text: qsTr("重新讀取狀態")
-                        enabled: root.panelModel.headphoneRefreshEnabled
-                        tint: root.colors.secondary; textColor: root.colors.primary; focusColor: root.colors.primary
-                        onClicked: root.panelModel.trigger(root.panelModel.actions.refreshExternal)
+                    Column {
+                        width: parent.width
+                        spacing: 6
+                        Picker {
+                            objectName: "picker-headphone"
+                            width: Math.min(parent.width, 220)
+                            picker: root.panelModel.headphonePicker
+                            colors: root.colors
+                            onOpenRequested: root.openMenu(picker, this)
+                        }
+                        Text {
+                            width: parent.width; wrapMode: Text.Wrap
+                            text: root.panelModel.headphoneCaption
+                            color: root.colors.secondary; font.pixelSize: 11
+                        }
+                        BorderedButton {
+                            objectName: "headphoneRefresh"; text: qsTr("重新讀取狀態")
+                            enabled: root.panelModel.headphoneRefreshEnabled
+                            tint: root.colors.secondary; textColor: root.colors.primary; focusColor: root.colors.primary
+                            onClicked: root.panelModel.trigger(root.panelModel.actions.refreshExternal)
+                        }
                     }
                 }
             }
