@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CommandLine.h"
+#include "app/CommandLine.h"
 
-#include "InterfaceLanguage.h"
+#include "app/InterfaceLanguage.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QCommandLineParser>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "InterfaceLanguage.h"
+#include "app/InterfaceLanguage.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

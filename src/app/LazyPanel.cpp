@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LazyPanel.h"
+#include "app/LazyPanel.h"
 
+#include "app/panel/PanelTrace.h"
 #include "core/SystemLog.h"
-#include "panel/PanelTrace.h"
 
 #include <QCoreApplication>
 #include <QDir>

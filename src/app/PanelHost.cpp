@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PanelHost.h"
+#include "app/PanelHost.h"
 
-#include "TrayController.h"
+#include "app/TrayController.h"
 #include "core/SystemLog.h"
 
 namespace zorvik {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QtShellPlatform.h"
+#include "app/QtShellPlatform.h"
 
-#include "Panel.h"
-#include "PanelHost.h"
-#include "TrayController.h"
+#include "app/Panel.h"
+#include "app/PanelHost.h"
+#include "app/TrayController.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScriptingObject.h"
+#include "app/ScriptingObject.h"
 
-#include "ScriptingShellPlatform.h"
+#include "app/ScriptingShellPlatform.h"
 #include "core/CafePreset.h"
 #include "shell/AppDelegate.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScriptingShellPlatform.h"
+#include "app/ScriptingShellPlatform.h"
 
 namespace zorvik {
 

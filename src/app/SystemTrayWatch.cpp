@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SystemTrayWatch.h"
+#include "app/SystemTrayWatch.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

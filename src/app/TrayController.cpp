@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TrayController.h"
+#include "app/TrayController.h"
 
 #include "core/WorkModesProductIdentity.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TrayMenu.h"
+#include "app/TrayMenu.h"
 
 #include "shell/PanelModel.h"
 

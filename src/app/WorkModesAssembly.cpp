@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WorkModesAssembly.h"
+#include "app/WorkModesAssembly.h"
 
 #include "core/CafeMuteController.h"
 #include "core/LowPowerModeController.h"

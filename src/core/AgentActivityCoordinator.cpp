@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AgentActivityCoordinator.h"
+#include "core/AgentActivityCoordinator.h"
 
 namespace zorvik {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AgentLifecycle.h"
-#include "AgentLifecycleRegistry.h"
+#include "core/AgentLifecycle.h"
+#include "core/AgentLifecycleRegistry.h"
 
 #include <QList>
 

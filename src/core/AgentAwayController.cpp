@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AgentAwayController.h"
+#include "core/AgentAwayController.h"
 
-#include "MainThread.h"
+#include "core/MainThread.h"
 
 #include <QtGlobal>
 

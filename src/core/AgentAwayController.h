@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AgentActivityCoordinator.h"
-#include "PowerAssertionManager.h"
+#include "core/AgentActivityCoordinator.h"
+#include "core/PowerAssertionManager.h"
 
 #include <optional>
 

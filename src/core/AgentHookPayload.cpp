@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AgentHookPayload.h"
+#include "core/AgentHookPayload.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

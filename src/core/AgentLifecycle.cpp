@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AgentLifecycle.h"
+#include "core/AgentLifecycle.h"
 
 #include <QHashFunctions>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AgentLifecycleRegistry.h"
+#include "core/AgentLifecycleRegistry.h"
 
-#include "MainThread.h"
+#include "core/MainThread.h"
 
 namespace zorvik {
 

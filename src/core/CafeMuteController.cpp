@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CafeMuteController.h"
+#include "core/CafeMuteController.h"
 
-#include "CafeMuteUnavailable.h"
-#include "MainThread.h"
-#include "OutputMuteFailure.h"
+#include "core/CafeMuteUnavailable.h"
+#include "core/MainThread.h"
+#include "core/OutputMuteFailure.h"
 
 #include <QCoreApplication>
 

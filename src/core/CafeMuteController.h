@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "OutputMuteBackend.h"
-#include "PersistentSettingRecovery.h"
+#include "core/OutputMuteBackend.h"
+#include "core/PersistentSettingRecovery.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CafePreset.h"
+#include "core/CafePreset.h"
 
 #include <QJsonValue>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CafePresetStore.h"
+#include "core/CafePresetStore.h"
 
-#include "MainThread.h"
-#include "PrivacyBreakFailure.h"
-#include "Translated.h"
+#include "core/MainThread.h"
+#include "core/PrivacyBreakFailure.h"
+#include "core/Translated.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

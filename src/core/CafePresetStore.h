@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "CafePreset.h"
-#include "UserDefaults.h"
+#include "core/CafePreset.h"
+#include "core/UserDefaults.h"
 
 #include <QString>
 

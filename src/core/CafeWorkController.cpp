@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CafeWorkController.h"
+#include "core/CafeWorkController.h"
 
-#include "CafeMuteUnavailable.h"
-#include "MainThread.h"
-#include "Translated.h"
+#include "core/CafeMuteUnavailable.h"
+#include "core/MainThread.h"
+#include "core/Translated.h"
 
 #include <QCoreApplication>
 

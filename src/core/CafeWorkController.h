@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "CafeMuteController.h"
-#include "CafePreset.h"
-#include "PowerAssertionManager.h"
-#include "PowerMode.h"
-#include "PresentationModeController.h"
-#include "ReversibleSystemStateManager.h"
+#include "core/CafeMuteController.h"
+#include "core/CafePreset.h"
+#include "core/PowerAssertionManager.h"
+#include "core/PowerMode.h"
+#include "core/PresentationModeController.h"
+#include "core/ReversibleSystemStateManager.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ClaudeHook.h"
+#include "core/ClaudeHook.h"
 
-#include "AgentHookPayload.h"
+#include "core/AgentHookPayload.h"
 
 namespace zorvik {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CodexHook.h"
+#include "core/CodexHook.h"
 
-#include "AgentHookPayload.h"
+#include "core/AgentHookPayload.h"
 
 namespace zorvik {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileUserDefaults.h"
+#include "core/FileUserDefaults.h"
 
-#include "FileFailure.h"
-#include "RegularFile.h"
+#include "core/FileFailure.h"
+#include "core/RegularFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HeadphoneBackend.h"
+#include "core/HeadphoneBackend.h"
 
 namespace zorvik {
 

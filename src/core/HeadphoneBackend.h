@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "HeadphoneTypes.h"
+#include "core/HeadphoneTypes.h"
 
 #include <QCoroTask>
 #include <QList>

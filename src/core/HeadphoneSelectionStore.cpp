@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HeadphoneSelectionStore.h"
+#include "core/HeadphoneSelectionStore.h"
 
-#include "HeadphoneFailure.h"
-#include "MainThread.h"
+#include "core/HeadphoneFailure.h"
+#include "core/MainThread.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HeadphoneSwitchController.h"
+#include "core/HeadphoneSwitchController.h"
 
-#include "HeadphoneFailure.h"
+#include "core/HeadphoneFailure.h"
 
 #include <algorithm>
 

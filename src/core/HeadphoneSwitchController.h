@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "HeadphoneBackend.h"
-#include "HeadphoneSelectionStore.h"
-#include "HeadphoneTypes.h"
-#include "SystemWords.h"
+#include "core/HeadphoneBackend.h"
+#include "core/HeadphoneSelectionStore.h"
+#include "core/HeadphoneTypes.h"
+#include "core/SystemWords.h"
 
 #include <QCoroTask>
 #include <QList>

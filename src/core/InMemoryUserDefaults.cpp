@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "InMemoryUserDefaults.h"
+#include "core/InMemoryUserDefaults.h"
 
-#include "FileFailure.h"
+#include "core/FileFailure.h"
 
 namespace zorvik {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "UserDefaults.h"
+#include "core/UserDefaults.h"
 
 #include <QHash>
 #include <QStringList>

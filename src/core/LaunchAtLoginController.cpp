@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LaunchAtLoginController.h"
+#include "core/LaunchAtLoginController.h"
 
-#include "MainThread.h"
+#include "core/MainThread.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "LaunchAtLoginEligibility.h"
-#include "LaunchAtLoginService.h"
-#include "LaunchAtLoginStatus.h"
-#include "SystemWords.h"
-#include "UserDefaults.h"
+#include "core/LaunchAtLoginEligibility.h"
+#include "core/LaunchAtLoginService.h"
+#include "core/LaunchAtLoginStatus.h"
+#include "core/SystemWords.h"
+#include "core/UserDefaults.h"
 
 #include <QCoroTask>
 #include <QString>

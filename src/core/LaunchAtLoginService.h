@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Failure.h"
-#include "LaunchAtLoginStatus.h"
+#include "core/Failure.h"
+#include "core/LaunchAtLoginStatus.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LifecycleNotification.h"
+#include "core/LifecycleNotification.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LowPowerModeController.h"
+#include "core/LowPowerModeController.h"
 
-#include "LowPowerFailure.h"
+#include "core/LowPowerFailure.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "LowPowerBackend.h"
+#include "core/LowPowerBackend.h"
 
 #include <memory>
 #include <optional>

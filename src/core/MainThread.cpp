@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MainThread.h"
+#include "core/MainThread.h"
 
 #include <QCoreApplication>
 #include <QThread>

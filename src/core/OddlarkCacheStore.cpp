@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OddlarkCacheStore.h"
+#include "core/OddlarkCacheStore.h"
 
-#include "OddlarkValidator.h"
+#include "core/OddlarkValidator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "OddlarkFeed.h"
-#include "UserDefaults.h"
+#include "core/OddlarkFeed.h"
+#include "core/UserDefaults.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OddlarkClient.h"
+#include "core/OddlarkClient.h"
 
-#include "OddlarkValidator.h"
+#include "core/OddlarkValidator.h"
 
 namespace zorvik {
 

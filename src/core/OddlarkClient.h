@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Lifetime.h"
-#include "OddlarkFeed.h"
+#include "core/Lifetime.h"
+#include "core/OddlarkFeed.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OddlarkController.h"
+#include "core/OddlarkController.h"
 
-#include "MainThread.h"
+#include "core/MainThread.h"
 
 #include <QCoreApplication>
 

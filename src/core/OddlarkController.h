@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Lifetime.h"
-#include "OddlarkCacheStore.h"
-#include "OddlarkClient.h"
-#include "OddlarkReadStateStore.h"
-#include "SystemLog.h"
+#include "core/Lifetime.h"
+#include "core/OddlarkCacheStore.h"
+#include "core/OddlarkClient.h"
+#include "core/OddlarkReadStateStore.h"
+#include "core/SystemLog.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OddlarkReadStateStore.h"
+#include "core/OddlarkReadStateStore.h"
 
-#include "OddlarkCacheStore.h"
+#include "core/OddlarkCacheStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OddlarkValidator.h"
+#include "core/OddlarkValidator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AppearanceChoice.h"
-#include "Failure.h"
-#include "FileFailure.h"
-#include "OutputMuteBackend.h"
-#include "SystemStateBackends.h"
+#include "core/AppearanceChoice.h"
+#include "core/Failure.h"
+#include "core/FileFailure.h"
+#include "core/OutputMuteBackend.h"
+#include "core/SystemStateBackends.h"
 
 #include <QStringList>
 #include <QUuid>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PowerAssertionManager.h"
+#include "core/PowerAssertionManager.h"
 
-#include "Failure.h"
+#include "core/Failure.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AssertionBackend.h"
-#include "PowerMode.h"
+#include "core/AssertionBackend.h"
+#include "core/PowerMode.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Failure.h"
+#include "core/Failure.h"
 
-#include "Translated.h"
+#include "core/Translated.h"
 #include <QString>
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PowerMode.h"
+#include "core/PowerMode.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PresentationModeController.h"
+#include "core/PresentationModeController.h"
 
-#include "Failure.h"
-#include "MainThread.h"
-#include "SystemStateFailure.h"
+#include "core/Failure.h"
+#include "core/MainThread.h"
+#include "core/SystemStateFailure.h"
 
 #include <QCoreApplication>
 

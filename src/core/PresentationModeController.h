@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AppearanceChoice.h"
-#include "PowerAssertionManager.h"
-#include "PowerMode.h"
-#include "PresentationAppearancePreference.h"
-#include "ReversibleSystemStateManager.h"
-#include "SharedModeVisualOwnership.h"
+#include "core/AppearanceChoice.h"
+#include "core/PowerAssertionManager.h"
+#include "core/PowerMode.h"
+#include "core/PresentationAppearancePreference.h"
+#include "core/ReversibleSystemStateManager.h"
+#include "core/SharedModeVisualOwnership.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PrivacyBreakController.h"
+#include "core/PrivacyBreakController.h"
 
-#include "Failure.h"
-#include "MainThread.h"
+#include "core/Failure.h"
+#include "core/MainThread.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Lifetime.h"
-#include "PowerAssertionManager.h"
-#include "PrivacyScreenBackend.h"
-#include "SystemWords.h"
+#include "core/Lifetime.h"
+#include "core/PowerAssertionManager.h"
+#include "core/PrivacyScreenBackend.h"
+#include "core/SystemWords.h"
 
 #include <QCoroTask>
 #include <QString>

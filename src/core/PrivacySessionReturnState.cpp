@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PrivacySessionReturnState.h"
+#include "core/PrivacySessionReturnState.h"
 
-#include "PrivacyBreakController.h"
+#include "core/PrivacyBreakController.h"
 
 namespace zorvik {
 

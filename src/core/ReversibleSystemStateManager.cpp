@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReversibleSystemStateManager.h"
+#include "core/ReversibleSystemStateManager.h"
 
-#include "Failure.h"
-#include "SystemStateFailure.h"
+#include "core/Failure.h"
+#include "core/SystemStateFailure.h"
 
 #include <QCoreApplication>
 

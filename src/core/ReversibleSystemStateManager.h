@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AppearanceChoice.h"
-#include "PersistentSettingRecovery.h"
-#include "SystemStateBackends.h"
+#include "core/AppearanceChoice.h"
+#include "core/PersistentSettingRecovery.h"
+#include "core/SystemStateBackends.h"
 
 #include <QStringList>
 

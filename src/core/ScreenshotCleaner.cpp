@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScreenshotCleaner.h"
+#include "core/ScreenshotCleaner.h"
 
-#include "ScreenshotFileFailure.h"
+#include "core/ScreenshotFileFailure.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ScreenshotCleanupTypes.h"
-#include "ScreenshotRecycling.h"
+#include "core/ScreenshotCleanupTypes.h"
+#include "core/ScreenshotRecycling.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScreenshotFolderAuthorization.h"
+#include "core/ScreenshotFolderAuthorization.h"
 
-#include "MainThread.h"
-#include "ScreenshotCleanupTypes.h"
-#include "ScreenshotFileFailure.h"
+#include "core/MainThread.h"
+#include "core/ScreenshotCleanupTypes.h"
+#include "core/ScreenshotFileFailure.h"
 
 #include <QFile>
 

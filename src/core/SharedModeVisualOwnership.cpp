@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SharedModeVisualOwnership.h"
+#include "core/SharedModeVisualOwnership.h"
 
-#include "MainThread.h"
-#include "SystemStateFailure.h"
+#include "core/MainThread.h"
+#include "core/SystemStateFailure.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PresentationAppearancePreference.h"
-#include "ReversibleSystemStateManager.h"
+#include "core/PresentationAppearancePreference.h"
+#include "core/ReversibleSystemStateManager.h"
 
 #include <QStringList>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StateStore.h"
+#include "core/StateStore.h"
 
-#include "ClaudeHook.h"
-#include "CodexHook.h"
-#include "Failure.h"
-#include "MainThread.h"
-#include "PrivacyBreakFailure.h"
-#include "ScreenshotFileFailure.h"
+#include "core/ClaudeHook.h"
+#include "core/CodexHook.h"
+#include "core/Failure.h"
+#include "core/MainThread.h"
+#include "core/PrivacyBreakFailure.h"
+#include "core/ScreenshotFileFailure.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SystemCommandExecutor.h"
+#include "core/SystemCommandExecutor.h"
 
-#include "SystemStateFailure.h"
+#include "core/SystemStateFailure.h"
 
 #include <QProcess>
 

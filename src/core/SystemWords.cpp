@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SystemWords.h"
+#include "core/SystemWords.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UserDefaults.h"
+#include "core/UserDefaults.h"
 
 namespace zorvik {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WorkModesPanelState.h"
+#include "core/WorkModesPanelState.h"
 
 #include <QCoreApplication>
 

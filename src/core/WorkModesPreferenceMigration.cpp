@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WorkModesPreferenceMigration.h"
+#include "core/WorkModesPreferenceMigration.h"
 
-#include "FileFailure.h"
-#include "WorkModesProductIdentity.h"
+#include "core/FileFailure.h"
+#include "core/WorkModesProductIdentity.h"
 
 namespace zorvik::WorkModesPreferenceMigration {
 

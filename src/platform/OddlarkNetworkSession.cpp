@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OddlarkNetworkSession.h"
+#include "platform/OddlarkNetworkSession.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

@@ -1,35 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlatformFactory.h"
+#include "platform/PlatformFactory.h"
 
-#include "OddlarkNetworkSession.h"
 #include "core/FileUserDefaults.h"
 #include "core/SystemWords.h"
 #include "core/WorkModesProductIdentity.h"
+#include "platform/OddlarkNetworkSession.h"
 
 #include <QDBusConnection>
 #include <QStandardPaths>
 #include <QtGlobal>
 
 #if defined(Q_OS_LINUX)
-#include "linux/BluezHeadphoneBackend.h"
-#include "linux/BoundedCommandExecutor.h"
-#include "linux/DBusSingleInstance.h"
-#include "linux/FreedesktopLifecycleNotifier.h"
-#include "linux/LinuxAppearanceBackend.h"
-#include "linux/LinuxAssertionBackend.h"
-#include "linux/LinuxDesktop.h"
-#include "linux/LinuxDesktopIconsBackend.h"
-#include "linux/LinuxScreenshotFolderBookmarks.h"
-#include "linux/LinuxSessionObserver.h"
-#include "linux/LogindPrivacyScreenBackend.h"
-#include "linux/PortalColorSchemePreference.h"
-#include "linux/PulseAudioOutputMuteBackend.h"
-#include "linux/SyslogSystemLog.h"
-#include "linux/SystemClock.h"
-#include "linux/TrashScreenshotRecycler.h"
-#include "linux/UPowerLowPowerBackend.h"
-#include "linux/XdgAutostartEligibility.h"
-#include "linux/XdgAutostartLaunchAtLoginService.h"
+#include "platform/linux/BluezHeadphoneBackend.h"
+#include "platform/linux/BoundedCommandExecutor.h"
+#include "platform/linux/DBusSingleInstance.h"
+#include "platform/linux/FreedesktopLifecycleNotifier.h"
+#include "platform/linux/LinuxAppearanceBackend.h"
+#include "platform/linux/LinuxAssertionBackend.h"
+#include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/LinuxDesktopIconsBackend.h"
+#include "platform/linux/LinuxScreenshotFolderBookmarks.h"
+#include "platform/linux/LinuxSessionObserver.h"
+#include "platform/linux/LogindPrivacyScreenBackend.h"
+#include "platform/linux/PortalColorSchemePreference.h"
+#include "platform/linux/PulseAudioOutputMuteBackend.h"
+#include "platform/linux/SyslogSystemLog.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/TrashScreenshotRecycler.h"
+#include "platform/linux/UPowerLowPowerBackend.h"
+#include "platform/linux/XdgAutostartEligibility.h"
+#include "platform/linux/XdgAutostartLaunchAtLoginService.h"
 
 #include <malloc.h>
 #else

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AppDelegate.h"
+#include "shell/AppDelegate.h"
 
-#include "PlainWords.h"
-#include "TaskFailureText.h"
+#include "shell/PlainWords.h"
+#include "shell/TaskFailureText.h"
 
 #include "core/Failure.h"
 #include "core/MainThread.h"

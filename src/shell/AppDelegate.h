@@ -1,12 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "FeedFeature.h"
-#include "HeadphoneFeature.h"
-#include "LoginItemFeature.h"
-#include "RecoveryPrompt.h"
-#include "ShellPlatform.h"
-#include "StatusItemPresenter.h"
 #include "core/AppearanceChoice.h"
 #include "core/HeadphoneBackend.h"
 #include "core/HeadphoneTypes.h"
@@ -20,6 +14,12 @@
 #include "core/StateStore.h"
 #include "core/SystemStateBackends.h"
 #include "core/UserDefaults.h"
+#include "shell/FeedFeature.h"
+#include "shell/HeadphoneFeature.h"
+#include "shell/LoginItemFeature.h"
+#include "shell/RecoveryPrompt.h"
+#include "shell/ShellPlatform.h"
+#include "shell/StatusItemPresenter.h"
 
 #include <QCoroTask>
 #include <QObject>

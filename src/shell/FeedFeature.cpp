@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FeedFeature.h"
+#include "shell/FeedFeature.h"
 
-#include "TaskFailureText.h"
+#include "shell/TaskFailureText.h"
 
 #include "core/Failure.h"
 #include "core/MainThread.h"

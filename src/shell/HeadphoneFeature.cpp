@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HeadphoneFeature.h"
+#include "shell/HeadphoneFeature.h"
 
-#include "TaskFailureText.h"
+#include "shell/TaskFailureText.h"
 
 #include "core/Failure.h"
 #include "core/HeadphoneSelectionStore.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LoginItemFeature.h"
+#include "shell/LoginItemFeature.h"
 
-#include "TaskFailureText.h"
+#include "shell/TaskFailureText.h"
 
 #include "core/MainThread.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "PanelFeatures.h"
+#include "shell/PanelFeatures.h"
 
 #include "core/LaunchAtLoginController.h"
 #include "core/Lifetime.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PanelFeedModel.h"
+#include "shell/PanelFeedModel.h"
 
 namespace zorvik {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PanelModel.h"
+#include "shell/PanelModel.h"
 
 #include "core/CafePreset.h"
 #include "core/WorkModesPanelState.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AppDelegate.h"
-#include "PanelFeatures.h"
-#include "PanelFeedModel.h"
-#include "PanelRow.h"
+#include "shell/AppDelegate.h"
+#include "shell/PanelFeatures.h"
+#include "shell/PanelFeedModel.h"
+#include "shell/PanelRow.h"
 
 #include <QObject>
 #include <QString>

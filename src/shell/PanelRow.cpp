@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PanelRow.h"
+#include "shell/PanelRow.h"
 
 #include <QCoreApplication>
 

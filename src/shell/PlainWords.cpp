@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlainWords.h"
+#include "shell/PlainWords.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecoveryPrompt.h"
+#include "shell/RecoveryPrompt.h"
 
 #include "core/Failure.h"
 #include "core/FileFailure.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ShellPanelFeatures.h"
+#include "shell/ShellPanelFeatures.h"
 
 namespace zorvik {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AppDelegate.h"
-#include "PanelFeatures.h"
+#include "shell/AppDelegate.h"
+#include "shell/PanelFeatures.h"
 
 namespace zorvik {
 

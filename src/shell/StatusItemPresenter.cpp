@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StatusItemPresenter.h"
+#include "shell/StatusItemPresenter.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TerminationFlow.h"
+#include "shell/TerminationFlow.h"
 
 namespace zorvik {
 

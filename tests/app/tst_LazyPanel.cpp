@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CapturingSystemLog.h"
-#include "LazyPanel.h"
+#include "app/LazyPanel.h"
 
 #include <QGuiApplication>
 #include <QTest>

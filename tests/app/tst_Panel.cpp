@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakePanelFeatures.h"
-#include "PanelPlacement.h"
-#include "QuickPanel.h"
 #include "ShellFixture.h"
+#include "app/panel/PanelPlacement.h"
+#include "app/panel/QuickPanel.h"
 #include "shell/PanelModel.h"
 
 #include <QAccessible>

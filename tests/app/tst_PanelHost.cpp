@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CapturingSystemLog.h"
-#include "PanelHost.h"
-#include "TrayController.h"
+#include "app/PanelHost.h"
+#include "app/TrayController.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -2,9 +2,9 @@
 // The panel in the desktop's language. CTest runs this test once under LANG=en_US.UTF-8 and once
 // under LANG=zh_TW.UTF-8; the texts are made after the program's language was installed, as in main.
 #include "FakePanelFeatures.h"
-#include "InterfaceLanguage.h"
-#include "QuickPanel.h"
 #include "ShellFixture.h"
+#include "app/InterfaceLanguage.h"
+#include "app/panel/QuickPanel.h"
 #include "shell/PanelModel.h"
 
 #include <QAccessible>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CapturingSystemLog.h"
-#include "Panel.h"
-#include "PanelHost.h"
-#include "QtShellPlatform.h"
-#include "TrayController.h"
+#include "app/Panel.h"
+#include "app/PanelHost.h"
+#include "app/QtShellPlatform.h"
+#include "app/TrayController.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DBusTestBus.h"
-#include "SystemTrayWatch.h"
+#include "app/SystemTrayWatch.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

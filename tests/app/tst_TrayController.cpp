@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShellFixture.h"
-#include "TrayController.h"
-#include "TrayMenu.h"
+#include "app/TrayController.h"
+#include "app/TrayMenu.h"
 #include "shell/PanelModel.h"
 
 #include <QAction>

@@ -16,7 +16,7 @@
 // --recovery-answer=restore (its first button) or --recovery-answer=later; any other alert with its
 // first button.
 
-#include "WorkModesAssembly.h"
+#include "app/WorkModesAssembly.h"
 #include "core/WorkModesProductIdentity.h"
 #include "platform/PlatformFactory.h"
 #include "shell/AppDelegate.h"

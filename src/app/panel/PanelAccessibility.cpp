@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PanelAccessibility.h"
+#include "app/panel/PanelAccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

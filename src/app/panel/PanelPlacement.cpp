@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PanelPlacement.h"
+#include "app/panel/PanelPlacement.h"
 
 #include <QStringList>
 #include <QtMath>

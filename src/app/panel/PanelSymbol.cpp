@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PanelSymbol.h"
+#include "app/panel/PanelSymbol.h"
 
 #include <QPainter>
 #include <QPainterPath>

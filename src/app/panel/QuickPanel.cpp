@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QuickPanel.h"
+#include "app/panel/QuickPanel.h"
 
-#include "PanelAccessibility.h"
-#include "PanelAppearance.h"
-#include "PanelPlacement.h"
-#include "PanelTrace.h"
+#include "app/panel/PanelAccessibility.h"
+#include "app/panel/PanelAppearance.h"
+#include "app/panel/PanelPlacement.h"
+#include "app/panel/PanelTrace.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QAccessible>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Panel.h"
-#include "PanelPlacement.h"
+#include "app/Panel.h"
+#include "app/panel/PanelPlacement.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "BluezHeadphoneBackend.h"
+#include "platform/linux/BluezHeadphoneBackend.h"
 
-#include "DBusCall.h"
+#include "platform/linux/DBusCall.h"
 
 #include "core/HeadphoneFailure.h"
 #include "core/Translated.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "BoundedCommandExecutor.h"
+#include "platform/linux/BoundedCommandExecutor.h"
 
 #include "core/SystemStateFailure.h"
 

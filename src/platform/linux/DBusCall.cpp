@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DBusCall.h"
+#include "platform/linux/DBusCall.h"
 
 #include "core/SystemStateFailure.h"
 

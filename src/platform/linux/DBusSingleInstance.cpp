@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DBusSingleInstance.h"
+#include "platform/linux/DBusSingleInstance.h"
 
-#include "DBusCall.h"
+#include "platform/linux/DBusCall.h"
 
 #include <QDBusError>
 #include <QDBusMessage>

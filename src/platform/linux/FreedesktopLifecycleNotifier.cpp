@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FreedesktopLifecycleNotifier.h"
+#include "platform/linux/FreedesktopLifecycleNotifier.h"
 
-#include "DBusCall.h"
+#include "platform/linux/DBusCall.h"
 
 #include <QDBusMessage>
 #include <QDBusMetaType>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gio/gio.h>
 
-#include "GSettingsAppearanceBackend.h"
+#include "platform/linux/GSettingsAppearanceBackend.h"
 
-#include "ThemeVariantNames.h"
+#include "platform/linux/ThemeVariantNames.h"
 
 namespace zorvik {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "GSettingsToggle.h"
-#include "SettingChangeWatch.h"
-#include "ThemeSwitch.h"
+#include "platform/linux/GSettingsToggle.h"
+#include "platform/linux/SettingChangeWatch.h"
+#include "platform/linux/ThemeSwitch.h"
 
 #include "core/SystemStateBackends.h"
 

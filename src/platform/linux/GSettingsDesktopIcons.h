@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "DesktopIconsStrategy.h"
-#include "GSettingsToggle.h"
+#include "platform/linux/DesktopIconsStrategy.h"
+#include "platform/linux/GSettingsToggle.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gio/gio.h>
 
-#include "GSettingsKey.h"
+#include "platform/linux/GSettingsKey.h"
 
 #include "core/SystemStateFailure.h"
 

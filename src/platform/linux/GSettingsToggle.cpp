@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gio/gio.h>
 
-#include "GSettingsToggle.h"
+#include "platform/linux/GSettingsToggle.h"
 
 namespace zorvik {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "GnomeShellDesktopIcons.h"
+#include "platform/linux/GnomeShellDesktopIcons.h"
 
-#include "DBusCall.h"
+#include "platform/linux/DBusCall.h"
 
 #include "core/SystemStateFailure.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "DesktopIconsStrategy.h"
+#include "platform/linux/DesktopIconsStrategy.h"
 
 #include <QDBusConnection>
 #include <QString>

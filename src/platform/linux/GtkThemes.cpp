@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "GtkThemes.h"
+#include "platform/linux/GtkThemes.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinuxAppearanceBackend.h"
+#include "platform/linux/LinuxAppearanceBackend.h"
 
-#include "GSettingsAppearanceBackend.h"
-#include "ThemeNameAppearanceBackend.h"
+#include "platform/linux/GSettingsAppearanceBackend.h"
+#include "platform/linux/ThemeNameAppearanceBackend.h"
 
 #include "core/SystemStateFailure.h"
 

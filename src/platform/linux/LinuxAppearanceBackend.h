@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "GSettingsKey.h"
-#include "GtkThemes.h"
-#include "LinuxDesktop.h"
-#include "PlasmaAppearanceBackend.h"
+#include "platform/linux/GSettingsKey.h"
+#include "platform/linux/GtkThemes.h"
+#include "platform/linux/LinuxDesktop.h"
+#include "platform/linux/PlasmaAppearanceBackend.h"
 
 #include "core/CommandExecuting.h"
 #include "core/SystemStateBackends.h"

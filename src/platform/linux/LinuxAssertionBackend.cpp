@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinuxAssertionBackend.h"
+#include "platform/linux/LinuxAssertionBackend.h"
 
-#include "X11ScreenSaverSuspension.h"
+#include "platform/linux/X11ScreenSaverSuspension.h"
 
 #include "core/PowerFailure.h"
 #include "core/WorkModesProductIdentity.h"

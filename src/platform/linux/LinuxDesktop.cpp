@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinuxDesktop.h"
+#include "platform/linux/LinuxDesktop.h"
 
 #include <QDBusConnectionInterface>
 

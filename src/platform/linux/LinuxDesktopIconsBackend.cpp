@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinuxDesktopIconsBackend.h"
+#include "platform/linux/LinuxDesktopIconsBackend.h"
 
-#include "GSettingsDesktopIcons.h"
-#include "GnomeShellDesktopIcons.h"
-#include "PlasmaDesktopIcons.h"
-#include "SettingChangeWatch.h"
-#include "XfconfDesktopIcons.h"
+#include "platform/linux/GSettingsDesktopIcons.h"
+#include "platform/linux/GnomeShellDesktopIcons.h"
+#include "platform/linux/PlasmaDesktopIcons.h"
+#include "platform/linux/SettingChangeWatch.h"
+#include "platform/linux/XfconfDesktopIcons.h"
 
 #include "core/SystemStateFailure.h"
 

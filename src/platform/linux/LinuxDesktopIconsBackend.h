@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "DesktopIconsStrategy.h"
-#include "GSettingsKey.h"
-#include "LinuxDesktop.h"
+#include "platform/linux/DesktopIconsStrategy.h"
+#include "platform/linux/GSettingsKey.h"
+#include "platform/linux/LinuxDesktop.h"
 
 #include "core/SystemStateBackends.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinuxScreenshotFolderBookmarks.h"
+#include "platform/linux/LinuxScreenshotFolderBookmarks.h"
 
 #include "core/ScreenshotFileFailure.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinuxSessionObserver.h"
+#include "platform/linux/LinuxSessionObserver.h"
 
-#include "DBusCall.h"
+#include "platform/linux/DBusCall.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

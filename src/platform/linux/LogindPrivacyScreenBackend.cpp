@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LogindPrivacyScreenBackend.h"
+#include "platform/linux/LogindPrivacyScreenBackend.h"
 
-#include "DBusCall.h"
+#include "platform/linux/DBusCall.h"
 
 #include "core/PrivacyBreakFailure.h"
 

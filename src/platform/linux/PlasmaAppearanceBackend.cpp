@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PlasmaAppearanceBackend.h"
+#include "platform/linux/PlasmaAppearanceBackend.h"
 
-#include "SettingChangeWatch.h"
-#include "ThemeVariantNames.h"
+#include "platform/linux/SettingChangeWatch.h"
+#include "platform/linux/ThemeVariantNames.h"
 
 #include "core/RegularFile.h"
 #include "core/SystemStateFailure.h"

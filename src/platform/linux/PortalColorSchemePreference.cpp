@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PortalColorSchemePreference.h"
+#include "platform/linux/PortalColorSchemePreference.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PulseAudioOutputMuteBackend.h"
+#include "platform/linux/PulseAudioOutputMuteBackend.h"
 
 #include "core/OutputMuteFailure.h"
 

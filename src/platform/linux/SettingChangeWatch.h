@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "GSettingsKey.h"
+#include "platform/linux/GSettingsKey.h"
 
 #include "core/SystemStateBackends.h"
 

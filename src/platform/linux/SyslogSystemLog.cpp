@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SyslogSystemLog.h"
+#include "platform/linux/SyslogSystemLog.h"
 
 #include <cstdio>
 #include <syslog.h>

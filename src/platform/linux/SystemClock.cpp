@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SystemClock.h"
+#include "platform/linux/SystemClock.h"
 
 #include <time.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ThemeNameAppearanceBackend.h"
+#include "platform/linux/ThemeNameAppearanceBackend.h"
 
-#include "GSettingsAppearanceBackend.h"
-#include "SettingChangeWatch.h"
+#include "platform/linux/GSettingsAppearanceBackend.h"
+#include "platform/linux/SettingChangeWatch.h"
 
 namespace zorvik {
 

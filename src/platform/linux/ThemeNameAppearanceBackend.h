@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "GSettingsToggle.h"
-#include "ThemeSwitch.h"
+#include "platform/linux/GSettingsToggle.h"
+#include "platform/linux/ThemeSwitch.h"
 
 #include "core/SystemStateBackends.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ThemeNameSetting.h"
+#include "platform/linux/ThemeNameSetting.h"
 
-#include "XfconfProperty.h"
+#include "platform/linux/XfconfProperty.h"
 
 #include "core/SystemStateFailure.h"
 

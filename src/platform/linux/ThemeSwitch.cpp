@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ThemeSwitch.h"
+#include "platform/linux/ThemeSwitch.h"
 
-#include "ThemeVariantNames.h"
+#include "platform/linux/ThemeVariantNames.h"
 
 #include "core/SystemStateFailure.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "GtkThemes.h"
-#include "ThemeNameSetting.h"
+#include "platform/linux/GtkThemes.h"
+#include "platform/linux/ThemeNameSetting.h"
 
 #include <memory>
 #include <optional>

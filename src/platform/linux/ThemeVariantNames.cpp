@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ThemeVariantNames.h"
+#include "platform/linux/ThemeVariantNames.h"
 
 #include <algorithm>
 #include <utility>

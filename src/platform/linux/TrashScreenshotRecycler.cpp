@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TrashScreenshotRecycler.h"
+#include "platform/linux/TrashScreenshotRecycler.h"
 
 #include "core/ScreenshotFileFailure.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UPowerLowPowerBackend.h"
+#include "platform/linux/UPowerLowPowerBackend.h"
 
 #include "core/LowPowerFailure.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "X11ScreenSaverSuspension.h"
+#include "platform/linux/X11ScreenSaverSuspension.h"
 
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>

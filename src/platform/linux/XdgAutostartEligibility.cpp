@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "XdgAutostartEligibility.h"
+#include "platform/linux/XdgAutostartEligibility.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "XdgAutostartLaunchAtLoginService.h"
+#include "platform/linux/XdgAutostartLaunchAtLoginService.h"
 
 #include "core/RegularFile.h"
 #include "core/WorkModesProductIdentity.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "XfconfDesktopIcons.h"
+#include "platform/linux/XfconfDesktopIcons.h"
 
 #include "core/SystemStateFailure.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "DesktopIconsStrategy.h"
-#include "XfconfProperty.h"
+#include "platform/linux/DesktopIconsStrategy.h"
+#include "platform/linux/XfconfProperty.h"
 
 #include <QDBusConnection>
 #include <QVariant>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "XfconfProperty.h"
+#include "platform/linux/XfconfProperty.h"
 
-#include "DBusCall.h"
+#include "platform/linux/DBusCall.h"
 
 #include "core/SystemStateFailure.h"
 

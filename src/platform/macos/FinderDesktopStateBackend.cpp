@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FinderDesktopStateBackend.h"
+#include "platform/macos/FinderDesktopStateBackend.h"
 
 #include "core/SystemStateFailure.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NativeLowPowerReadOnlyBackend.h"
+#include "platform/macos/NativeLowPowerReadOnlyBackend.h"
 
 #include "core/LowPowerFailure.h"
 #include "core/SystemStateFailure.h"

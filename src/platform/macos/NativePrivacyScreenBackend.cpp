@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NativePrivacyScreenBackend.h"
+#include "platform/macos/NativePrivacyScreenBackend.h"
 
-#include "NativePrivacyShortcutCommands.h"
+#include "platform/macos/NativePrivacyShortcutCommands.h"
 
 #include "core/PrivacyBreakFailure.h"
 

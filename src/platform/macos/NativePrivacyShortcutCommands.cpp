@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NativePrivacyShortcutCommands.h"
+#include "platform/macos/NativePrivacyShortcutCommands.h"
 
 #include "core/PrivacyBreakFailure.h"
 #include "core/Wakeup.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SystemEventsAppearanceBackend.h"
+#include "platform/macos/SystemEventsAppearanceBackend.h"
 
 #include "core/SystemStateFailure.h"
 
