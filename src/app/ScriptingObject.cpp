@@ -329,6 +329,29 @@ void ScriptingObject::Quit() {
     // The reply leaves before the event loop ends: the request to end only sets it to stop.
     const int capture = platform_.beginCapture();
     const bool ending = delegate_.quitApp();
+    if (ending && delegate_.isDecidingQuit() && calledFromDBus()) {
+        // Answered once the holds are given back: refused when something could not be put back.
+        setDelayedReply(true);
+        auto* decided = new QMetaObject::Connection;
+        *decided = connect(&delegate_, &AppDelegate::quitDecided, this,
+                           [this, capture, decided, bus = connection(), call = message()](bool ended) {
+                               disconnect(*decided);
+                               delete decided;
+                               const QList<Alert> kept = platform_.endCapture(capture);
+                               if (ended) {
+                                   bus.send(call.createReply());
+                                   return;
+                               }
+                               QString why = kept.isEmpty()
+                                                 ? QCoreApplication::translate(
+                                                       "ScriptingObject", "Zorvik 仍在回應先前的結束要求")
+                                                 : alertText(kept.first());
+                               if (const std::optional<QString>& detail = delegate_.store().lastError())
+                                   why += QLatin1Char('\n') + *detail;
+                               bus.send(call.createErrorReply(refusedError, why));
+                           });
+        return;
+    }
     const QList<Alert> alerts = platform_.endCapture(capture);
     if (ending)
         return;

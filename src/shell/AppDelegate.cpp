@@ -492,6 +492,7 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
     QCoro::Task<bool> shutdown = store_->shutdown();
     // Answered at once when nothing had to wait; otherwise once the holds are given back.
     if (!shutdown.isReady()) {
+        decidingQuit_ = true;
         replyOnceShutDown(std::move(shutdown));
         return TerminateReply::later;
     }
@@ -514,7 +515,10 @@ QCoro::Task<> AppDelegate::replyOnceShutDown(QCoro::Task<bool> shutdown) {
     co_await std::move(shutdown);
     if (!alive)
         co_return;
-    platform_.replyToApplicationShouldTerminate(afterShutdown() == TerminateReply::now);
+    const bool ending = afterShutdown() == TerminateReply::now;
+    decidingQuit_ = false;
+    Q_EMIT quitDecided(ending);
+    platform_.replyToApplicationShouldTerminate(ending);
 }
 
 QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {

@@ -94,6 +94,8 @@ public:
     }
     bool isWaitingToTerminate() const { return waitingToTerminate_; }
     bool isPrivacyRequestRunning() const { return privacyRequestRunning_; }
+    // A quit waits for the store's shutdown; quitDecided tells how it ended.
+    bool isDecidingQuit() const { return decidingQuit_; }
 
     // Null when the shell was built without them.
     OddlarkController* oddlark() const { return feed_.controller(); }
@@ -179,6 +181,9 @@ public:
 
 Q_SIGNALS:
     void panelRevisionChanged();
+    // A quit that waited for the shutdown is decided: `ending` unless something could not be put
+    // back (the alert says what). Emitted before the event loop is told to end.
+    void quitDecided(bool ending);
 
 private:
     void bumpRevision();
@@ -235,6 +240,7 @@ private:
     bool privacyCancellationRequested_ = false;
     bool waitingToTerminate_ = false;
     bool systemStateCheckQueued_ = false;
+    bool decidingQuit_ = false;
     Lifetime lifetime_;
 };
 
