@@ -83,8 +83,9 @@ void runEventLoop(int ms) {
 }
 
 // Runs `one` `count` times from the event loop, which runs between two rounds as it does between
-// two clicks (watchers and late replies are handled there).
-Figures measure(Heartbeat& heartbeat, int count, const std::function<void(Figures&)>& one) {
+// two clicks (watchers and late replies are handled there). A round's time is until its task
+// ended; the event loop runs meanwhile, as it does in the application.
+Figures measure(Heartbeat& heartbeat, int count, const std::function<QCoro::Task<>(Figures&)>& one) {
     std::vector<double> times;
     Figures figures;
     runEventLoop(20);
@@ -92,7 +93,7 @@ Figures measure(Heartbeat& heartbeat, int count, const std::function<void(Figure
     for (int i = 0; i < count; ++i) {
         QElapsedTimer timer;
         timer.start();
-        one(figures);
+        QCoro::waitFor(one(figures));
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         runEventLoop(10);
     }
@@ -104,9 +105,10 @@ Figures measure(Heartbeat& heartbeat, int count, const std::function<void(Figure
 }
 
 Figures toggle(Heartbeat& heartbeat, LinuxAssertionBackend& backend, PowerMode mode) {
-    return measure(heartbeat, rounds, [&](Figures& figures) {
+    return measure(heartbeat, rounds, [&](Figures& figures) -> QCoro::Task<> {
         try {
-            backend.release(backend.acquire(mode));
+            const AssertionId id = co_await backend.acquire(mode);
+            co_await backend.release(id);
         } catch (const PowerFailure& failure) {
             if (figures.failures++ == 0)
                 std::fprintf(stderr, "bench/toggle: a toggle failed: %s\n",
@@ -194,7 +196,10 @@ int main(int argc, char** argv) {
         co_await controller.refresh();
         --readsRunning;
     };
-    const Figures opens = measure(heartbeat, panelOpens, [&](Figures&) { panelOpen(); });
+    const Figures opens = measure(heartbeat, panelOpens, [&](Figures&) -> QCoro::Task<> {
+        panelOpen();
+        co_return;
+    });
     // The reads end by themselves at their bound; the stall is what was measured above.
     while (readsRunning > 0)
         runEventLoop(50);

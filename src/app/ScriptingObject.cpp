@@ -141,6 +141,35 @@ bool ScriptingObject::runCaptured(const std::function<void()>& operation) {
     return false;
 }
 
+void ScriptingObject::runCapturedTask(const std::function<QCoro::Task<>()>& operation) {
+    const int capture = platform_.beginCapture();
+    std::optional<QDBusMessage> call;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (calledFromDBus()) {
+        setDelayedReply(true);
+        call = message();
+        bus = connection();
+    }
+    answerWhenDone(capture, std::move(call), std::move(bus), operation());
+}
+
+QCoro::Task<> ScriptingObject::answerWhenDone(int capture, std::optional<QDBusMessage> call,
+                                              QDBusConnection bus, QCoro::Task<> running) {
+    const Lifetime::Token alive = lifetime_.token();
+    co_await std::move(running);
+    if (!alive) {
+        // Zorvik is going away with the operation; the caller still hears that it ended.
+        if (call)
+            bus.send(call->createErrorReply(refusedError, QStringLiteral("Zorvik is quitting")));
+        co_return;
+    }
+    const QList<Alert> alerts = platform_.endCapture(capture);
+    if (!call)
+        co_return;
+    bus.send(alerts.isEmpty() ? call->createReply()
+                              : call->createErrorReply(refusedError, alertText(alerts.first())));
+}
+
 void ScriptingObject::refuse(const QString& text) {
     if (calledFromDBus())
         sendErrorReply(refusedError, text);
@@ -159,12 +188,12 @@ void ScriptingObject::ShowPanel() {
 
 void ScriptingObject::SetKeepScreenOn(bool on) {
     if (keepScreenOn() != on)
-        runCaptured([this] { delegate_.togglePower(PowerMode::keepScreenOn); });
+        runCapturedTask([this] { return delegate_.togglePower(PowerMode::keepScreenOn); });
 }
 
 void ScriptingObject::SetKeepWorking(bool on) {
     if (keepWorking() != on)
-        runCaptured([this] { delegate_.togglePower(PowerMode::keepWorking); });
+        runCapturedTask([this] { return delegate_.togglePower(PowerMode::keepWorking); });
 }
 
 void ScriptingObject::StartCafe(uint minutes) {
@@ -188,17 +217,17 @@ void ScriptingObject::StartCafe(uint minutes) {
     if (minutes != 0 && store.cafePresets().preset().minutes != std::int64_t(minutes) &&
         !runCaptured([this, minutes] { delegate_.saveCafeSetting(CafeSettingChange::setMinutes(minutes)); }))
         return;
-    runCaptured([this] { delegate_.toggleCafeWork(); });
+    runCapturedTask([this] { return delegate_.toggleCafeWork(); });
 }
 
 void ScriptingObject::EndCafe() {
     if (delegate_.store().cafeWork().needsCleanup())
-        runCaptured([this] { delegate_.toggleCafeWork(); });
+        runCapturedTask([this] { return delegate_.toggleCafeWork(); });
 }
 
 void ScriptingObject::SetPresentation(bool on) {
     if (presentationActive() != on)
-        runCaptured([this] { delegate_.toggleQuickPresent(); });
+        runCapturedTask([this] { return delegate_.toggleQuickPresent(); });
 }
 
 void ScriptingObject::StartPrivacyBreak() {
@@ -242,16 +271,39 @@ void ScriptingObject::finishPrivacyBreakStart(int capture, QDBusConnection bus, 
 void ScriptingObject::EndPrivacyBreak() {
     if (!privacyBreakActive())
         return;
-    // Ending reports through lastError, not an alert: the panel shows it in its banner.
-    delegate_.togglePrivacyBreak();
+    // Ending reports through lastError, not an alert: the panel shows it in its banner. The call
+    // is answered once the holds are back where they were.
+    std::optional<QDBusMessage> call;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (calledFromDBus()) {
+        setDelayedReply(true);
+        call = message();
+        bus = connection();
+    }
+    answerEndPrivacyBreak(std::move(call), std::move(bus));
+}
+
+QCoro::Task<> ScriptingObject::answerEndPrivacyBreak(std::optional<QDBusMessage> call, QDBusConnection bus) {
+    const Lifetime::Token alive = lifetime_.token();
+    co_await delegate_.togglePrivacyBreak();
+    if (!call)
+        co_return;
+    if (!alive) {
+        bus.send(call->createErrorReply(refusedError, QStringLiteral("Zorvik is quitting")));
+        co_return;
+    }
     if (delegate_.store().privacyBreak().needsCleanup())
-        refuse(lastError().isEmpty() ? QCoreApplication::translate("ScriptingObject", "無法結束暫時離開")
-                                     : lastError());
+        bus.send(call->createErrorReply(
+            refusedError, lastError().isEmpty()
+                              ? QCoreApplication::translate("ScriptingObject", "無法結束暫時離開")
+                              : lastError()));
+    else
+        bus.send(call->createReply());
 }
 
 void ScriptingObject::SetDesktopIconsHidden(bool hidden) {
     if (desktopIconsHidden() != hidden)
-        runCaptured([this] { delegate_.toggleHideDesktop(); });
+        runCapturedTask([this] { return delegate_.toggleHideDesktop(); });
 }
 
 void ScriptingObject::ForceAppearance(const QString& appearance) {
@@ -265,18 +317,41 @@ void ScriptingObject::ForceAppearance(const QString& appearance) {
         return;
     }
     if (delegate_.store().activeAppearanceOverride() != choice)
-        runCaptured([this, choice] { delegate_.requestAppearance(*choice); });
+        runCapturedTask([this, choice] { return delegate_.requestAppearance(*choice); });
 }
 
 void ScriptingObject::RestoreAppearance() {
     if (delegate_.store().activeAppearanceOverride())
-        runCaptured([this] { delegate_.restoreAppearance(); });
+        runCapturedTask([this] { return delegate_.restoreAppearance(); });
 }
 
 void ScriptingObject::Quit() {
     // The reply leaves before the event loop ends: the request to end only sets it to stop.
     const int capture = platform_.beginCapture();
     const bool ending = delegate_.quitApp();
+    if (ending && delegate_.isDecidingQuit() && calledFromDBus()) {
+        // Answered once the holds are given back: refused when something could not be put back.
+        setDelayedReply(true);
+        auto* decided = new QMetaObject::Connection;
+        *decided = connect(&delegate_, &AppDelegate::quitDecided, this,
+                           [this, capture, decided, bus = connection(), call = message()](bool ended) {
+                               disconnect(*decided);
+                               delete decided;
+                               const QList<Alert> kept = platform_.endCapture(capture);
+                               if (ended) {
+                                   bus.send(call.createReply());
+                                   return;
+                               }
+                               QString why = kept.isEmpty()
+                                                 ? QCoreApplication::translate(
+                                                       "ScriptingObject", "Zorvik 仍在回應先前的結束要求")
+                                                 : alertText(kept.first());
+                               if (const std::optional<QString>& detail = delegate_.store().lastError())
+                                   why += QLatin1Char('\n') + *detail;
+                               bus.send(call.createErrorReply(refusedError, why));
+                           });
+        return;
+    }
     const QList<Alert> alerts = platform_.endCapture(capture);
     if (ending)
         return;

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Lifetime.h"
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -87,6 +90,13 @@ private:
     // Runs one shell operation with its alerts kept; a kept alert becomes the call's refusal.
     // Returns whether the operation went through.
     bool runCaptured(const std::function<void()>& operation);
+    // The same for an operation that may suspend (a keep-awake service answers in its own time): a
+    // call from the bus is answered once the operation has ended, with the hold confirmed or the
+    // refusal.
+    void runCapturedTask(const std::function<QCoro::Task<>()>& operation);
+    QCoro::Task<> answerWhenDone(int capture, std::optional<QDBusMessage> call, QDBusConnection bus,
+                                 QCoro::Task<> running);
+    QCoro::Task<> answerEndPrivacyBreak(std::optional<QDBusMessage> call, QDBusConnection bus);
     void refuse(const QString& text);
     void announceChanges();
     void tickWhileTimed();
@@ -100,6 +110,7 @@ private:
     // The countdown and a cafe mode ended at its deadline change without a panel redraw; runs only
     // while a mode is timed.
     QTimer tick_;
+    Lifetime lifetime_;
 };
 
 } // namespace zorvik

@@ -17,7 +17,7 @@ AgentAwayController::AgentAwayController(PowerAssertionManager& power, double gr
                grace, maximum);
 }
 
-void AgentAwayController::setEnabled(bool enabled, const AgentActivitySnapshot& snapshot, double now) {
+QCoro::Task<> AgentAwayController::setEnabled(bool enabled, AgentActivitySnapshot snapshot, double now) {
     assertMainThread("AgentAwayController::setEnabled");
     if (enabled) {
         if (!isEnabled_) {
@@ -30,10 +30,10 @@ void AgentAwayController::setEnabled(bool enabled, const AgentActivitySnapshot& 
         graceDeadline_.reset();
         maximumDeadline_.reset();
     }
-    update(snapshot, now);
+    co_await update(snapshot, now);
 }
 
-void AgentAwayController::update(const AgentActivitySnapshot& snapshot, double now) {
+QCoro::Task<> AgentAwayController::update(AgentActivitySnapshot snapshot, double now) {
     assertMainThread("AgentAwayController::update");
     if (isEnabled_) {
         if (maximumDeadline_ && now >= *maximumDeadline_) {
@@ -46,8 +46,8 @@ void AgentAwayController::update(const AgentActivitySnapshot& snapshot, double n
         } else if (snapshot.workingSessionCount >= 1) {
             graceDeadline_.reset();
             if (!hasClaim())
-                power_.setAgentAwayClaim(true);
-            return;
+                co_await power_.setAgentAwayClaim(true);
+            co_return;
         } else {
             if (!hasClaim()) {
                 // Idle. A grace period is only pending while its claim exists; one whose hold ended
@@ -56,15 +56,15 @@ void AgentAwayController::update(const AgentActivitySnapshot& snapshot, double n
             } else if (!graceDeadline_) {
                 graceDeadline_ = now + grace_;
             } else if (now >= *graceDeadline_) {
-                power_.setAgentAwayClaim(false);
+                co_await power_.setAgentAwayClaim(false);
                 graceDeadline_.reset();
             }
-            return;
+            co_return;
         }
     }
     // Off. Also forgets a hold that ended by itself, which hasClaim() no longer reports; without
     // any hold this does nothing.
-    power_.setAgentAwayClaim(false);
+    co_await power_.setAgentAwayClaim(false);
 }
 
 } // namespace zorvik

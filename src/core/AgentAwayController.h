@@ -4,6 +4,8 @@
 #include "core/AgentActivityCoordinator.h"
 #include "core/PowerAssertionManager.h"
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace zorvik {
@@ -41,9 +43,9 @@ public:
     bool hasClaim() const { return power_.hasAgentAwayClaim(); }
 
     // Switching on while on keeps the safety deadline where it was. Throws PowerFailure.
-    void setEnabled(bool enabled, const AgentActivitySnapshot& snapshot, double now);
+    QCoro::Task<> setEnabled(bool enabled, AgentActivitySnapshot snapshot, double now);
     // Throws PowerFailure.
-    void update(const AgentActivitySnapshot& snapshot, double now);
+    QCoro::Task<> update(AgentActivitySnapshot snapshot, double now);
 
 private:
     PowerAssertionManager& power_;

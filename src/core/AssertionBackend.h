@@ -3,6 +3,7 @@
 
 #include "core/PowerMode.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <cstdint>
@@ -13,7 +14,9 @@ namespace zorvik {
 
 using AssertionId = std::uint32_t;
 
-// The operating system's keep-awake holds. acquire and release throw PowerFailure.
+// The operating system's keep-awake holds. acquire and release are tasks on the main thread (a
+// service may take its time to answer; the wait is the backend's to bound) and throw PowerFailure
+// through the task.
 //
 // A hold can end after acquire returned it, when the service that granted it goes away; a backend
 // that can notice this keeps the id, takes the hold again where it can and tells its observer. The
@@ -26,8 +29,10 @@ public:
     using Observer = std::function<void(AssertionId id, std::optional<QString> failure)>;
 
     virtual ~AssertionBackend() = default;
-    virtual AssertionId acquire(PowerMode mode) = 0;
-    virtual void release(AssertionId id) = 0;
+    virtual QCoro::Task<AssertionId> acquire(PowerMode mode) = 0;
+    // Sends what ends the hold before its first suspension, so that a release started by an owner
+    // that is going away still reaches the service.
+    virtual QCoro::Task<> release(AssertionId id) = 0;
 
     // Whether the hold acquire returned as `id` is in force now. An id that is not held any more is
     // still released with release(), which then only forgets it.

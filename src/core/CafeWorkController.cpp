@@ -33,24 +33,25 @@ bool CafeWorkController::needsCleanup() const {
     return isActive() || needsRecovery_ || changes_->isActive() || mute_->needsCleanup() || hasCafeRequest();
 }
 
-bool CafeWorkController::start(const CafePreset& preset, double now) {
+QCoro::Task<bool> CafeWorkController::start(CafePreset preset, double now) {
     assertMainThread("CafeWorkController::start");
     if (needsCleanup()) {
         lastError_ = translated("CafeWorkController", busyMessage);
-        return false;
+        co_return false;
     }
     if (!preset.isValid()) {
         lastError_ = QCoreApplication::translate("CafeWorkController", "不支援的咖啡廳模式時間");
-        return false;
+        co_return false;
     }
     std::optional<QString> warning;
+    std::optional<QString> failed;
     try {
         if (preset.keepWorking)
-            power_->setCafeClaim(PowerMode::keepWorking, true);
+            co_await power_->setCafeClaim(PowerMode::keepWorking, true);
         if (preset.keepScreenOn)
-            power_->setCafeClaim(PowerMode::keepScreenOn, true);
+            co_await power_->setCafeClaim(PowerMode::keepScreenOn, true);
         // The cafe claim, not `changes`, keeps the screen on.
-        changes_->enter(preset.appearance, preset.hideDesktop, false);
+        co_await changes_->enter(preset.appearance, preset.hideDesktop, false);
         try {
             mute_->start(preset.automaticMute);
         } catch (const CafeMuteUnavailable& unavailable) {
@@ -60,22 +61,26 @@ bool CafeWorkController::start(const CafePreset& preset, double now) {
                 unavailable.description();
         }
     } catch (const Failure& failure) {
-        QStringList lines{failure.description()};
-        lines << end();
+        failed = failure.description();
+    }
+    if (failed) {
+        QStringList lines{*failed};
+        const QStringList undone = co_await end();
+        lines << undone;
         // Said here, with why the start failed, rather than later as news of its own.
         if (const std::optional<QString> notice = takeNotice())
             lines << *notice;
         lastError_ = lines.join(QLatin1Char('\n'));
-        return false;
+        co_return false;
     }
     // The offered durations are small, so minutes × 60 cannot overflow.
     deadline_ = now + double(preset.minutes * 60);
     needsRecovery_ = false;
     lastError_ = warning;
-    return true;
+    co_return true;
 }
 
-void CafeWorkController::update(double now) {
+QCoro::Task<> CafeWorkController::update(double now) {
     assertMainThread("CafeWorkController::update");
     mute_->observe();
     if (mute_->lastError())
@@ -83,17 +88,18 @@ void CafeWorkController::update(double now) {
     // Continuous time counts a suspend, so a deadline passed while asleep ends the mode at the first
     // tick after waking.
     if (deadline_ && now >= *deadline_)
-        end();
+        co_await end();
 }
 
-QStringList CafeWorkController::end() {
+QCoro::Task<QStringList> CafeWorkController::end() {
     assertMainThread("CafeWorkController::end");
     deadline_.reset();
     QStringList failures = mute_->restore();
-    failures << changes_->exit();
+    const QStringList changesLeft = co_await changes_->exit();
+    failures << changesLeft;
     for (PowerMode mode : allPowerModes) {
         try {
-            power_->setCafeClaim(mode, false);
+            co_await power_->setCafeClaim(mode, false);
         } catch (const Failure& failure) {
             failures << QCoreApplication::translate("CafeWorkController", "咖啡廳模式「%1」：%2")
                             .arg(label(mode), failure.description());
@@ -101,7 +107,7 @@ QStringList CafeWorkController::end() {
     }
     needsRecovery_ = changes_->isActive() || mute_->needsCleanup() || hasCafeRequest();
     lastError_ = failures.isEmpty() ? std::nullopt : std::optional(failures.join(QLatin1Char('\n')));
-    return failures;
+    co_return failures;
 }
 
 std::int64_t CafeWorkController::remainingSeconds(double now) const {
@@ -111,11 +117,11 @@ std::int64_t CafeWorkController::remainingSeconds(double now) const {
     return left > 0 ? std::int64_t(left) : 0;
 }
 
-void CafeWorkController::manualToggle(PowerMode mode) {
+QCoro::Task<> CafeWorkController::manualToggle(PowerMode mode) {
     assertMainThread("CafeWorkController::manualToggle");
     const bool enable = !power_->isManualActive(mode) && !power_->isCafeRequested(mode);
-    power_->setCafeClaim(mode, false);
-    power_->set(mode, enable);
+    co_await power_->setCafeClaim(mode, false);
+    co_await power_->set(mode, enable);
 }
 
 } // namespace zorvik

@@ -45,17 +45,17 @@ public:
 
     // True when the mode runs; false with the reason in lastError(). A failed start undoes what it
     // had applied, in the order of end().
-    bool start(const CafePreset& preset, double now);
+    QCoro::Task<bool> start(CafePreset preset, double now);
     // The periodic tick: watches the muted output and ends the mode once `now` reaches the deadline.
-    void update(double now);
+    QCoro::Task<> update(double now);
     // Ends the mode, or retries what an earlier end could not undo. Each step runs whatever happened
     // before it; empty when everything is undone or left as the user changed it.
-    QStringList end();
+    QCoro::Task<QStringList> end();
     // Whole seconds left, rounded up; 0 when not running or past the deadline.
     std::int64_t remainingSeconds(double now) const;
     // The user's power switch takes over from the cafe claim and flips what the user sees. Throws
     // the power manager's failure.
-    void manualToggle(PowerMode mode);
+    QCoro::Task<> manualToggle(PowerMode mode);
 
     bool isActive() const { return deadline_.has_value(); }
     // Anything still to undo: running, a pending recovery, visual changes, a mute or a cafe claim.

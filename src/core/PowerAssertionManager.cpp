@@ -42,28 +42,34 @@ bool PowerAssertionManager::isLive(const std::map<PowerMode, AssertionId>& ledge
 
 // A new hold for an owner whose entry may be a lost hold: the lost id is forgotten only once the new
 // hold exists, so a failure leaves the entry (and the backend's chance to take it back) as it was.
-AssertionId PowerAssertionManager::acquireReplacing(PowerMode mode, std::optional<AssertionId> lost) {
-    const AssertionId id = backend_->acquire(mode);
+QCoro::Task<AssertionId> PowerAssertionManager::acquireReplacing(PowerMode mode,
+                                                                 std::optional<AssertionId> lost) {
+    const AssertionId id = co_await backend_->acquire(mode);
     if (lost)
         forget(*lost);
-    return id;
+    co_return id;
 }
 
 // Ends a hold: a live one is released (a failure is thrown and the caller keeps the entry); a lost
 // one holds nothing, so it is only forgotten.
-void PowerAssertionManager::releaseOrForget(AssertionId id) {
+QCoro::Task<> PowerAssertionManager::releaseOrForget(AssertionId id) {
     if (!backend_->isHeld(id)) {
         forget(id);
-        return;
+        co_return;
     }
-    backend_->release(id);
+    co_await backend_->release(id);
 }
 
 void PowerAssertionManager::forget(AssertionId id) noexcept {
-    try {
-        backend_->release(id);
-    } catch (const Failure&) {
-    }
+    // The release goes out before its first suspension, so it is sent even when the manager (and
+    // with it the backend) goes away before the answer; the task ends on its own.
+    const auto swallow = [](QCoro::Task<> release) -> QCoro::Task<> {
+        try {
+            co_await std::move(release);
+        } catch (const Failure&) {
+        }
+    };
+    swallow(backend_->release(id));
 }
 
 void PowerAssertionManager::holdChanged(AssertionId id, const std::optional<QString>& failure) const {
@@ -104,18 +110,19 @@ bool PowerAssertionManager::isManualActive(PowerMode mode) const {
     return isLive(owned_, mode);
 }
 
-void PowerAssertionManager::set(PowerMode mode, bool enabled) {
+QCoro::Task<> PowerAssertionManager::set(PowerMode mode, bool enabled) {
     if (mode == PowerMode::keepScreenOn && isDisplaySuspended_) {
         suspendedScreenRequest_ = enabled;
-        return;
+        co_return;
     }
     if (enabled) {
         if (isLive(owned_, mode))
-            return;
-        owned_[mode] = acquireReplacing(mode, entry(owned_, mode));
-    } else if (auto it = owned_.find(mode); it != owned_.end()) {
-        releaseOrForget(it->second);
-        owned_.erase(it);
+            co_return;
+        const AssertionId id = co_await acquireReplacing(mode, entry(owned_, mode));
+        owned_[mode] = id;
+    } else if (const std::optional<AssertionId> id = entry(owned_, mode)) {
+        co_await releaseOrForget(*id);
+        owned_.erase(mode);
     }
 }
 
@@ -127,127 +134,151 @@ bool PowerAssertionManager::hasCafeClaim(PowerMode mode) const {
     return isLive(cafeIDs_, mode);
 }
 
-void PowerAssertionManager::setCafeClaim(PowerMode mode, bool enabled) {
+QCoro::Task<> PowerAssertionManager::setCafeClaim(PowerMode mode, bool enabled) {
     const bool isScreen = mode == PowerMode::keepScreenOn;
     if (enabled) {
         if (isScreen && isDisplaySuspended_) {
             cafeScreenRequested_ = true;
-            return;
+            co_return;
         }
-        if (!isLive(cafeIDs_, mode))
-            cafeIDs_[mode] = acquireReplacing(mode, entry(cafeIDs_, mode));
-    } else if (auto it = cafeIDs_.find(mode); it != cafeIDs_.end()) {
-        releaseOrForget(it->second);
-        cafeIDs_.erase(it);
+        if (!isLive(cafeIDs_, mode)) {
+            const AssertionId id = co_await acquireReplacing(mode, entry(cafeIDs_, mode));
+            cafeIDs_[mode] = id;
+        }
+    } else if (const std::optional<AssertionId> id = entry(cafeIDs_, mode)) {
+        co_await releaseOrForget(*id);
+        cafeIDs_.erase(mode);
     }
     if (isScreen)
         cafeScreenRequested_ = enabled;
 }
 
-void PowerAssertionManager::setPresentationClaim(bool enabled) {
+QCoro::Task<> PowerAssertionManager::setPresentationClaim(bool enabled) {
     if (enabled) {
-        if (!isDisplaySuspended_ && !isLive(presentationID_))
-            presentationID_ = acquireReplacing(PowerMode::keepScreenOn, presentationID_);
+        if (!isDisplaySuspended_ && !isLive(presentationID_)) {
+            const AssertionId id = co_await acquireReplacing(PowerMode::keepScreenOn, presentationID_);
+            presentationID_ = id;
+        }
     } else if (presentationID_) {
-        releaseOrForget(*presentationID_);
+        co_await releaseOrForget(*presentationID_);
         presentationID_.reset();
     }
     presentationScreenRequested_ = enabled;
 }
 
-void PowerAssertionManager::manualTakeoverDisplay() {
+QCoro::Task<> PowerAssertionManager::manualTakeoverDisplay() {
     const bool wasOn = isManualActive(PowerMode::keepScreenOn);
-    setCafeClaim(PowerMode::keepScreenOn, false);
+    co_await setCafeClaim(PowerMode::keepScreenOn, false);
     if (presentationID_) {
-        releaseOrForget(*presentationID_);
+        co_await releaseOrForget(*presentationID_);
         presentationID_.reset();
     }
     presentationScreenRequested_ = false;
-    set(PowerMode::keepScreenOn, !wasOn);
+    co_await set(PowerMode::keepScreenOn, !wasOn);
 }
 
-void PowerAssertionManager::setSingleHold(std::optional<AssertionId>& slot, bool enabled) {
+QCoro::Task<> PowerAssertionManager::setSingleHold(std::optional<AssertionId>& slot, bool enabled) {
     if (enabled && !isLive(slot)) {
-        slot = acquireReplacing(PowerMode::keepWorking, slot);
+        const AssertionId id = co_await acquireReplacing(PowerMode::keepWorking, slot);
+        slot = id;
     } else if (!enabled && slot) {
-        releaseOrForget(*slot);
+        co_await releaseOrForget(*slot);
         slot.reset();
     }
 }
 
-void PowerAssertionManager::setPrivacyBreakClaim(bool enabled) {
-    setSingleHold(privacyID_, enabled);
+QCoro::Task<> PowerAssertionManager::setPrivacyBreakClaim(bool enabled) {
+    co_await setSingleHold(privacyID_, enabled);
 }
 
-void PowerAssertionManager::setAgentAwayClaim(bool enabled) {
-    setSingleHold(awayID_, enabled);
+QCoro::Task<> PowerAssertionManager::setAgentAwayClaim(bool enabled) {
+    co_await setSingleHold(awayID_, enabled);
 }
 
-void PowerAssertionManager::setDisplaySuspended(bool suspended) {
+QCoro::Task<> PowerAssertionManager::setDisplaySuspended(bool suspended) {
     if (suspended == isDisplaySuspended_)
-        return;
+        co_return;
     constexpr auto screen = PowerMode::keepScreenOn;
     if (suspended) {
         // The wish to keep is what the user's switch showed: a lost manual hold read as off.
         const bool manualWasOn = isLive(owned_, screen);
-        if (auto it = owned_.find(screen); it != owned_.end()) {
-            releaseOrForget(it->second);
-            owned_.erase(it);
+        if (const std::optional<AssertionId> id = entry(owned_, screen)) {
+            co_await releaseOrForget(*id);
+            owned_.erase(screen);
         }
         suspendedScreenRequest_ = manualWasOn;
         isDisplaySuspended_ = true;
-        if (auto it = cafeIDs_.find(screen); it != cafeIDs_.end()) {
-            releaseOrForget(it->second);
-            cafeIDs_.erase(it);
+        if (const std::optional<AssertionId> id = entry(cafeIDs_, screen)) {
+            co_await releaseOrForget(*id);
+            cafeIDs_.erase(screen);
         }
         if (presentationID_) {
-            releaseOrForget(*presentationID_);
+            co_await releaseOrForget(*presentationID_);
             presentationID_.reset();
         }
-        return;
+        co_return;
     }
-    if (suspendedScreenRequest_ && !isLive(owned_, screen))
-        owned_[screen] = acquireReplacing(screen, entry(owned_, screen));
-    if (cafeScreenRequested_ && !isLive(cafeIDs_, screen))
-        cafeIDs_[screen] = acquireReplacing(screen, entry(cafeIDs_, screen));
-    if (presentationScreenRequested_ && !isLive(presentationID_))
-        presentationID_ = acquireReplacing(screen, presentationID_);
+    if (suspendedScreenRequest_ && !isLive(owned_, screen)) {
+        const AssertionId id = co_await acquireReplacing(screen, entry(owned_, screen));
+        owned_[screen] = id;
+    }
+    if (cafeScreenRequested_ && !isLive(cafeIDs_, screen)) {
+        const AssertionId id = co_await acquireReplacing(screen, entry(cafeIDs_, screen));
+        cafeIDs_[screen] = id;
+    }
+    if (presentationScreenRequested_ && !isLive(presentationID_)) {
+        const AssertionId id = co_await acquireReplacing(screen, presentationID_);
+        presentationID_ = id;
+    }
     isDisplaySuspended_ = false;
     suspendedScreenRequest_ = false;
 }
 
-QStringList PowerAssertionManager::releaseAll() {
+QCoro::Task<QStringList> PowerAssertionManager::releaseAll() {
     QStringList lines;
     // Releases one hold; on failure records a line and reports false so the entry stays for a retry.
     // A lost hold holds nothing: it is forgotten without a line.
-    auto tryRelease = [&](AssertionId id, const QString& prefix) {
+    auto tryRelease = [this, &lines](AssertionId id, QString prefix) -> QCoro::Task<bool> {
         try {
-            releaseOrForget(id);
-            return true;
+            co_await releaseOrForget(id);
+            co_return true;
         } catch (const Failure& failure) {
             lines << prefix + failure.description();
-            return false;
+            co_return false;
         }
     };
 
-    if (privacyID_ &&
-        tryRelease(*privacyID_, QCoreApplication::translate("PowerAssertionManager", "暫時離開：")))
-        privacyID_.reset();
-    if (awayID_ && tryRelease(*awayID_, QStringLiteral("Agent Away: ")))
-        awayID_.reset();
+    if (privacyID_) {
+        // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+        const QString prefix = QCoreApplication::translate("PowerAssertionManager", "暫時離開：");
+        const bool released = co_await tryRelease(*privacyID_, prefix);
+        if (released)
+            privacyID_.reset();
+    }
+    if (awayID_) {
+        const QString prefix = QStringLiteral("Agent Away: ");
+        const bool released = co_await tryRelease(*awayID_, prefix);
+        if (released)
+            awayID_.reset();
+    }
     if (!presentationID_) {
         presentationScreenRequested_ = false;
-    } else if (tryRelease(*presentationID_,
-                          QCoreApplication::translate("PowerAssertionManager", "簡報模式："))) {
-        presentationID_.reset();
-        presentationScreenRequested_ = false;
+    } else {
+        const QString prefix = QCoreApplication::translate("PowerAssertionManager", "簡報模式：");
+        const bool released = co_await tryRelease(*presentationID_, prefix);
+        if (released) {
+            presentationID_.reset();
+            presentationScreenRequested_ = false;
+        }
     }
 
     for (PowerMode mode : allPowerModes) {
         bool cafeFailed = false;
-        if (auto it = cafeIDs_.find(mode); it != cafeIDs_.end()) {
-            if (tryRelease(it->second, QCoreApplication::translate("PowerAssertionManager", "咖啡廳模式：")))
-                cafeIDs_.erase(it);
+        if (const std::optional<AssertionId> id = entry(cafeIDs_, mode)) {
+            const QString prefix = QCoreApplication::translate("PowerAssertionManager", "咖啡廳模式：");
+            const bool released = co_await tryRelease(*id, prefix);
+            if (released)
+                cafeIDs_.erase(mode);
             else
                 cafeFailed = true;
         }
@@ -258,14 +289,16 @@ QStringList PowerAssertionManager::releaseAll() {
         // failed part way: the manual hold it had already taken back is released like any other.
         if (mode == PowerMode::keepScreenOn && isDisplaySuspended_)
             suspendedScreenRequest_ = false;
-        if (auto it = owned_.find(mode); it != owned_.end()) {
-            if (tryRelease(it->second,
-                           QCoreApplication::translate("PowerAssertionManager", "%1：").arg(label(mode))))
-                owned_.erase(it);
+        if (const std::optional<AssertionId> id = entry(owned_, mode)) {
+            const QString prefix =
+                QCoreApplication::translate("PowerAssertionManager", "%1：").arg(label(mode));
+            const bool released = co_await tryRelease(*id, prefix);
+            if (released)
+                owned_.erase(mode);
         }
     }
     isDisplaySuspended_ = false;
-    return lines;
+    co_return lines;
 }
 
 } // namespace zorvik

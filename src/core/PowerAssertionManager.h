@@ -4,6 +4,7 @@
 #include "core/AssertionBackend.h"
 #include "core/PowerMode.h"
 
+#include <QCoroTask>
 #include <QStringList>
 
 #include <functional>
@@ -21,7 +22,11 @@ namespace zorvik {
 // over). Its entry stays, but reads as not active for every query, so a switch that shows "on"
 // always holds something; switching the claim on again replaces the lost id, and switching it off
 // or releaseAll only forgets it. The hold observer hears of every such change.
-// Main thread only.
+//
+// The mutators are tasks: the backend may take a while to answer. A ledger changes only once the
+// backend confirmed, so every query reads the confirmed state while a mutator is suspended. Their
+// caller runs one mutator at a time (the store's commands run in turn) and keeps the manager alive
+// until the task ends. Main thread only.
 class PowerAssertionManager {
 public:
     explicit PowerAssertionManager(std::unique_ptr<AssertionBackend> backend);
@@ -36,36 +41,37 @@ public:
 
     bool isActive(PowerMode mode) const;
     bool isManualActive(PowerMode mode) const;
-    void set(PowerMode mode, bool enabled);
+    QCoro::Task<> set(PowerMode mode, bool enabled);
 
     bool isCafeRequested(PowerMode mode) const;
     bool hasCafeClaim(PowerMode mode) const;
-    void setCafeClaim(PowerMode mode, bool enabled);
+    QCoro::Task<> setCafeClaim(PowerMode mode, bool enabled);
 
     bool isPresentationRequested() const { return presentationScreenRequested_; }
-    void setPresentationClaim(bool enabled);
+    QCoro::Task<> setPresentationClaim(bool enabled);
 
     bool hasActiveDisplayClaim() const;
-    void manualTakeoverDisplay();
+    QCoro::Task<> manualTakeoverDisplay();
 
     bool hasPrivacyBreakClaim() const { return isLive(privacyID_); }
-    void setPrivacyBreakClaim(bool enabled);
+    QCoro::Task<> setPrivacyBreakClaim(bool enabled);
 
     bool hasAgentAwayClaim() const { return isLive(awayID_); }
-    void setAgentAwayClaim(bool enabled);
+    QCoro::Task<> setAgentAwayClaim(bool enabled);
 
     bool isDisplaySuspended() const { return isDisplaySuspended_; }
-    void setDisplaySuspended(bool suspended);
+    QCoro::Task<> setDisplaySuspended(bool suspended);
 
     // Best effort: tries every release and returns one line per failure, in the order they happened.
-    QStringList releaseAll();
+    QCoro::Task<QStringList> releaseAll();
 
 private:
-    void setSingleHold(std::optional<AssertionId>& slot, bool enabled);
+    QCoro::Task<> setSingleHold(std::optional<AssertionId>& slot, bool enabled);
     bool isLive(const std::optional<AssertionId>& slot) const { return slot && backend_->isHeld(*slot); }
     bool isLive(const std::map<PowerMode, AssertionId>& ledger, PowerMode mode) const;
-    AssertionId acquireReplacing(PowerMode mode, std::optional<AssertionId> lost);
-    void releaseOrForget(AssertionId id);
+    QCoro::Task<AssertionId> acquireReplacing(PowerMode mode, std::optional<AssertionId> lost);
+    QCoro::Task<> releaseOrForget(AssertionId id);
+    // Releases without waiting for the outcome; a failure has nowhere to go.
     void forget(AssertionId id) noexcept;
     void holdChanged(AssertionId id, const std::optional<QString>& failure) const;
 

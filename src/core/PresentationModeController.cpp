@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <exception>
+
 namespace zorvik {
 
 namespace {
@@ -30,6 +32,15 @@ template <typename Step> void attempt(QStringList& lines, const QString& prefix,
     }
 }
 
+// The same for a step that waits on the keep-awake backend.
+QCoro::Task<> attemptTask(QStringList& lines, const QString& prefix, QCoro::Task<> step) {
+    try {
+        co_await std::move(step);
+    } catch (const Failure& failure) {
+        lines << prefix + failure.description();
+    }
+}
+
 } // namespace
 
 PresentationModeController::PresentationModeController(
@@ -38,44 +49,55 @@ PresentationModeController::PresentationModeController(
     : power_(std::move(power)), systemState_(std::move(systemState)), shared_(std::move(shared)),
       sharedOwner_(owner) {}
 
-void PresentationModeController::enter(PresentationAppearancePreference appearance, bool hideDesktop,
-                                       bool keepScreenOn) {
+QCoro::Task<> PresentationModeController::enter(PresentationAppearancePreference appearance, bool hideDesktop,
+                                                bool keepScreenOn) {
     assertMainThread("PresentationModeController::enter");
     if (isActive_)
-        return;
+        co_return;
     if (isShared())
-        enterShared(appearance, hideDesktop, keepScreenOn);
+        co_await enterShared(appearance, hideDesktop, keepScreenOn);
     else
-        enterStandalone(appearance, hideDesktop, keepScreenOn);
+        co_await enterStandalone(appearance, hideDesktop, keepScreenOn);
 }
 
-void PresentationModeController::enterShared(PresentationAppearancePreference appearance, bool hideDesktop,
-                                             bool keepScreenOn) {
+QCoro::Task<> PresentationModeController::enterShared(PresentationAppearancePreference appearance,
+                                                      bool hideDesktop, bool keepScreenOn) {
+    std::exception_ptr failed;
+    QString cause;
     try {
         shared_->enter(*sharedOwner_, appearance, hideDesktop);
         // Cafe mode holds the screen with its own claim; only presentation mode takes one here, and
         // not when the user's switch already keeps the screen on.
         if (isPresentationOwner() && keepScreenOn && !power_->isManualActive(PowerMode::keepScreenOn))
-            power_->setPresentationClaim(true);
+            co_await power_->setPresentationClaim(true);
         isActive_ = true;
         needsRecovery_ = false;
     } catch (const Failure& first) {
-        const QString cause = first.description();
-        QStringList rollback = shared_->exit(*sharedOwner_);
-        if (isPresentationOwner())
-            attempt(rollback, screenPrefix(), [&] { power_->setPresentationClaim(false); });
-        // Whatever could not be rolled back is still in force and must be undone by exit().
-        isActive_ = !rollback.isEmpty();
-        needsRecovery_ = !rollback.isEmpty();
-        if (rollback.isEmpty())
-            throw;
-        throw SystemStateFailure(cause, rollback.join(QLatin1Char('\n')));
+        cause = first.description();
+        failed = std::current_exception();
     }
+    if (!failed)
+        co_return;
+    QStringList rollback = shared_->exit(*sharedOwner_);
+    if (isPresentationOwner()) {
+        // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<> release = power_->setPresentationClaim(false);
+        const QString prefix = screenPrefix();
+        co_await attemptTask(rollback, prefix, std::move(release));
+    }
+    // Whatever could not be rolled back is still in force and must be undone by exit().
+    isActive_ = !rollback.isEmpty();
+    needsRecovery_ = !rollback.isEmpty();
+    if (rollback.isEmpty())
+        std::rethrow_exception(failed);
+    throw SystemStateFailure(cause, rollback.join(QLatin1Char('\n')));
 }
 
-void PresentationModeController::enterStandalone(PresentationAppearancePreference appearance,
-                                                 bool hideDesktop, bool keepScreenOn) {
+QCoro::Task<> PresentationModeController::enterStandalone(PresentationAppearancePreference appearance,
+                                                          bool hideDesktop, bool keepScreenOn) {
     applyFailed_ = false;
+    std::exception_ptr failed;
+    QString cause;
     try {
         // An override already in force (the user's, or another owner's) is not ours to undo.
         if (hideDesktop && !systemState_->isHideDesktopActive()) {
@@ -84,7 +106,7 @@ void PresentationModeController::enterStandalone(PresentationAppearancePreferenc
             systemState_->setHideDesktop(true);
         }
         if (keepScreenOn && !power_->isManualActive(PowerMode::keepScreenOn)) {
-            power_->set(PowerMode::keepScreenOn, true);
+            co_await power_->set(PowerMode::keepScreenOn, true);
             ownsKeepScreenOn_ = true;
         }
         if (const auto choice = appearanceChoice(appearance)) {
@@ -96,43 +118,51 @@ void PresentationModeController::enterStandalone(PresentationAppearancePreferenc
         }
         isActive_ = true;
     } catch (const Failure& first) {
-        const QString cause = first.description();
-        // A half-applied change is put back unconditionally, whatever respectsExternalChanges says.
-        applyFailed_ = true;
-        const QStringList rollback = restoreOwnedChanges();
-        isActive_ = !rollback.isEmpty();
-        if (rollback.isEmpty())
-            throw;
-        throw SystemStateFailure(cause, rollback.join(QLatin1Char('\n')));
+        cause = first.description();
+        failed = std::current_exception();
     }
+    if (!failed)
+        co_return;
+    // A half-applied change is put back unconditionally, whatever respectsExternalChanges says.
+    applyFailed_ = true;
+    const QStringList rollback = co_await restoreOwnedChanges();
+    isActive_ = !rollback.isEmpty();
+    if (rollback.isEmpty())
+        std::rethrow_exception(failed);
+    throw SystemStateFailure(cause, rollback.join(QLatin1Char('\n')));
 }
 
-QStringList PresentationModeController::exit() {
+QCoro::Task<QStringList> PresentationModeController::exit() {
     assertMainThread("PresentationModeController::exit");
-    if (isShared())
-        return exitShared();
-    const QStringList failures = restoreOwnedChanges();
+    if (isShared()) {
+        QStringList failures = co_await exitShared();
+        co_return failures;
+    }
+    QStringList failures = co_await restoreOwnedChanges();
     if (failures.isEmpty()) {
         isActive_ = false;
         applyFailed_ = false;
     }
-    return failures;
+    co_return failures;
 }
 
-QStringList PresentationModeController::exitShared() {
+QCoro::Task<QStringList> PresentationModeController::exitShared() {
     QStringList failures = shared_->exit(*sharedOwner_);
-    if (isPresentationOwner())
-        attempt(failures, screenPrefix(), [&] { power_->setPresentationClaim(false); });
+    if (isPresentationOwner()) {
+        QCoro::Task<> release = power_->setPresentationClaim(false);
+        const QString prefix = screenPrefix();
+        co_await attemptTask(failures, prefix, std::move(release));
+    }
     if (failures.isEmpty()) {
         isActive_ = false;
         needsRecovery_ = false;
     } else {
         needsRecovery_ = true;
     }
-    return failures;
+    co_return failures;
 }
 
-QStringList PresentationModeController::restoreOwnedChanges() {
+QCoro::Task<QStringList> PresentationModeController::restoreOwnedChanges() {
     QStringList lines;
     const bool respecting = respectsExternalChanges_ && !applyFailed_;
     if (ownsDesktop_) {
@@ -156,12 +186,14 @@ QStringList PresentationModeController::restoreOwnedChanges() {
         });
     }
     if (ownsKeepScreenOn_) {
-        attempt(lines, screenPrefix(), [&] {
-            power_->set(PowerMode::keepScreenOn, false);
+        const qsizetype before = lines.size();
+        QCoro::Task<> release = power_->set(PowerMode::keepScreenOn, false);
+        const QString prefix = screenPrefix();
+        co_await attemptTask(lines, prefix, std::move(release));
+        if (lines.size() == before)
             ownsKeepScreenOn_ = false;
-        });
     }
-    return lines;
+    co_return lines;
 }
 
 void PresentationModeController::relinquishAppearance() {
@@ -174,16 +206,16 @@ void PresentationModeController::relinquishAppearance() {
     appearanceRestore_.reset();
 }
 
-void PresentationModeController::manualToggle(PowerMode mode) {
+QCoro::Task<> PresentationModeController::manualToggle(PowerMode mode) {
     assertMainThread("PresentationModeController::manualToggle");
     if (isShared() && mode == PowerMode::keepScreenOn) {
         // The user's display switch wins over both modes' display claims.
-        power_->manualTakeoverDisplay();
-        return;
+        co_await power_->manualTakeoverDisplay();
+        co_return;
     }
     if (mode == PowerMode::keepScreenOn)
         ownsKeepScreenOn_ = false; // the switch is the user's from now on
-    power_->set(mode, !power_->isManualActive(mode));
+    co_await power_->set(mode, !power_->isManualActive(mode));
 }
 
 void PresentationModeController::manualToggleHideDesktop() {

@@ -8,6 +8,7 @@
 #include "core/ReversibleSystemStateManager.h"
 #include "core/SharedModeVisualOwnership.h"
 
+#include <QCoroTask>
 #include <QStringList>
 
 #include <memory>
@@ -39,13 +40,13 @@ public:
 
     // Applies the mode; does nothing while isActive(). Throws the first failure, or, when undoing
     // the part already applied failed too, a SystemStateFailure carrying both.
-    void enter(PresentationAppearancePreference appearance, bool hideDesktop, bool keepScreenOn);
+    QCoro::Task<> enter(PresentationAppearancePreference appearance, bool hideDesktop, bool keepScreenOn);
     // Undoes the mode; empty when everything is back.
-    QStringList exit();
+    QCoro::Task<QStringList> exit();
 
     // The user's manual switches while the mode may hold the setting. They throw the
     // collaborator's failure unchanged.
-    void manualToggle(PowerMode mode);
+    QCoro::Task<> manualToggle(PowerMode mode);
     void manualToggleHideDesktop();
     void manualSetAppearance(AppearanceChoice choice);
     void manualRestoreAppearance();
@@ -67,10 +68,12 @@ private:
     struct RestoreSystemSnapshot {};
     using AppearanceRestore = std::variant<ReinstateManualOverride, RestoreSystemSnapshot>;
 
-    void enterShared(PresentationAppearancePreference appearance, bool hideDesktop, bool keepScreenOn);
-    void enterStandalone(PresentationAppearancePreference appearance, bool hideDesktop, bool keepScreenOn);
-    QStringList exitShared();
-    QStringList restoreOwnedChanges();
+    QCoro::Task<> enterShared(PresentationAppearancePreference appearance, bool hideDesktop,
+                              bool keepScreenOn);
+    QCoro::Task<> enterStandalone(PresentationAppearancePreference appearance, bool hideDesktop,
+                                  bool keepScreenOn);
+    QCoro::Task<QStringList> exitShared();
+    QCoro::Task<QStringList> restoreOwnedChanges();
     void relinquishAppearance();
     bool isPresentationOwner() const { return sharedOwner_ == WorkModeVisualOwner::presentation; }
 

@@ -58,8 +58,12 @@ QCoro::Task<bool> PrivacyBreakController::begin() {
     const Lifetime::Token token = lifetime_.token();
     std::optional<QString> failure;
     try {
-        power_.setPrivacyBreakClaim(true);
-        power_.setDisplaySuspended(true);
+        co_await power_.setPrivacyBreakClaim(true);
+        if (!token)
+            co_return false;
+        co_await power_.setDisplaySuspended(true);
+        if (!token)
+            co_return false;
         inFlightRequestID_ = requestID;
         co_await screen_->requestLock();
     } catch (const Failure& caught) {
@@ -94,29 +98,37 @@ QCoro::Task<bool> PrivacyBreakController::begin() {
     }
     activeRequestID_.reset();
     QStringList lines{*failure};
-    lines << end(true);
+    const QStringList undone = co_await end(true);
+    if (!token)
+        co_return false;
+    lines << undone;
     lastError_ = lines.join(QLatin1Char('\n'));
     co_return false;
 }
 
-QStringList PrivacyBreakController::end(bool restoringDisplayPreference) {
+QCoro::Task<QStringList> PrivacyBreakController::end(bool restoringDisplayPreference) {
     assertMainThread("PrivacyBreakController::end");
     const bool requestOwed = activeRequestID_.has_value();
     activeRequestID_.reset();
 
+    const Lifetime::Token token = lifetime_.token();
     QStringList lines;
     try {
-        power_.setPrivacyBreakClaim(false);
+        co_await power_.setPrivacyBreakClaim(false);
     } catch (const Failure& failure) {
         lines << releaseClaimPrefix() + failure.description();
     }
+    if (!token)
+        co_return lines;
     if (restoringDisplayPreference) {
         try {
-            power_.setDisplaySuspended(false);
+            co_await power_.setDisplaySuspended(false);
         } catch (const Failure& failure) {
             lines << resumeDisplayPrefix() + failure.description();
         }
     }
+    if (!token)
+        co_return lines;
     lockRequestCompleted_ = false;
 
     if (!lines.isEmpty())
@@ -125,7 +137,7 @@ QStringList PrivacyBreakController::end(bool restoringDisplayPreference) {
         lastError_ = endedWhileRequesting();
     else
         lastError_.reset();
-    return lines;
+    co_return lines;
 }
 
 } // namespace zorvik

@@ -39,7 +39,7 @@ public:
     // Ends the break: drops the privacy claim and, when asked, takes the display claims back that
     // are still wanted. Returns one line per failed step; a failed step can be retried by calling
     // end() again. A running request keeps blocking new breaks until it finishes.
-    QStringList end(bool restoringDisplayPreference);
+    QCoro::Task<QStringList> end(bool restoringDisplayPreference);
 
     bool isRequestInProgress() const { return inFlightRequestID_.has_value(); }
     bool hasKeepWorkingClaim() const { return power_.hasPrivacyBreakClaim(); }

@@ -138,29 +138,41 @@ void StateStore::holdChanged(PowerMode mode, const std::optional<QString>& failu
 
 // MARK: keep-awake
 
-bool StateStore::toggle(PowerMode mode) {
+QCoro::Task<bool> StateStore::toggle(PowerMode mode) {
     assertMainThread("StateStore::toggle");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
+    // The manager is held here: the store may go while a hold is being taken.
+    const std::shared_ptr<PowerAssertionManager> power = power_;
     try {
         if (mode == PowerMode::keepScreenOn) {
             // The user's display switch wins over every mode's display claim.
-            power_->manualTakeoverDisplay();
+            co_await power->manualTakeoverDisplay();
         } else if (cafeWork_->needsCleanup()) {
             // Cafe mode's system claim yields to the user's switch, which flips what the user sees:
             // a claim that is on (the user's or only cafe mode's) goes off, otherwise the user's
             // goes on.
-            const bool manualOn = !power_->isManualActive(PowerMode::keepWorking) &&
-                                  !power_->isCafeRequested(PowerMode::keepWorking);
-            power_->setCafeClaim(PowerMode::keepWorking, false);
-            power_->set(PowerMode::keepWorking, manualOn);
+            const bool manualOn = !power->isManualActive(PowerMode::keepWorking) &&
+                                  !power->isCafeRequested(PowerMode::keepWorking);
+            co_await power->setCafeClaim(PowerMode::keepWorking, false);
+            if (!alive)
+                co_return false;
+            co_await power->set(PowerMode::keepWorking, manualOn);
         } else {
-            power_->set(PowerMode::keepWorking, !power_->isManualActive(PowerMode::keepWorking));
+            co_await power->set(PowerMode::keepWorking, !power->isManualActive(PowerMode::keepWorking));
         }
     } catch (const Failure& failure) {
+        if (!alive)
+            co_return false;
         lastError_ = modeTitle(mode) + QStringLiteral(": ") + failure.description();
-        return false;
+        co_return false;
     }
+    if (!alive)
+        co_return false;
     lastError_.reset();
-    return true;
+    co_return true;
 }
 
 // MARK: desktop icons and appearance
@@ -169,8 +181,12 @@ PresentationModeController& StateStore::visualTarget() const {
     return cafeWork_->needsCleanup() ? cafeWork_->changes() : *presentation_;
 }
 
-QStringList StateStore::followSystemState() {
+QCoro::Task<QStringList> StateStore::followSystemState() {
     assertMainThread("StateStore::followSystemState");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return QStringList();
     QStringList notices;
     try {
         notices = systemState_->followExternalChanges();
@@ -179,67 +195,94 @@ QStringList StateStore::followSystemState() {
         lastError_ = failure.description();
     }
     visualOwnership_->noteExternalChanges();
-    return notices;
+    co_return notices;
 }
 
-bool StateStore::toggleHideDesktop() {
+QCoro::Task<bool> StateStore::toggleHideDesktop() {
     assertMainThread("StateStore::toggleHideDesktop");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
     try {
         visualTarget().manualToggleHideDesktop();
     } catch (const Failure& failure) {
         lastError_ = QCoreApplication::translate("StateStore", "隱藏桌面圖示：") + failure.description();
-        return false;
+        co_return false;
     }
     lastError_.reset();
-    return true;
+    co_return true;
 }
 
-bool StateStore::requestAppearance(AppearanceChoice choice) {
+QCoro::Task<bool> StateStore::requestAppearance(AppearanceChoice choice) {
     assertMainThread("StateStore::requestAppearance");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
     try {
         visualTarget().manualSetAppearance(choice);
     } catch (const Failure& failure) {
         lastError_ = QCoreApplication::translate("StateStore", "深色／淺色模式：") + failure.description();
-        return false;
+        co_return false;
     }
     lastError_.reset();
-    return true;
+    co_return true;
 }
 
-bool StateStore::restoreAppearance() {
+QCoro::Task<bool> StateStore::restoreAppearance() {
     assertMainThread("StateStore::restoreAppearance");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
     try {
         visualTarget().manualRestoreAppearance();
     } catch (const Failure& failure) {
         lastError_ = QCoreApplication::translate("StateStore", "深色／淺色模式：") + failure.description();
-        return false;
+        co_return false;
     }
     lastError_.reset();
-    return true;
+    co_return true;
 }
 
 // MARK: presentation mode
 
-bool StateStore::enterPresentationMode(PresentationAppearancePreference appearance) {
+QCoro::Task<bool> StateStore::enterPresentationMode(PresentationAppearancePreference appearance) {
     assertMainThread("StateStore::enterPresentationMode");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
     if (cafeWork_->needsRecovery()) {
         lastError_ = QCoreApplication::translate("StateStore", "請先重試還原咖啡廳模式，再啟動簡報模式");
-        return false;
+        co_return false;
     }
     try {
-        presentation_->enter(appearance, true, true);
+        co_await presentation_->enter(appearance, true, true);
     } catch (const Failure& failure) {
+        if (!alive)
+            co_return false;
         lastError_ = QCoreApplication::translate("StateStore", "簡報模式：") + failure.description();
-        return false;
+        co_return false;
     }
+    if (!alive)
+        co_return false;
     lastError_.reset();
-    return true;
+    co_return true;
 }
 
-bool StateStore::exitPresentationMode() {
+QCoro::Task<bool> StateStore::exitPresentationMode() {
     assertMainThread("StateStore::exitPresentationMode");
-    lastError_ = joinedLines(presentation_->exit());
-    return !lastError_;
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
+    const QStringList lines = co_await presentation_->exit();
+    if (!alive)
+        co_return false;
+    lastError_ = joinedLines(lines);
+    co_return !lastError_;
 }
 
 // MARK: privacy break
@@ -248,6 +291,8 @@ QCoro::Task<bool> StateStore::beginPrivacyBreak() {
     assertMainThread("StateStore::beginPrivacyBreak");
     const Lifetime::Token alive = lifetime_.token();
     privacySessionReturn_.breakStarting(*privacyBreak_);
+    // Not in the commands' turn: the lock request may take long, and the commands that end the
+    // break must be able to run meanwhile.
     const bool ok = co_await privacyBreak_->begin();
     // The store may be gone by now (the application quit while the request ran).
     if (!alive)
@@ -256,21 +301,35 @@ QCoro::Task<bool> StateStore::beginPrivacyBreak() {
     co_return ok;
 }
 
-bool StateStore::endPrivacyBreak() {
+QCoro::Task<bool> StateStore::endPrivacyBreak() {
     assertMainThread("StateStore::endPrivacyBreak");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
+    const bool ok = co_await endPrivacyBreakInTurn();
+    co_return ok;
+}
+
+QCoro::Task<bool> StateStore::endPrivacyBreakInTurn() {
+    const Lifetime::Token alive = lifetime_.token();
     privacySessionReturn_.sawResign = false;
     // A cafe session whose deadline passed during the break ends now, before the display claims
     // come back, so it does not get its display claim back.
-    cafeWork_->update(cafeClock_());
-    QStringList lines = privacyBreak_->end(true);
+    co_await cafeWork_->update(cafeClock_());
+    if (!alive)
+        co_return false;
+    QStringList lines = co_await privacyBreak_->end(true);
+    if (!alive)
+        co_return false;
     if (cafeWork_->needsRecovery() && cafeWork_->lastError())
         lines.prepend(*cafeWork_->lastError());
     if (!lines.isEmpty()) {
         lastError_ = lines.join(QLatin1Char('\n'));
-        return false;
+        co_return false;
     }
     lastError_ = privacyBreak_->lastError();
-    return true;
+    co_return true;
 }
 
 void StateStore::noteSessionResigned() {
@@ -278,51 +337,82 @@ void StateStore::noteSessionResigned() {
     privacySessionReturn_.sessionResigned(*privacyBreak_);
 }
 
-bool StateStore::noteSessionBecameActive() {
+QCoro::Task<bool> StateStore::noteSessionBecameActive() {
     assertMainThread("StateStore::noteSessionBecameActive");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
     if (!privacySessionReturn_.sessionBecameActive(*privacyBreak_))
-        return false;
-    return endPrivacyBreak();
+        co_return false;
+    const bool ended = co_await endPrivacyBreakInTurn();
+    co_return ended;
 }
 
 // MARK: cafe mode
 
-bool StateStore::startCafeWork() {
+QCoro::Task<bool> StateStore::startCafeWork() {
     assertMainThread("StateStore::startCafeWork");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
     if (presentation_->needsRecovery()) {
         lastError_ = QCoreApplication::translate("StateStore", "請先重試還原簡報模式，再啟動咖啡廳模式");
-        return false;
+        co_return false;
     }
     if (privacyBreakIsOn()) {
         lastError_ = QCoreApplication::translate("StateStore", "回來後請先點「我回來了」，再啟動咖啡廳模式");
-        return false;
+        co_return false;
     }
-    const bool ok = cafeWork_->start(cafePresets_->preset(), cafeClock_());
+    // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+    const CafePreset preset = cafePresets_->preset();
+    const bool ok = co_await cafeWork_->start(preset, cafeClock_());
+    if (!alive)
+        co_return false;
     // A successful start may leave a warning (for example, no automatic mute).
     lastError_ = cafeWork_->lastError();
-    return ok;
+    co_return ok;
 }
 
-bool StateStore::endCafeWork() {
+QCoro::Task<bool> StateStore::endCafeWork() {
     assertMainThread("StateStore::endCafeWork");
-    lastError_ = joinedLines(cafeWork_->end());
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
+    const QStringList lines = co_await cafeWork_->end();
+    if (!alive)
+        co_return false;
+    lastError_ = joinedLines(lines);
     if (lastError_)
-        return false;
+        co_return false;
     // Ended: what the user changed and the mode left alone is a warning, as at a start.
     if (const std::optional<QString> notice = cafeWork_->takeNotice()) {
         notices_ << *notice;
         lastError_ = notice;
     }
-    return true;
+    co_return true;
 }
 
-void StateStore::updateCafeWork() {
+QCoro::Task<bool> StateStore::updateCafeWork() {
     assertMainThread("StateStore::updateCafeWork");
-    cafeWork_->update(cafeClock_());
+    if (cafeTickRunning_)
+        co_return false;
+    cafeTickRunning_ = true;
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
+    co_await cafeWork_->update(cafeClock_());
+    if (!alive)
+        co_return false;
+    cafeTickRunning_ = false;
     if (const std::optional<QString> notice = cafeWork_->takeNotice()) {
         notices_ << *notice;
         lastError_ = notice;
     }
+    co_return true;
 }
 
 bool StateStore::hasTimedMode() const {
@@ -350,25 +440,44 @@ QString StateStore::cafeStatus() const {
 
 // MARK: shutdown
 
-void StateStore::shutdown() {
+QCoro::Task<bool> StateStore::shutdown() {
     assertMainThread("StateStore::shutdown");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
     privacySessionReturn_.sawResign = false;
-    if (capabilities_.agentAway)
-        setAgentAwayEnabled(false);
+    if (capabilities_.agentAway) {
+        co_await setAgentAwayEnabledInTurn(false);
+        if (!alive)
+            co_return false;
+    }
     if (capabilities_.screenshotCleanup)
         screenshotFolder_->stopAccessing();
 
     // Modes first, each undoing only its own changes; then the sweeps that put back whatever is
     // left, the user's own overrides and holds included. The break ends without taking display
     // claims back: everything is about to be released anyway.
-    QStringList lines = privacyBreak_->end(false);
-    lines << cafeWork_->end();
+    QStringList lines = co_await privacyBreak_->end(false);
+    if (!alive)
+        co_return false;
+    const QStringList cafeLines = co_await cafeWork_->end();
+    if (!alive)
+        co_return false;
+    lines << cafeLines;
     if (const std::optional<QString> notice = cafeWork_->takeNotice())
         notices_ << *notice;
-    lines << presentation_->exit();
+    const QStringList presentationLines = co_await presentation_->exit();
+    if (!alive)
+        co_return false;
+    lines << presentationLines;
     lines << systemState_->restoreAll();
-    lines << power_->releaseAll();
+    const QStringList powerLines = co_await power_->releaseAll();
+    if (!alive)
+        co_return false;
+    lines << powerLines;
     lastError_ = joinedLines(lines);
+    co_return !lastError_;
 }
 
 // MARK: agent sessions and Agent Away
@@ -422,6 +531,7 @@ StateStore::applyTransition(std::optional<AgentLifecycleTransition> transition, 
         return std::nullopt;
     const std::optional<AgentLifecycleTransition> applied =
         lifecycle_.apply(*transition, AgentLifecycleIdentity{provider, sessionID});
+    // Runs in its turn; the hold follows the sessions once the commands before it have ended.
     updateAgentAway();
     return applied;
 }
@@ -453,34 +563,61 @@ std::optional<AgentLifecycleTransition> StateStore::receiveCodexHookJSON(const Q
     return applyTransition(CodexLifecycleReducer::transition(*event), AgentProvider::codex, event->sessionID);
 }
 
-void StateStore::updateAgentAway() {
+QCoro::Task<bool> StateStore::updateAgentAway() {
     assertMainThread("StateStore::updateAgentAway");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
+    co_await updateAgentAwayInTurn();
+    co_return true;
+}
+
+QCoro::Task<> StateStore::updateAgentAwayInTurn() {
     if (!capabilities_.agentAway)
-        return;
+        co_return;
+    const Lifetime::Token alive = lifetime_.token();
     try {
-        agentAway_->update(agentActivitySnapshot(), clock_());
+        const AgentActivitySnapshot snapshot = agentActivitySnapshot();
+        co_await agentAway_->update(snapshot, clock_());
     } catch (const Failure& failure) {
-        lastError_ = agentAwayPrefix + QLatin1Char(' ') + failure.description();
-        return;
+        if (alive)
+            lastError_ = agentAwayPrefix + QLatin1Char(' ') + failure.description();
+        co_return;
     }
     // Only a message of Agent Away itself is settled by its success.
-    if (lastError_ && lastError_->startsWith(agentAwayPrefix))
+    if (alive && lastError_ && lastError_->startsWith(agentAwayPrefix))
         lastError_.reset();
 }
 
-void StateStore::setAgentAwayEnabled(bool enabled) {
+QCoro::Task<bool> StateStore::setAgentAwayEnabled(bool enabled) {
     assertMainThread("StateStore::setAgentAwayEnabled");
+    const Lifetime::Token alive = lifetime_.token();
+    const CommandQueue::Turn turn = co_await commands_.turn();
+    if (!turn || !alive)
+        co_return false;
+    const bool ok = co_await setAgentAwayEnabledInTurn(enabled);
+    co_return ok;
+}
+
+QCoro::Task<bool> StateStore::setAgentAwayEnabledInTurn(bool enabled) {
     if (!capabilities_.agentAway) {
         lastError_ = enabled ? std::optional<QString>(notInThisBuildAgentAway()) : std::nullopt;
-        return;
+        co_return !enabled;
     }
+    const Lifetime::Token alive = lifetime_.token();
     try {
-        agentAway_->setEnabled(enabled, agentActivitySnapshot(), clock_());
+        const AgentActivitySnapshot snapshot = agentActivitySnapshot();
+        co_await agentAway_->setEnabled(enabled, snapshot, clock_());
     } catch (const Failure& failure) {
-        lastError_ = agentAwayPrefix + QLatin1Char(' ') + failure.description();
-        return;
+        if (alive)
+            lastError_ = agentAwayPrefix + QLatin1Char(' ') + failure.description();
+        co_return false;
     }
+    if (!alive)
+        co_return false;
     lastError_.reset();
+    co_return true;
 }
 
 // MARK: screenshot clean-up

@@ -9,6 +9,7 @@
 #include "core/CafeMuteController.h"
 #include "core/CafePresetStore.h"
 #include "core/CafeWorkController.h"
+#include "core/CommandQueue.h"
 #include "core/Lifetime.h"
 #include "core/LowPowerModeController.h"
 #include "core/PowerAssertionManager.h"
@@ -60,6 +61,11 @@ struct ScreenshotServices {
 // something to undo, and keeps the last failure in lastError(). Commands return true on success;
 // false leaves the reason in lastError(). The store never throws to the shell, with the one
 // exception of screenshotPlan(). Main thread only.
+//
+// Commands are tasks (a keep-awake service may take its time) and run one at a time, in the order
+// they arrived: one that comes while another is suspended waits its turn. The readers always show
+// the confirmed state: a switch reads "on" only once its hold is held. A command whose store is
+// destroyed before it ends (the user quit) returns false without touching anything.
 class StateStore {
 public:
     // clock() reads `clocks.uptime`, cafeClock() `clocks.continuous`.
@@ -99,7 +105,7 @@ public:
     bool isManualPowerEnabled(PowerMode mode) const { return power_->isManualActive(mode); }
     bool hasCafePowerClaim(PowerMode mode) const { return power_->hasCafeClaim(mode); }
     // The user's manual keep-awake switch.
-    bool toggle(PowerMode mode);
+    QCoro::Task<bool> toggle(PowerMode mode);
 
     // Called after a keep-awake hold changed by itself (lost, or held again), once lastError says
     // so, for the shell to redraw the panel.
@@ -113,30 +119,31 @@ public:
     // Reads the desktop's icons and appearance again after a change notice or before showing them:
     // an override the user undid is theirs from now on (a notice per setting, not a failure). Returns
     // the notices; empty when nothing changed.
-    QStringList followSystemState();
-    bool toggleHideDesktop();
-    bool requestAppearance(AppearanceChoice choice);
-    bool restoreAppearance();
+    QCoro::Task<QStringList> followSystemState();
+    QCoro::Task<bool> toggleHideDesktop();
+    QCoro::Task<bool> requestAppearance(AppearanceChoice choice);
+    QCoro::Task<bool> restoreAppearance();
 
     // Presentation mode.
     bool isPresentationModeActive() const { return presentation_->isActive(); }
-    bool enterPresentationMode(PresentationAppearancePreference appearance);
-    bool exitPresentationMode();
+    QCoro::Task<bool> enterPresentationMode(PresentationAppearancePreference appearance);
+    QCoro::Task<bool> exitPresentationMode();
 
-    // Privacy break. beginPrivacyBreak() is the one asynchronous command; other commands may run
-    // while it waits for the lock request.
+    // Privacy break. beginPrivacyBreak() does not wait for its turn: the commands that end a break
+    // may run while it waits for the lock request.
     QCoro::Task<bool> beginPrivacyBreak();
-    bool endPrivacyBreak();
+    QCoro::Task<bool> endPrivacyBreak();
     void noteSessionResigned();
     // True when the break was ended because the user came back to a locked session.
-    bool noteSessionBecameActive();
+    QCoro::Task<bool> noteSessionBecameActive();
 
     // Cafe mode.
-    bool startCafeWork();
-    bool endCafeWork();
+    QCoro::Task<bool> startCafeWork();
+    QCoro::Task<bool> endCafeWork();
     // The periodic tick; ends cafe mode at its deadline. Leaves lastError alone, unless the user
-    // changed what the mode had set: that notice becomes lastError, as a warning.
-    void updateCafeWork();
+    // changed what the mode had set: that notice becomes lastError, as a warning. A tick that comes
+    // while the previous one still runs is skipped (false), so that ticks never pile up.
+    QCoro::Task<bool> updateCafeWork();
     QString cafeStatus() const;
     // Whether updateCafeWork() has anything to do: a cafe mode counting down, or the output it
     // muted still to be watched for the user's own change. The shell runs its one-second timer only
@@ -146,7 +153,7 @@ public:
     // Ends every mode, puts back every remaining override and releases every hold; safe to call
     // again. lastError then lists what could not be undone, one line each; what the user changed
     // meanwhile and was left alone is no failure and goes to the notices.
-    void shutdown();
+    QCoro::Task<bool> shutdown();
 
     // Notices since the last take: a mode found a setting of its own changed by the user and left
     // it alone. Each is said once; the shell logs them (the panel shows the latest as lastError
@@ -164,8 +171,8 @@ public:
     AgentActivitySnapshot agentActivitySnapshot() const;
     std::optional<AgentLifecycleTransition> receiveClaudeHookJSON(const QByteArray& payload);
     std::optional<AgentLifecycleTransition> receiveCodexHookJSON(const QByteArray& payload);
-    void setAgentAwayEnabled(bool enabled);
-    void updateAgentAway();
+    QCoro::Task<bool> setAgentAwayEnabled(bool enabled);
+    QCoro::Task<bool> updateAgentAway();
 
     // Screenshot clean-up (live only with its capability). screenshotPlan() throws the folder's or
     // the cleaner's failure; nothing when there is no folder.
@@ -181,6 +188,10 @@ private:
     // undo, so that ending it leaves what the user chose; presentation mode otherwise.
     PresentationModeController& visualTarget() const;
     void holdChanged(PowerMode mode, const std::optional<QString>& failure);
+    // The bodies of commands that other commands run inside their own turn.
+    QCoro::Task<bool> endPrivacyBreakInTurn();
+    QCoro::Task<> updateAgentAwayInTurn();
+    QCoro::Task<bool> setAgentAwayEnabledInTurn(bool enabled);
     std::optional<AgentLifecycleTransition>
     applyTransition(std::optional<AgentLifecycleTransition> transition, AgentProvider provider,
                     const QString& sessionID);
@@ -210,7 +221,11 @@ private:
     // The message a lost hold of each mode left in lastError, cleared again when the hold is back.
     std::map<PowerMode, QString> lostHoldErrors_;
     std::function<void()> holdsChanged_;
+    bool cafeTickRunning_ = false;
+    // Declared last: destroyed first, it tells every command still waiting that the store is gone
+    // while the rest of the store still exists.
     Lifetime lifetime_;
+    CommandQueue commands_;
 };
 
 } // namespace zorvik

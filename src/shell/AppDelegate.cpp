@@ -95,11 +95,19 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::modeTimerFired() {
     assertMainThread("AppDelegate::modeTimerFired");
+    runModeTick();
+}
+
+QCoro::Task<> AppDelegate::runModeTick() {
+    const Lifetime::Token alive = lifetime_.token();
     // Ends a cafe mode whose deadline has passed. Only then is the panel redrawn: an open panel or
     // the tray icon must not go on showing a mode that no longer holds anything.
     const bool wasRunning = store_->cafeWork().isActive();
     const std::optional<QString> error = store_->lastError();
-    store_->updateCafeWork();
+    const bool ticked = co_await store_->updateCafeWork();
+    // A tick skipped because the one before still runs leaves the redraw to that one.
+    if (!alive || !ticked)
+        co_return;
     logNewError(error);
     // So is a notice: the banner shows what the user changed and the mode left alone.
     if (logNotices() || (wasRunning && !store_->cafeWork().isActive()))
@@ -145,8 +153,14 @@ void AppDelegate::sessionBecameActive() {
     assertMainThread("AppDelegate::sessionBecameActive");
     if (waitingToTerminate_)
         return;
-    store_->noteSessionBecameActive();
-    refresh();
+    noteSessionBecameActive();
+}
+
+QCoro::Task<> AppDelegate::noteSessionBecameActive() {
+    const Lifetime::Token alive = lifetime_.token();
+    co_await store_->noteSessionBecameActive();
+    if (alive)
+        refresh();
 }
 
 void AppDelegate::togglePanel() {
@@ -190,53 +204,84 @@ void AppDelegate::updateStatusItem() {
 
 void AppDelegate::refresh() {
     assertMainThread("AppDelegate::refresh");
-    store_->updateCafeWork();
-    bumpRevision();
+    refreshAfterTick();
 }
 
-void AppDelegate::toggleCafeWork() {
+QCoro::Task<> AppDelegate::refreshAfterTick() {
+    const Lifetime::Token alive = lifetime_.token();
+    co_await store_->updateCafeWork();
+    if (alive)
+        bumpRevision();
+}
+
+QCoro::Task<> AppDelegate::toggleCafeWork() {
     assertMainThread("AppDelegate::toggleCafeWork");
+    const Lifetime::Token alive = lifetime_.token();
     // Ending also retries a restoration that failed: both need clean-up.
-    const bool ok = store_->cafeWork().needsCleanup() ? store_->endCafeWork() : store_->startCafeWork();
+    QCoro::Task<bool> command =
+        store_->cafeWork().needsCleanup() ? store_->endCafeWork() : store_->startCafeWork();
+    const bool ok = co_await std::move(command);
+    if (!alive)
+        co_return;
     refresh();
     if (!ok)
         presentError(QCoreApplication::translate("AppDelegate", "無法啟動或結束咖啡廳模式"));
 }
 
-void AppDelegate::toggleQuickPresent() {
+QCoro::Task<> AppDelegate::toggleQuickPresent() {
     assertMainThread("AppDelegate::toggleQuickPresent");
-    const bool ok = store_->isPresentationModeActive()
-                        ? store_->exitPresentationMode()
-                        : store_->enterPresentationMode(presentationAppearancePreference_);
+    const Lifetime::Token alive = lifetime_.token();
+    QCoro::Task<bool> command = store_->isPresentationModeActive()
+                                    ? store_->exitPresentationMode()
+                                    : store_->enterPresentationMode(presentationAppearancePreference_);
+    const bool ok = co_await std::move(command);
+    if (!alive)
+        co_return;
     refresh();
     if (!ok)
         presentError(QCoreApplication::translate("AppDelegate", "無法變更簡報模式"));
 }
 
-void AppDelegate::togglePower(PowerMode mode) {
+QCoro::Task<> AppDelegate::togglePower(PowerMode mode) {
     assertMainThread("AppDelegate::togglePower");
-    if (!store_->toggle(mode))
+    const Lifetime::Token alive = lifetime_.token();
+    const bool ok = co_await store_->toggle(mode);
+    if (!alive)
+        co_return;
+    if (!ok)
         presentError(QCoreApplication::translate("AppDelegate", "無法變更%1").arg(label(mode)));
     refresh();
 }
 
-void AppDelegate::toggleHideDesktop() {
+QCoro::Task<> AppDelegate::toggleHideDesktop() {
     assertMainThread("AppDelegate::toggleHideDesktop");
-    if (!store_->toggleHideDesktop())
+    const Lifetime::Token alive = lifetime_.token();
+    const bool ok = co_await store_->toggleHideDesktop();
+    if (!alive)
+        co_return;
+    if (!ok)
         presentError(QCoreApplication::translate("AppDelegate", "無法變更桌面顯示"));
     refresh();
 }
 
-void AppDelegate::requestAppearance(AppearanceChoice choice) {
+QCoro::Task<> AppDelegate::requestAppearance(AppearanceChoice choice) {
     assertMainThread("AppDelegate::requestAppearance");
-    if (!store_->requestAppearance(choice))
+    const Lifetime::Token alive = lifetime_.token();
+    const bool ok = co_await store_->requestAppearance(choice);
+    if (!alive)
+        co_return;
+    if (!ok)
         presentError(QCoreApplication::translate("AppDelegate", "無法變更深色／淺色模式"));
     refresh();
 }
 
-void AppDelegate::restoreAppearance() {
+QCoro::Task<> AppDelegate::restoreAppearance() {
     assertMainThread("AppDelegate::restoreAppearance");
-    if (!store_->restoreAppearance())
+    const Lifetime::Token alive = lifetime_.token();
+    const bool ok = co_await store_->restoreAppearance();
+    if (!alive)
+        co_return;
+    if (!ok)
         presentError(QCoreApplication::translate("AppDelegate", "無法還原深色／淺色模式"));
     refresh();
 }
@@ -325,21 +370,23 @@ void AppDelegate::refreshFeed() {
     feed_.refresh();
 }
 
-void AppDelegate::togglePrivacyBreak() {
+QCoro::Task<> AppDelegate::togglePrivacyBreak() {
     assertMainThread("AppDelegate::togglePrivacyBreak");
+    const Lifetime::Token alive = lifetime_.token();
     const PrivacyBreakController& privacyBreak = store_->privacyBreak();
     if (!privacyBreak.needsCleanup() && !privacyBreak.isRequestInProgress()) {
         privacyCancellationRequested_ = false;
         runPrivacyRequest();
         // Once the request is on its way, the panel shows it pending.
         QMetaObject::invokeMethod(this, &AppDelegate::refresh, Qt::QueuedConnection);
-        return;
+        co_return;
     }
     // A second press while the start still runs cancels it, and its failure is then no news.
     privacyCancellationRequested_ = privacyBreak.isRequestInProgress();
     // A failure reaches the user through lastError, which the panel shows.
-    store_->endPrivacyBreak();
-    refresh();
+    co_await store_->endPrivacyBreak();
+    if (alive)
+        refresh();
 }
 
 QCoro::Task<> AppDelegate::runPrivacyRequest() {
@@ -388,10 +435,17 @@ void AppDelegate::queueSystemStateCheck() {
 void AppDelegate::followSystemState() {
     assertMainThread("AppDelegate::followSystemState");
     systemStateCheckQueued_ = false;
+    followSystemStateTask();
+}
+
+QCoro::Task<> AppDelegate::followSystemStateTask() {
+    const Lifetime::Token alive = lifetime_.token();
     const bool hidden = store_->isHideDesktopActive();
     const std::optional<AppearanceChoice> forced = store_->activeAppearanceOverride();
     const std::optional<QString> error = store_->lastError();
-    const QStringList notices = store_->followSystemState();
+    const QStringList notices = co_await store_->followSystemState();
+    if (!alive)
+        co_return;
     for (const QString& notice : notices)
         platform_.log().write(QStringLiteral("Zorvik notice: %@"), notice);
     logNewError(error);
@@ -426,7 +480,8 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
             return TerminateReply::later;
         waitingToTerminate_ = true;
         privacyCancellationRequested_ = true;
-        // Everything, the break's own power changes included, is undone before the wait.
+        // Everything, the break's own power changes included, is undone before the wait; the wait
+        // itself comes after that shutdown, which runs first in the store's turn.
         store_->shutdown();
         logNotices();
         refresh();
@@ -434,7 +489,17 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         waitForLockRequestThenTerminate();
         return TerminateReply::later;
     }
-    store_->shutdown();
+    QCoro::Task<bool> shutdown = store_->shutdown();
+    // Answered at once when nothing had to wait; otherwise once the holds are given back.
+    if (!shutdown.isReady()) {
+        decidingQuit_ = true;
+        replyOnceShutDown(std::move(shutdown));
+        return TerminateReply::later;
+    }
+    return afterShutdown();
+}
+
+TerminateReply AppDelegate::afterShutdown() {
     // What the user changed meanwhile and Zorvik left alone is news, never a reason to stay.
     logNotices();
     if (const std::optional<QString> detail = store_->lastError()) {
@@ -443,6 +508,17 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         return TerminateReply::cancel;
     }
     return TerminateReply::now;
+}
+
+QCoro::Task<> AppDelegate::replyOnceShutDown(QCoro::Task<bool> shutdown) {
+    const Lifetime::Token alive = lifetime_.token();
+    co_await std::move(shutdown);
+    if (!alive)
+        co_return;
+    const bool ending = afterShutdown() == TerminateReply::now;
+    decidingQuit_ = false;
+    Q_EMIT quitDecided(ending);
+    platform_.replyToApplicationShouldTerminate(ending);
 }
 
 QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
@@ -457,7 +533,9 @@ QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
             co_return;
     }
     // The request may have taken a hold back meanwhile.
-    store_->shutdown();
+    co_await store_->shutdown();
+    if (!alive)
+        co_return;
     logNotices();
     waitingToTerminate_ = false;
     if (const std::optional<QString> detail = store_->lastError()) {
@@ -473,15 +551,18 @@ QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
     platform_.replyToApplicationShouldTerminate(true);
 }
 
-void AppDelegate::applicationWillTerminate() {
+QCoro::Task<> AppDelegate::applicationWillTerminate() {
     assertMainThread("AppDelegate::applicationWillTerminate");
+    const Lifetime::Token alive = lifetime_.token();
     platform_.removeSessionObservers();
     modeTimerRetired_ = true;
     if (modeTimer_)
         modeTimer_->invalidate();
     // A privacy-break start that comes back now must not redraw or alert.
     privacyRequestAbandoned_ = true;
-    store_->shutdown();
+    co_await store_->shutdown();
+    if (!alive)
+        co_return;
     logNotices();
     if (const std::optional<QString> detail = store_->lastError())
         platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);

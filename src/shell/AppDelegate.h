@@ -94,6 +94,8 @@ public:
     }
     bool isWaitingToTerminate() const { return waitingToTerminate_; }
     bool isPrivacyRequestRunning() const { return privacyRequestRunning_; }
+    // A quit waits for the store's shutdown; quitDecided tells how it ended.
+    bool isDecidingQuit() const { return decidingQuit_; }
 
     // Null when the shell was built without them.
     OddlarkController* oddlark() const { return feed_.controller(); }
@@ -117,7 +119,7 @@ public:
     // is timed), and then, from the event loop, offers to put back what an earlier run left behind.
     void applicationDidFinishLaunching();
     TerminateReply applicationShouldTerminate() override;
-    void applicationWillTerminate() override;
+    QCoro::Task<> applicationWillTerminate() override;
 
     void sessionResigned();
     void sessionBecameActive();
@@ -127,14 +129,17 @@ public:
     // calls `show`, then asks the feed (which fetches when due), as every way of opening the panel
     // does: the tray icon, its menu, a script, a second start.
     void showPanelAfresh(const std::function<void()>& show);
+    // Redraws once the cafe tick has run (at once unless a command is suspended).
     void refresh();
-    void toggleCafeWork();
-    void togglePrivacyBreak();
-    void toggleQuickPresent();
-    void togglePower(PowerMode mode);
-    void toggleHideDesktop();
-    void requestAppearance(AppearanceChoice choice);
-    void restoreAppearance();
+    // The user's operations. Each is a task that ends once the store's command did and the panel
+    // is redrawn; the panel lets it run on by itself, a script's call is answered when it ends.
+    QCoro::Task<> toggleCafeWork();
+    QCoro::Task<> togglePrivacyBreak();
+    QCoro::Task<> toggleQuickPresent();
+    QCoro::Task<> togglePower(PowerMode mode);
+    QCoro::Task<> toggleHideDesktop();
+    QCoro::Task<> requestAppearance(AppearanceChoice choice);
+    QCoro::Task<> restoreAppearance();
     void setPresentationAppearance(PresentationAppearancePreference preference);
     void saveCafeSetting(const CafeSettingChange& change);
 
@@ -176,6 +181,9 @@ public:
 
 Q_SIGNALS:
     void panelRevisionChanged();
+    // A quit that waited for the shutdown is decided: `ending` unless something could not be put
+    // back (the alert says what). Emitted before the event loop is told to end.
+    void quitDecided(bool ending);
 
 private:
     void bumpRevision();
@@ -191,6 +199,14 @@ private:
     void updateStatusItem();
     void refreshFeed();
     void modeTimerFired();
+    QCoro::Task<> runModeTick();
+    QCoro::Task<> refreshAfterTick();
+    QCoro::Task<> followSystemStateTask();
+    QCoro::Task<> noteSessionBecameActive();
+    // The answer to a quit that had to wait for the store's shutdown.
+    QCoro::Task<> replyOnceShutDown(QCoro::Task<bool> shutdown);
+    // Shown and logged after a shutdown: false when something could not be put back.
+    TerminateReply afterShutdown();
     // Runs the one-second mode timer exactly while the store has a timed mode.
     void armModeTimerWhileTimed();
     // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
@@ -224,6 +240,7 @@ private:
     bool privacyCancellationRequested_ = false;
     bool waitingToTerminate_ = false;
     bool systemStateCheckQueued_ = false;
+    bool decidingQuit_ = false;
     Lifetime lifetime_;
 };
 

@@ -46,7 +46,9 @@ class TerminationDelegate {
 public:
     virtual ~TerminationDelegate() = default;
     virtual TerminateReply applicationShouldTerminate() = 0;
-    virtual void applicationWillTerminate() = 0;
+    // The final pass: puts everything back. A task, because the holds' services answer in their
+    // own time (each wait bounded); the event loop ends once it has ended.
+    virtual QCoro::Task<> applicationWillTerminate() = 0;
 };
 
 // A repeating timer; it stops when invalidated or destroyed.

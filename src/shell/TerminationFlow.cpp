@@ -45,12 +45,23 @@ void TerminationFlow::finish() {
 }
 
 void TerminationFlow::endNow() {
-    finish();
-    endEventLoop_();
+    endAfterFinalPass();
 }
 
 void TerminationFlow::end() {
-    finish();
+    endAfterFinalPass();
+}
+
+QCoro::Task<> TerminationFlow::endAfterFinalPass() {
+    const Lifetime::Token alive = lifetime_.token();
+    if (!ended_) {
+        ended_ = true;
+        replyPending_ = false;
+        if (delegate_)
+            co_await delegate_->applicationWillTerminate();
+        if (!alive)
+            co_return;
+    }
     endEventLoop_();
 }
 

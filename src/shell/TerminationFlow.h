@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Lifetime.h"
 #include "shell/ShellPlatform.h"
 
 #include <functional>
@@ -22,12 +23,12 @@ public:
     TerminateReply request();
     // The delegate's reply to a request it answered with `later`; ignored when none is owed.
     void reply(bool shouldTerminate);
-    // The process is ending whatever anyone answers (the event loop ended by other means): runs
-    // the final pass if it has not run yet.
+    // The process is ending whatever anyone answers (the event loop ended by other means): starts
+    // the final pass if it has not run yet; what it still waits for when the loop is gone is left.
     void finish();
     // The process must end now (a termination signal, the session going away): the final pass
-    // runs if it has not, and the event loop ends, whatever the delegate would answer or is
-    // still deciding.
+    // runs if it has not, and the event loop ends once it has, whatever the delegate would answer
+    // or is still deciding. Every wait of the final pass is bounded, so this end is too.
     void endNow();
 
     bool isReplyPending() const { return replyPending_; }
@@ -37,12 +38,14 @@ public:
 
 private:
     void end();
+    QCoro::Task<> endAfterFinalPass();
 
     std::function<void()> endEventLoop_;
     TerminationDelegate* delegate_ = nullptr;
     bool deciding_ = false;
     bool replyPending_ = false;
     bool ended_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace zorvik

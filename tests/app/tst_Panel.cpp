@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakePanelFeatures.h"
 #include "ShellFixture.h"
 #include "app/panel/PanelPlacement.h"
@@ -172,9 +173,9 @@ private Q_SLOTS:
 
         Fixture f;
         if (screenOnWithError) {
-            f.shell.togglePower(PowerMode::keepScreenOn);
+            zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
             f.backend.failAcquire = 5;
-            f.shell.togglePower(PowerMode::keepWorking);
+            zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
         }
         QVERIFY(f.openAndShow(dark));
         QQuickView* view = f.panel.view();
@@ -230,15 +231,15 @@ private Q_SLOTS:
                             false,
                             QStringLiteral("登入時自動開啟，讓工作模式隨時可用")};
         if (scene == QLatin1String("cafe")) {
-            f.shell.toggleCafeWork();
+            zorvik::testing::awaited(f.shell.toggleCafeWork());
             QVERIFY(f.shell.store().cafeWork().isActive());
         } else if (scene == QLatin1String("presentation-privacy")) {
-            f.shell.toggleQuickPresent();
-            f.power->setPrivacyBreakClaim(true);
-            f.power->setDisplaySuspended(true);
+            zorvik::testing::awaited(f.shell.toggleQuickPresent());
+            zorvik::testing::awaited(f.power->setPrivacyBreakClaim(true));
+            zorvik::testing::awaited(f.power->setDisplaySuspended(true));
         } else if (scene == QLatin1String("error")) {
             f.backend.failAcquire = 5;
-            f.shell.togglePower(PowerMode::keepWorking);
+            zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
         } else if (scene == QLatin1String("headphones-busy")) {
             f.features.selected = QStringLiteral("a");
             f.features.status = HeadphoneStatus::disconnected;
@@ -322,14 +323,14 @@ private Q_SLOTS:
         QTRY_VERIFY(f.panel.view()->isActive());
         f.press({QStringLiteral("Tab*8")});
         QCOMPARE(f.focusedName(), QStringLiteral("switch-keepWorking"));
-        f.shell.togglePower(PowerMode::keepScreenOn);
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
         f.shell.refresh();
         QCOMPARE(f.focusedName(), QStringLiteral("switch-keepWorking"));
         f.model.toggleDetail(PanelDetail::present);
         QTRY_VERIFY(f.item(QStringLiteral("picker-2"))->isVisible());
         QVERIFY(f.click(QStringLiteral("picker-2")));
         QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
-        f.shell.togglePower(PowerMode::keepWorking);
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
         QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
     }
 
@@ -652,7 +653,7 @@ private Q_SLOTS:
         QuickPanel window(&f.model, Panel::Presentation::window);
         window.open();
         QVERIFY(QTest::qWaitForWindowExposed(window.view()));
-        f.shell.togglePower(PowerMode::keepScreenOn);
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
         QCOMPARE(f.backend.held.size(), 1);
 
         QVERIFY(!window.view()->close());

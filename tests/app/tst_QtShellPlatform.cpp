@@ -114,7 +114,10 @@ struct ScriptedDelegate final : TerminationDelegate {
         ++asked;
         return answer;
     }
-    void applicationWillTerminate() override { ++finalPasses; }
+    QCoro::Task<> applicationWillTerminate() override {
+        ++finalPasses;
+        co_return;
+    }
 };
 
 // Runs the event loop until something ends it or `bound` passes; returns the exit status, or -1

@@ -330,6 +330,15 @@ private:
         return true;
     }
 
+    // GNOME's session manager answers Inhibit after `seconds` (0: at once).
+    bool setSessionManagerInhibitDelay(double seconds) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(sessionManagerName, QStringLiteral("/org/gnome/SessionManager"),
+                                           mockInterface, QStringLiteral("SetDelay"));
+        message << QStringLiteral("Inhibit") << seconds;
+        return bus_->connection().call(message, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    }
+
     // Gives the screen saver mock KDE's GetActive and SetActive, then sets its state: SetActive
     // emits ActiveChanged, as the screen saver does when it locks or unlocks.
     bool setScreenSaverActive(bool active) {
@@ -538,6 +547,20 @@ private Q_SLOTS:
         const CommandResult result = zorvik(arguments);
         QVERIFY2(result.status == 0 && result.err.isEmpty(), qPrintable(describe(result)));
         QCOMPARE(this->property(property), value);
+    }
+
+    // A keep-awake service that takes its time to answer: the call is answered once the hold is
+    // held, so what the caller reads next is the switch on, never a switch still on its way.
+    void answerWaitsForTheHold() {
+        QVERIFY(setSessionManagerInhibitDelay(0.3));
+        const CommandResult result = zorvik({"work", "on"});
+        const QVariant value = property(QStringLiteral("KeepWorking"));
+        QVERIFY(setSessionManagerInhibitDelay(0));
+        QVERIFY2(result.status == 0 && result.err.isEmpty(), qPrintable(describe(result)));
+        QCOMPARE(value, QVariant(true));
+        const CommandResult off = zorvik({"work", "off"});
+        QVERIFY2(off.status == 0 && off.err.isEmpty(), qPrintable(describe(off)));
+        QCOMPARE(property(QStringLiteral("KeepWorking")), QVariant(false));
     }
 
     // Cafe mode runs for the minutes asked (or the saved ones), mutes the sound server's output

@@ -146,11 +146,14 @@ void runCommand(ScriptedShellPlatform& platform, AppDelegate& delegate, const QS
         return;
     StateStore& store = delegate.store();
     if (words[0] == QLatin1String("cafe") && words.size() == 1) {
-        delegate.toggleCafeWork();
-        say(QStringLiteral("cafe active=%1 cleanup=%2 error=%3")
-                .arg(int(store.cafeWork().isActive()))
-                .arg(int(store.cafeWork().needsCleanup()))
-                .arg(errorText(store)));
+        // Said once the command has ended; the event loop runs meanwhile, as in the application.
+        [](AppDelegate& shell, StateStore& modes) -> QCoro::Task<> {
+            co_await shell.toggleCafeWork();
+            say(QStringLiteral("cafe active=%1 cleanup=%2 error=%3")
+                    .arg(int(modes.cafeWork().isActive()))
+                    .arg(int(modes.cafeWork().needsCleanup()))
+                    .arg(errorText(modes)));
+        }(delegate, store);
     } else if (words[0] == QLatin1String("preset-appearance") && words.size() == 2 &&
                appearanceNamed(words[1])) {
         delegate.saveCafeSetting(CafeSettingChange::setAppearance(*appearanceNamed(words[1])));

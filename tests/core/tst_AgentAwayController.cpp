@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeAssertionBackend.h"
 #include "core/AgentAwayController.h"
 #include "core/PowerFailure.h"
@@ -64,9 +65,9 @@ struct Fixture {
             const AgentActivitySnapshot snapshot = sessions(step.section(QLatin1Char('/'), 1));
             try {
                 if (verb == QLatin1String("up"))
-                    away.update(snapshot, now);
+                    zorvik::testing::awaited(away.update(snapshot, now));
                 else
-                    away.setEnabled(verb == QLatin1String("on"), snapshot, now);
+                    zorvik::testing::awaited(away.setEnabled(verb == QLatin1String("on"), snapshot, now));
             } catch (const PowerFailure&) {
                 ++failures;
             }
@@ -203,9 +204,9 @@ private Q_SLOTS:
         FakeAssertionBackend::State backend;
         PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
         AgentAwayController away(power, 0.5, 10);
-        away.setEnabled(true, sessions(QStringLiteral("w")), 1000);
+        zorvik::testing::awaited(away.setEnabled(true, sessions(QStringLiteral("w")), 1000));
         QCOMPARE(away.maximumDeadline(), 1010.0);
-        away.update(sessions(QStringLiteral("-")), 1001);
+        zorvik::testing::awaited(away.update(sessions(QStringLiteral("-")), 1001));
         QCOMPARE(away.graceDeadline(), 1001.5);
     }
 

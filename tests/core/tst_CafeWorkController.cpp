@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeAssertionBackend.h"
 #include "FakeOutputDevice.h"
 #include "FakeSystemStateBackends.h"
@@ -84,7 +85,7 @@ private Q_SLOTS:
     void startAppliesThePresetAndEndPutsEverythingBack() {
         QFETCH(bool, sharedVisuals);
         Fixture f(sharedVisuals);
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         QCOMPARE(f.state(), running);
         QVERIFY(f.cafe->isActive());
         QVERIFY(f.cafe->needsCleanup());
@@ -94,7 +95,7 @@ private Q_SLOTS:
         const RecoveryRecord& record = f.journal->record();
         QVERIFY(record.desktop && record.appearance && record.mute);
 
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QCOMPARE(f.state(), idle);
         QVERIFY(!f.cafe->isActive());
         QVERIFY(!f.cafe->needsCleanup());
@@ -102,18 +103,18 @@ private Q_SLOTS:
         QVERIFY(!f.cafe->lastError());
         QVERIFY(!QFile::exists(f.journal->path()));
         // The mode can run again.
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
     }
 
     void emptyPresetOnlyCountsDown() {
         Fixture f;
-        QVERIFY(f.cafe->start(nothing, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(nothing, f.clock())));
         QCOMPARE(f.cafe->remainingSeconds(f.clock()), 1800);
         QVERIFY(f.system.writes.isEmpty());
         QVERIFY(f.output.writes.isEmpty());
         QVERIFY(f.backend.calls.isEmpty());
         QVERIFY(!f.journal->hasPending());
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QVERIFY(f.backend.calls.isEmpty());
     }
 
@@ -136,22 +137,22 @@ private Q_SLOTS:
             preset.minutes = 45;
             break;
         case 1:
-            QVERIFY(f.cafe->start(nothing, f.clock()));
+            QVERIFY(zorvik::testing::awaited(f.cafe->start(nothing, f.clock())));
             break;
         case 2:
-            QVERIFY(f.cafe->start(everything, f.clock()));
+            QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
             f.system.failDesktopWrite = true;
-            f.cafe->end();
+            zorvik::testing::awaited(f.cafe->end());
             QVERIFY(f.cafe->needsRecovery());
             break;
         default:
-            f.power->setCafeClaim(PowerMode::keepWorking, true);
+            zorvik::testing::awaited(f.power->setCafeClaim(PowerMode::keepWorking, true));
         }
         const auto calls = f.backend.calls;
         const auto writes = f.system.writes + f.output.writes;
         const auto journal = f.journal->record();
         const std::optional<double> deadline = f.cafe->deadline();
-        QVERIFY(!f.cafe->start(preset, f.clock()));
+        QVERIFY(!zorvik::testing::awaited(f.cafe->start(preset, f.clock())));
         QCOMPARE(f.cafe->lastError(), std::optional(message));
         QCOMPARE(f.backend.calls, calls);
         QCOMPARE(f.system.writes + f.output.writes, writes);
@@ -172,9 +173,9 @@ private Q_SLOTS:
         QFETCH(double, elapsed);
         QFETCH(bool, ends);
         Fixture f;
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         f.now += elapsed;
-        f.cafe->update(f.clock());
+        zorvik::testing::awaited(f.cafe->update(f.clock()));
         QCOMPARE(f.cafe->isActive(), !ends);
         QCOMPARE(f.state(), ends ? idle : running);
         QCOMPARE(f.cafe->needsCleanup(), !ends);
@@ -183,17 +184,17 @@ private Q_SLOTS:
 
     void deadlinePassedDuringSleepEndsAtTheFirstTickAfterWaking() {
         Fixture f;
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         for (int tick = 0; tick < 5; ++tick) {
             f.now += 1;
-            f.cafe->update(f.clock());
+            zorvik::testing::awaited(f.cafe->update(f.clock()));
         }
         QCOMPARE(f.cafe->remainingSeconds(f.clock()), 3595);
         // The lid closes for three hours; continuous time counts them, and no tick runs meanwhile.
         f.now += 3 * 3600;
         QCOMPARE(f.cafe->remainingSeconds(f.clock()), 0);
         QVERIFY(f.cafe->isActive());
-        f.cafe->update(f.clock());
+        zorvik::testing::awaited(f.cafe->update(f.clock()));
         QVERIFY(!f.cafe->isActive());
         QCOMPARE(f.state(), idle);
         QVERIFY(!f.cafe->needsCleanup());
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QFETCH(qint64, remaining);
         Fixture f;
         if (started)
-            QVERIFY(f.cafe->start(everything, f.clock()));
+            QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         f.now += elapsed;
         QCOMPARE(qint64(f.cafe->remainingSeconds(f.clock())), remaining);
     }
@@ -280,7 +281,7 @@ private Q_SLOTS:
         case Fault::none:
             break;
         }
-        QVERIFY(!f.cafe->start(everything, f.clock()));
+        QVERIFY(!zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         QCOMPARE(f.cafe->lastError(),
                  std::optional((QStringList{cause} + rollbackLines).join(QLatin1Char('\n'))));
         QVERIFY(!f.cafe->isActive());
@@ -296,7 +297,7 @@ private Q_SLOTS:
         // Retrying is ending again; once the system cooperates, nothing is left.
         f.system.failAppearanceRead = false;
         f.system.failAppearanceWrite = false;
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QVERIFY(!f.cafe->needsCleanup());
         QCOMPARE(f.state(), afterwards);
     }
@@ -317,13 +318,13 @@ private Q_SLOTS:
             f.output.unavailable = reason;
         else
             f.output.state.volume.reset();
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         QVERIFY(f.cafe->isActive());
         QCOMPARE(f.cafe->lastError(),
                  std::optional(QStringLiteral("咖啡廳模式已啟動，但沒有自動靜音：") + reason));
         QCOMPARE(f.state(), QStringLiteral("icons=0 dark muted=0 cafe=11 holds=2"));
         QVERIFY(!f.mute->needsCleanup());
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QVERIFY(!f.cafe->lastError());
         QVERIFY(f.output.writes.isEmpty());
     }
@@ -341,9 +342,9 @@ private Q_SLOTS:
         QFETCH(bool, sharedVisuals);
         QFETCH(QString, line);
         Fixture f(sharedVisuals);
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         f.system.failDesktopWrite = true;
-        const QStringList lines = f.cafe->end();
+        const QStringList lines = zorvik::testing::awaited(f.cafe->end());
         QCOMPARE(lines, QStringList{line});
         QCOMPARE(f.cafe->lastError(), std::optional(line));
         QVERIFY(!f.cafe->isActive());
@@ -353,11 +354,11 @@ private Q_SLOTS:
         QCOMPARE(f.backend.live(), 0);
         QVERIFY(!f.output.state.muted);
         QVERIFY(f.journal->record().desktop);
-        QVERIFY(!f.cafe->start(everything, f.clock()));
+        QVERIFY(!zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         QCOMPARE(f.cafe->lastError(), std::optional(CafeWorkController::busyMessage));
 
         f.system.failDesktopWrite = false;
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QVERIFY(!f.cafe->needsRecovery());
         QVERIFY(!f.cafe->needsCleanup());
         QVERIFY(!f.cafe->lastError());
@@ -380,11 +381,11 @@ private Q_SLOTS:
         QFETCH(PowerMode, mode);
         QFETCH(QString, line);
         Fixture f;
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         // keepWorking is taken first, keepScreenOn second.
         const AssertionId id = mode == PowerMode::keepWorking ? 1 : 2;
         f.backend.failRelease.insert(id);
-        QCOMPARE(f.cafe->end(), QStringList{line});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{line});
         QVERIFY(f.cafe->needsRecovery());
         QCOMPARE(f.backend.live(), 1);
         QVERIFY(f.power->isCafeRequested(mode));
@@ -393,14 +394,14 @@ private Q_SLOTS:
         QVERIFY(!f.output.state.muted);
 
         f.backend.failRelease.clear();
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QVERIFY(!f.cafe->needsCleanup());
         QCOMPARE(f.state(), idle);
     }
 
     void endWhileIdleDoesNothing() {
         Fixture f;
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QVERIFY(!f.cafe->lastError());
         QVERIFY(!f.cafe->needsRecovery());
         QVERIFY(f.backend.calls.isEmpty());
@@ -410,38 +411,39 @@ private Q_SLOTS:
 
     void userChangingTheOutputIsToldAndLeftAlone() {
         Fixture f;
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         f.output.state.volume = 0.8f; // the user turns it up while muted
         f.now += 1;
-        f.cafe->update(f.clock());
+        zorvik::testing::awaited(f.cafe->update(f.clock()));
         const QString warning = QStringLiteral("音訊輸出或音量已變更，Zorvik 不會自動取消靜音");
         QCOMPARE(f.cafe->notice(), std::optional(warning));
         QCOMPARE(f.cafe->lastError(), std::nullopt);
         QVERIFY(f.cafe->isActive());
         // The mode ends without a failure; the output stays as the user left it.
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QCOMPARE(f.cafe->lastError(), std::nullopt);
         QCOMPARE(f.cafe->takeNotice(), std::optional(warning));
         QVERIFY(!f.cafe->needsRecovery());
         QVERIFY(!f.cafe->needsCleanup());
         QVERIFY(f.output.state.muted);
         QCOMPARE(f.output.writes, QStringList{QStringLiteral("mute=1@73")});
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
     }
 
     // The audio notice is never a failure line, and is said once: not by a retried end, nor in
     // the next session.
     void audioWarningIsReportedOnce() {
         Fixture f;
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         f.output.state.volume = 0.8f;
         f.system.failDesktopWrite = true;
         const QString audio = QStringLiteral("音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認");
-        QCOMPARE(f.cafe->end(), QStringList{QStringLiteral("隱藏桌面圖示：Set desktop failed: broken")});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()),
+                 QStringList{QStringLiteral("隱藏桌面圖示：Set desktop failed: broken")});
         QCOMPARE(f.cafe->takeNotice(), std::optional(audio));
         QVERIFY(f.cafe->needsRecovery());
         f.system.failDesktopWrite = false;
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QCOMPARE(f.cafe->takeNotice(), std::nullopt);
         QVERIFY(!f.cafe->lastError());
         QVERIFY(!f.cafe->needsCleanup());
@@ -449,18 +451,18 @@ private Q_SLOTS:
         // Nor does the warning of an ended session come back in the next one, which cannot mute
         // this output.
         f.output.state = OutputMuteSnapshot{73, false, 0.5f};
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         f.output.state.volume = 0.3f;
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QCOMPARE(f.cafe->takeNotice(), std::optional(audio));
         f.output.state = OutputMuteSnapshot{74, false, std::nullopt};
-        QVERIFY(f.cafe->start(everything, f.clock()));
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         f.now += 1;
-        f.cafe->update(f.clock());
+        zorvik::testing::awaited(f.cafe->update(f.clock()));
         QCOMPARE(f.cafe->lastError(),
                  std::optional(QStringLiteral("咖啡廳模式已啟動，但沒有自動靜音：") +
                                QStringLiteral("目前音訊輸出無法讀取音量，Zorvik 不會自動靜音")));
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
     }
 
     void manualToggleFlipsWhatTheUserSees_data() {
@@ -483,17 +485,17 @@ private Q_SLOTS:
         QFETCH(bool, manualAfter);
         Fixture f;
         if (manualBefore)
-            f.power->set(mode, true);
+            zorvik::testing::awaited(f.power->set(mode, true));
         CafePreset preset = nothing;
         preset.keepScreenOn = cafeTakesIt && mode == PowerMode::keepScreenOn;
         preset.keepWorking = cafeTakesIt && mode == PowerMode::keepWorking;
-        QVERIFY(f.cafe->start(preset, f.clock()));
-        f.cafe->manualToggle(mode);
+        QVERIFY(zorvik::testing::awaited(f.cafe->start(preset, f.clock())));
+        zorvik::testing::awaited(f.cafe->manualToggle(mode));
         QVERIFY(!f.power->isCafeRequested(mode));
         QCOMPARE(f.power->isManualActive(mode), manualAfter);
         QCOMPARE(f.power->isActive(mode), manualAfter);
         // The user's switch is not cafe mode's to undo.
-        QCOMPARE(f.cafe->end(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QCOMPARE(f.power->isManualActive(mode), manualAfter);
     }
 };

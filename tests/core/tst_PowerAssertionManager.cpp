@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeAssertionBackend.h"
 #include "core/PowerAssertionManager.h"
 
@@ -16,27 +17,27 @@ namespace {
 void run(PowerAssertionManager& power, const QString& script) {
     for (const QString& step : script.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (step == QLatin1String("takeover")) {
-            power.manualTakeoverDisplay();
+            zorvik::testing::awaited(power.manualTakeoverDisplay());
             continue;
         }
         const bool on = step.endsWith(QLatin1Char('+'));
         const QString name = step.chopped(1);
         if (name == QLatin1String("manual.screen"))
-            power.set(PowerMode::keepScreenOn, on);
+            zorvik::testing::awaited(power.set(PowerMode::keepScreenOn, on));
         else if (name == QLatin1String("manual.work"))
-            power.set(PowerMode::keepWorking, on);
+            zorvik::testing::awaited(power.set(PowerMode::keepWorking, on));
         else if (name == QLatin1String("cafe.screen"))
-            power.setCafeClaim(PowerMode::keepScreenOn, on);
+            zorvik::testing::awaited(power.setCafeClaim(PowerMode::keepScreenOn, on));
         else if (name == QLatin1String("cafe.work"))
-            power.setCafeClaim(PowerMode::keepWorking, on);
+            zorvik::testing::awaited(power.setCafeClaim(PowerMode::keepWorking, on));
         else if (name == QLatin1String("present"))
-            power.setPresentationClaim(on);
+            zorvik::testing::awaited(power.setPresentationClaim(on));
         else if (name == QLatin1String("privacy"))
-            power.setPrivacyBreakClaim(on);
+            zorvik::testing::awaited(power.setPrivacyBreakClaim(on));
         else if (name == QLatin1String("away"))
-            power.setAgentAwayClaim(on);
+            zorvik::testing::awaited(power.setAgentAwayClaim(on));
         else if (name == QLatin1String("suspend"))
-            power.setDisplaySuspended(on);
+            zorvik::testing::awaited(power.setDisplaySuspended(on));
         else
             qFatal("unknown step %s", qPrintable(step));
     }
@@ -173,11 +174,11 @@ private Q_SLOTS:
         const auto resumed = backend.calls.mid(before);
         QCOMPARE(resumed.size(), 3);
         // Ids are handed out in acquire order: the manual hold first, then cafe, then presentation.
-        power.set(PowerMode::keepScreenOn, false);
+        zorvik::testing::awaited(power.set(PowerMode::keepScreenOn, false));
         QCOMPARE(backend.calls.last(), std::make_pair(QStringLiteral("release"), resumed[0].second));
-        power.setCafeClaim(PowerMode::keepScreenOn, false);
+        zorvik::testing::awaited(power.setCafeClaim(PowerMode::keepScreenOn, false));
         QCOMPARE(backend.calls.last(), std::make_pair(QStringLiteral("release"), resumed[1].second));
-        power.setPresentationClaim(false);
+        zorvik::testing::awaited(power.setPresentationClaim(false));
         QCOMPARE(backend.calls.last(), std::make_pair(QStringLiteral("release"), resumed[2].second));
     }
 
@@ -197,30 +198,30 @@ private Q_SLOTS:
         PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
         backend.failAcquire = -536870211;
         try {
-            power.set(PowerMode::keepWorking, true);
+            zorvik::testing::awaited(power.set(PowerMode::keepWorking, true));
             QFAIL("expected a failure");
         } catch (const PowerFailure& failure) {
             QCOMPARE(failure, PowerFailure(PowerFailure::acquireOperation, -536870211));
             QCOMPARE(failure.description(), QStringLiteral("啟用電源狀態失敗（IOKit -536870211）"));
         }
         QVERIFY(!power.isActive(PowerMode::keepWorking));
-        QVERIFY_THROWS_EXCEPTION(PowerFailure, power.setPresentationClaim(true));
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, zorvik::testing::awaited(power.setPresentationClaim(true)));
         QVERIFY(!power.isPresentationRequested());
         backend.failAcquire.reset();
-        power.set(PowerMode::keepWorking, true);
+        zorvik::testing::awaited(power.set(PowerMode::keepWorking, true));
         QVERIFY(power.isManualActive(PowerMode::keepWorking));
     }
 
     void failedReleaseKeepsTheIdForARetry() {
         FakeAssertionBackend::State backend;
         PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
-        power.setPrivacyBreakClaim(true);
+        zorvik::testing::awaited(power.setPrivacyBreakClaim(true));
         const AssertionId id = backend.calls.last().second;
         backend.failRelease.insert(id);
-        QVERIFY_THROWS_EXCEPTION(PowerFailure, power.setPrivacyBreakClaim(false));
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, zorvik::testing::awaited(power.setPrivacyBreakClaim(false)));
         QVERIFY(power.hasPrivacyBreakClaim());
         backend.failRelease.clear();
-        power.setPrivacyBreakClaim(false);
+        zorvik::testing::awaited(power.setPrivacyBreakClaim(false));
         QVERIFY(!power.hasPrivacyBreakClaim());
         QVERIFY(backend.held.isEmpty());
     }
@@ -230,11 +231,11 @@ private Q_SLOTS:
         PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
         run(power, QStringLiteral("manual.screen+ present+ suspend+"));
         backend.failAcquire = 5;
-        QVERIFY_THROWS_EXCEPTION(PowerFailure, power.setDisplaySuspended(false));
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, zorvik::testing::awaited(power.setDisplaySuspended(false)));
         QVERIFY(power.isDisplaySuspended());
         QVERIFY(power.isManualActive(PowerMode::keepScreenOn));
         backend.failAcquire.reset();
-        power.setDisplaySuspended(false);
+        zorvik::testing::awaited(power.setDisplaySuspended(false));
         QCOMPARE(observe(power, backend), QStringLiteral("active=S manual=S display=1 held=2"));
     }
 
@@ -274,11 +275,11 @@ private Q_SLOTS:
         run(power, script);
         if (failingAcquire > 0)
             backend.failRelease.insert(AssertionId(failingAcquire));
-        QCOMPARE(power.releaseAll(), lines);
+        QCOMPARE(zorvik::testing::awaited(power.releaseAll()), lines);
         QCOMPARE(backend.held.size(), heldAfter);
         // The failed id is still recorded: once the backend recovers, a second pass releases it.
         backend.failRelease.clear();
-        QCOMPARE(power.releaseAll(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(power.releaseAll()), QStringList{});
         QVERIFY(backend.held.isEmpty());
     }
 
@@ -286,7 +287,7 @@ private Q_SLOTS:
         FakeAssertionBackend::State backend;
         PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
         run(power, QStringLiteral("suspend+ manual.screen+ cafe.screen+ present+"));
-        QCOMPARE(power.releaseAll(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(power.releaseAll()), QStringList{});
         QVERIFY(!power.isDisplaySuspended());
         QVERIFY(!power.isManualActive(PowerMode::keepScreenOn));
         QVERIFY(!power.isCafeRequested(PowerMode::keepScreenOn));
@@ -394,7 +395,7 @@ private Q_SLOTS:
         backend.regain(1);
         QVERIFY(!o.claimed(power));
         QCOMPARE(told.size(), 1);
-        QCOMPARE(power.releaseAll(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(power.releaseAll()), QStringList{});
     }
 
     // releaseAll forgets lost holds without a failure line; the live ones are released as usual.
@@ -405,7 +406,7 @@ private Q_SLOTS:
         backend.lose(1, QStringLiteral("gone"));
         backend.lose(4, QStringLiteral("gone"));
         backend.failRelease = {1, 4};
-        QCOMPARE(power.releaseAll(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(power.releaseAll()), QStringList{});
         QVERIFY(!power.hasPrivacyBreakClaim());
         QCOMPARE(backend.held, (QSet<AssertionId>{1, 4}));
         QCOMPARE(count(backend, QStringLiteral("release")), 2);
@@ -463,17 +464,17 @@ private Q_SLOTS:
         PowerAssertionManager power(std::make_unique<FakeAssertionBackend>(backend));
         run(power, QStringLiteral("manual.screen+ cafe.screen+ suspend+"));
         backend.acquiresLeft = 1;
-        QVERIFY_THROWS_EXCEPTION(PowerFailure, power.setDisplaySuspended(false));
+        QVERIFY_THROWS_EXCEPTION(PowerFailure, zorvik::testing::awaited(power.setDisplaySuspended(false)));
         QVERIFY(power.isDisplaySuspended());
         QCOMPARE(backend.held, QSet<AssertionId>{3});
         if (releaseFails)
             backend.failRelease.insert(3);
 
-        QCOMPARE(power.releaseAll(), lines);
+        QCOMPARE(zorvik::testing::awaited(power.releaseAll()), lines);
         QVERIFY(!power.isDisplaySuspended());
         QCOMPARE(backend.held.size(), releaseFails ? 1 : 0);
         backend.failRelease.clear();
-        QCOMPARE(power.releaseAll(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(power.releaseAll()), QStringList{});
         QVERIFY(backend.held.isEmpty());
     }
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeAssertionBackend.h"
 #include "FakeSystemStateBackends.h"
 #include "core/PresentationModeController.h"
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QFETCH(Configuration, configuration);
         QFETCH(QString, entered);
         Fixture f(configuration);
-        f.mode->enter(Pref::dark, true, true);
+        zorvik::testing::awaited(f.mode->enter(Pref::dark, true, true));
         QCOMPARE(f.state(), entered);
         QVERIFY(f.mode->isActive());
         QVERIFY(f.journal->record().desktop && f.journal->record().appearance);
@@ -81,11 +82,11 @@ private Q_SLOTS:
         // Entering again while active changes nothing.
         const auto writes = f.system.writes;
         const auto calls = f.backend.calls;
-        f.mode->enter(Pref::light, false, true);
+        zorvik::testing::awaited(f.mode->enter(Pref::light, false, true));
         QCOMPARE(f.system.writes, writes);
         QCOMPARE(f.backend.calls, calls);
 
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QCOMPARE(f.state(), untouched);
         QVERIFY(!f.mode->isActive());
         QVERIFY(!f.mode->needsRecovery());
@@ -103,7 +104,7 @@ private Q_SLOTS:
     void exitBeforeEnterChangesNothing() {
         QFETCH(Configuration, configuration);
         Fixture f(configuration);
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(!f.mode->isActive() && !f.mode->needsRecovery());
         QVERIFY(f.system.writes.isEmpty());
         QVERIFY(f.backend.calls.isEmpty());
@@ -118,11 +119,11 @@ private Q_SLOTS:
     void usersScreenSwitchIsLeftToTheUser() {
         QFETCH(Configuration, configuration);
         Fixture f(configuration);
-        f.power->set(PowerMode::keepScreenOn, true);
-        f.mode->enter(Pref::keepCurrent, false, true);
+        zorvik::testing::awaited(f.power->set(PowerMode::keepScreenOn, true));
+        zorvik::testing::awaited(f.mode->enter(Pref::keepCurrent, false, true));
         QCOMPARE(f.backend.calls.size(), 1); // only the user's own hold
         QVERIFY(!f.power->isPresentationRequested());
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(f.power->isManualActive(PowerMode::keepScreenOn));
         QCOMPARE(f.backend.live(), 1);
     }
@@ -144,7 +145,7 @@ private Q_SLOTS:
         else
             f.system.failDesktopWrite = true;
         try {
-            f.mode->enter(Pref::dark, true, true);
+            zorvik::testing::awaited(f.mode->enter(Pref::dark, true, true));
             QFAIL("enter should fail");
         } catch (const Failure& thrown) {
             QCOMPARE(thrown.description(), failure);
@@ -156,7 +157,7 @@ private Q_SLOTS:
         // Nothing pending, so the mode can be entered again.
         f.backend.failAcquire.reset();
         f.system.failDesktopWrite = false;
-        f.mode->enter(Pref::dark, true, true);
+        zorvik::testing::awaited(f.mode->enter(Pref::dark, true, true));
         QCOMPARE(f.state(), QStringLiteral("icons=0 dark screen=-+presentation"));
     }
 
@@ -165,7 +166,7 @@ private Q_SLOTS:
         // The appearance cannot be written, so neither forcing it nor putting it back works.
         f.system.failAppearanceWrite = true;
         try {
-            f.mode->enter(Pref::dark, true, true);
+            zorvik::testing::awaited(f.mode->enter(Pref::dark, true, true));
             QFAIL("enter should fail");
         } catch (const SystemStateFailure& thrown) {
             QVERIFY(thrown.operation.startsWith(QStringLiteral("Set appearance failed: broken")));
@@ -176,9 +177,9 @@ private Q_SLOTS:
         QVERIFY(f.mode->needsRecovery());
         // Not entered again while its changes are not undone.
         f.system.failAppearanceWrite = false;
-        f.mode->enter(Pref::light, false, false);
+        zorvik::testing::awaited(f.mode->enter(Pref::light, false, false));
         QVERIFY(f.mode->needsRecovery());
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(!f.mode->isActive() && !f.mode->needsRecovery());
         QCOMPARE(f.state(), untouched);
         QVERIFY(!f.journal->hasPending());
@@ -186,9 +187,9 @@ private Q_SLOTS:
 
     void sharedFailedExitIsRetried() {
         Fixture f;
-        f.mode->enter(Pref::dark, true, true);
+        zorvik::testing::awaited(f.mode->enter(Pref::dark, true, true));
         f.system.failDesktopWrite = true;
-        const QStringList lines = f.mode->exit();
+        const QStringList lines = zorvik::testing::awaited(f.mode->exit());
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().startsWith(QStringLiteral("工作模式外觀還原：")));
         QVERIFY(f.mode->isActive());
@@ -198,7 +199,7 @@ private Q_SLOTS:
         QCOMPARE(f.backend.live(), 0);
 
         f.system.failDesktopWrite = false;
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(!f.mode->isActive() && !f.mode->needsRecovery());
         QCOMPARE(f.state(), untouched);
         QVERIFY(!f.journal->hasPending());
@@ -210,9 +211,9 @@ private Q_SLOTS:
         f.systemState->setHideDesktop(true);
         f.systemState->setAppearanceOverride(AppearanceChoice::dark);
         f.system.writes.clear();
-        f.mode->enter(Pref::light, true, false);
+        zorvik::testing::awaited(f.mode->enter(Pref::light, true, false));
         QCOMPARE(f.system.writes, QStringList{QStringLiteral("appearance=light")});
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         // The user's own choice comes back, and the icons stay hidden.
         QCOMPARE(f.system.writes,
                  (QStringList{QStringLiteral("appearance=light"), QStringLiteral("appearance=dark")}));
@@ -223,9 +224,9 @@ private Q_SLOTS:
 
     void standaloneKeepCurrentNeverTouchesTheAppearance() {
         Fixture f(Configuration::standalone);
-        f.mode->enter(Pref::keepCurrent, true, false);
+        zorvik::testing::awaited(f.mode->enter(Pref::keepCurrent, true, false));
         f.system.appearance = AppearanceChoice::dark; // the user's own change meanwhile
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QCOMPARE(f.system.writes, (QStringList{QStringLiteral("desktop=0"), QStringLiteral("desktop=1")}));
         QVERIFY(!f.journal->record().appearance);
     }
@@ -245,11 +246,11 @@ private Q_SLOTS:
         QFETCH(QStringList, writesAtExit);
         Fixture f(Configuration::standalone);
         f.mode->setRespectsExternalChanges(respects);
-        f.mode->enter(Pref::dark, true, false);
+        zorvik::testing::awaited(f.mode->enter(Pref::dark, true, false));
         f.system.iconsVisible = true;
         f.system.appearance = AppearanceChoice::light;
         f.system.writes.clear();
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QCOMPARE(f.system.writes, writesAtExit);
         QCOMPARE(f.state(), untouched);
         QVERIFY(!f.mode->isActive());
@@ -273,7 +274,7 @@ private Q_SLOTS:
         f.system.failAppearanceRead = !writeFails;
         f.system.failAppearanceWrite = writeFails;
         try {
-            f.mode->enter(Pref::dark, true, true);
+            zorvik::testing::awaited(f.mode->enter(Pref::dark, true, true));
             QFAIL("enter should fail");
         } catch (const Failure& thrown) {
             QVERIFY2(thrown.description().startsWith(cause), qPrintable(thrown.description()));
@@ -289,7 +290,7 @@ private Q_SLOTS:
 
         f.system.failAppearanceRead = false;
         f.system.failAppearanceWrite = false;
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(!f.mode->isActive());
         QVERIFY(!f.journal->hasPending());
         QCOMPARE(f.state(), untouched);
@@ -297,10 +298,10 @@ private Q_SLOTS:
 
     void standaloneFailedExitIsRetriedStepByStep() {
         Fixture f(Configuration::standalone);
-        f.mode->enter(Pref::dark, true, true);
+        zorvik::testing::awaited(f.mode->enter(Pref::dark, true, true));
         f.system.failDesktopWrite = true;
         f.system.failAppearanceWrite = true;
-        QCOMPARE(f.mode->exit(),
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()),
                  (QStringList{QStringLiteral("隱藏桌面圖示：Set desktop failed: broken"),
                               QStringLiteral("深色／淺色模式：Set appearance failed: broken")}));
         QVERIFY(f.mode->isActive());
@@ -308,11 +309,11 @@ private Q_SLOTS:
         // Only the appearance is still failing: the retry writes the desktop once and nothing twice.
         f.system.failDesktopWrite = false;
         f.system.writes.clear();
-        QCOMPARE(f.mode->exit(),
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()),
                  QStringList{QStringLiteral("深色／淺色模式：Set appearance failed: broken")});
         QCOMPARE(f.system.writes, QStringList{QStringLiteral("desktop=1")});
         f.system.failAppearanceWrite = false;
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QCOMPARE(f.system.writes,
                  (QStringList{QStringLiteral("desktop=1"), QStringLiteral("appearance=light")}));
         QVERIFY(!f.mode->isActive());
@@ -328,14 +329,14 @@ private Q_SLOTS:
     void manualKeepWorkingTouchesNoModeClaim() {
         QFETCH(Configuration, configuration);
         Fixture f(configuration);
-        f.power->setCafeClaim(PowerMode::keepWorking, true);
-        f.power->setCafeClaim(PowerMode::keepScreenOn, true);
-        f.mode->enter(Pref::keepCurrent, false, true);
+        zorvik::testing::awaited(f.power->setCafeClaim(PowerMode::keepWorking, true));
+        zorvik::testing::awaited(f.power->setCafeClaim(PowerMode::keepScreenOn, true));
+        zorvik::testing::awaited(f.mode->enter(Pref::keepCurrent, false, true));
         const auto live = f.backend.live();
-        f.mode->manualToggle(PowerMode::keepWorking);
+        zorvik::testing::awaited(f.mode->manualToggle(PowerMode::keepWorking));
         QVERIFY(f.power->isManualActive(PowerMode::keepWorking));
         QCOMPARE(f.backend.live(), live + 1);
-        f.mode->manualToggle(PowerMode::keepWorking);
+        zorvik::testing::awaited(f.mode->manualToggle(PowerMode::keepWorking));
         QVERIFY(!f.power->isManualActive(PowerMode::keepWorking));
         QVERIFY(f.power->hasCafeClaim(PowerMode::keepWorking));
         QVERIFY(f.power->hasCafeClaim(PowerMode::keepScreenOn));
@@ -344,9 +345,9 @@ private Q_SLOTS:
 
     void sharedScreenToggleTakesOverEveryDisplayClaim() {
         Fixture f;
-        f.power->setCafeClaim(PowerMode::keepScreenOn, true);
-        f.mode->enter(Pref::keepCurrent, false, true);
-        f.mode->manualToggle(PowerMode::keepScreenOn);
+        zorvik::testing::awaited(f.power->setCafeClaim(PowerMode::keepScreenOn, true));
+        zorvik::testing::awaited(f.mode->enter(Pref::keepCurrent, false, true));
+        zorvik::testing::awaited(f.mode->manualToggle(PowerMode::keepScreenOn));
         QVERIFY(f.power->isManualActive(PowerMode::keepScreenOn));
         QVERIFY(!f.power->isPresentationRequested());
         QVERIFY(!f.power->isCafeRequested(PowerMode::keepScreenOn));
@@ -355,10 +356,10 @@ private Q_SLOTS:
 
     void standaloneScreenToggleMakesTheSwitchTheUsers() {
         Fixture f(Configuration::standalone);
-        f.mode->enter(Pref::keepCurrent, false, true);
-        f.mode->manualToggle(PowerMode::keepScreenOn); // off
-        f.mode->manualToggle(PowerMode::keepScreenOn); // on again, now by the user
-        QCOMPARE(f.mode->exit(), QStringList{});
+        zorvik::testing::awaited(f.mode->enter(Pref::keepCurrent, false, true));
+        zorvik::testing::awaited(f.mode->manualToggle(PowerMode::keepScreenOn)); // off
+        zorvik::testing::awaited(f.mode->manualToggle(PowerMode::keepScreenOn)); // on again, now by the user
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(f.power->isManualActive(PowerMode::keepScreenOn));
     }
 
@@ -371,21 +372,21 @@ private Q_SLOTS:
     void standaloneDesktopToggle() {
         QFETCH(bool, modeHides);
         Fixture f(Configuration::standalone);
-        f.mode->enter(Pref::keepCurrent, modeHides, false);
+        zorvik::testing::awaited(f.mode->enter(Pref::keepCurrent, modeHides, false));
         f.mode->manualToggleHideDesktop();
         // The first toggle flips what the user sees; from then on the icons are the user's.
         QCOMPARE(f.system.iconsVisible, modeHides);
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QCOMPARE(f.system.iconsVisible, modeHides);
         QCOMPARE(f.systemState->isHideDesktopActive(), !modeHides);
     }
 
     void standaloneManualAppearanceOutlivesTheMode() {
         Fixture f(Configuration::standalone);
-        f.mode->enter(Pref::dark, false, false);
+        zorvik::testing::awaited(f.mode->enter(Pref::dark, false, false));
         f.mode->manualSetAppearance(AppearanceChoice::dark);
         f.system.writes.clear();
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(f.system.writes.isEmpty());
         QCOMPARE(f.systemState->activeAppearanceOverride(), std::optional(AppearanceChoice::dark));
         // The user's override is still the user's to restore.
@@ -396,24 +397,24 @@ private Q_SLOTS:
 
     void standaloneManualRestoreEndsTheModesAppearance() {
         Fixture f(Configuration::standalone);
-        f.mode->enter(Pref::dark, false, false);
+        zorvik::testing::awaited(f.mode->enter(Pref::dark, false, false));
         f.mode->manualRestoreAppearance();
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
         QVERIFY(!f.systemState->hasAppearanceSnapshot());
         f.system.writes.clear();
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(f.system.writes.isEmpty());
     }
 
     void sharedManualOperationsGoThroughTheOwnership() {
         Fixture f(Configuration::cafe);
-        f.mode->enter(Pref::dark, true, false);
+        zorvik::testing::awaited(f.mode->enter(Pref::dark, true, false));
         f.mode->manualToggleHideDesktop();
         f.mode->manualSetAppearance(AppearanceChoice::light);
         QVERIFY(f.shared->desktopTakenOver());
         QVERIFY(f.shared->appearanceTakenOver());
         QCOMPARE(f.state(), QStringLiteral("icons=1 light screen=-"));
-        QCOMPARE(f.mode->exit(), QStringList{});
+        QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         // The user's appearance override stays; the modes no longer own anything.
         QCOMPARE(f.systemState->activeAppearanceOverride(), std::optional(AppearanceChoice::light));
         QVERIFY(!f.shared->ownsDesktop() && !f.shared->ownsAppearance());

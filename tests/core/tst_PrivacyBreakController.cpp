@@ -2,6 +2,7 @@
 // The privacy break over the real power manager with a fake keep-awake backend and a fake screen
 // backend whose lock requests the test completes by hand.
 
+#include "AwaitTask.h"
 #include "FakeAssertionBackend.h"
 #include "FakePrivacyScreenBackend.h"
 
@@ -10,7 +11,6 @@
 #include "core/PrivacyBreakController.h"
 #include "core/PrivacySessionReturnState.h"
 
-#include <QCoroTask>
 #include <QTest>
 
 #include <exception>
@@ -47,7 +47,7 @@ struct Fixture {
     std::unique_ptr<PrivacyBreakController> controller = std::make_unique<PrivacyBreakController>(
         power, std::make_unique<FakePrivacyScreenBackend>(screen), SystemWords::macOS());
 
-    Fixture() { power.set(PowerMode::keepScreenOn, true); }
+    Fixture() { zorvik::testing::awaited(power.set(PowerMode::keepScreenOn, true)); }
 
     PrivacyBreakController& privacy() { return *controller; }
 
@@ -82,7 +82,7 @@ struct Fixture {
     void lockedBreak() {
         QCoro::Task<bool> begin = privacy().begin();
         screen->succeed();
-        QVERIFY(QCoro::waitFor(std::move(begin)));
+        QVERIFY(zorvik::testing::awaited(std::move(begin)));
     }
 };
 
@@ -105,12 +105,12 @@ private Q_SLOTS:
         QCOMPARE(f.screen->requests, 1);
 
         f.screen->succeed();
-        QVERIFY(QCoro::waitFor(std::move(begin)));
+        QVERIFY(zorvik::testing::awaited(std::move(begin)));
         QCOMPARE(f.state(), QStringLiteral("claim suspended completed display=off"));
         QCOMPARE(f.privacy().lastError(), none());
         QVERIFY(f.privacy().needsCleanup());
 
-        QCOMPARE(f.privacy().end(true), QStringList());
+        QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
         QCOMPARE(f.state(), QStringLiteral("idle display=held"));
         QCOMPARE(f.privacy().lastError(), none());
         QCOMPARE(f.assertions.live(), 1);
@@ -120,7 +120,7 @@ private Q_SLOTS:
     void endingForShutdownLeavesTheDisplayClaimsSuspended() {
         Fixture f;
         f.lockedBreak();
-        QCOMPARE(f.privacy().end(false), QStringList());
+        QCOMPARE(zorvik::testing::awaited(f.privacy().end(false)), QStringList());
         QCOMPARE(f.state(), QStringLiteral("suspended display=off"));
         QCOMPARE(f.privacy().lastError(), none());
     }
@@ -128,19 +128,19 @@ private Q_SLOTS:
     void aSecondClickWhileTheRequestRunsSendsNothing() {
         Fixture f;
         QCoro::Task<bool> first = f.privacy().begin();
-        QVERIFY(!QCoro::waitFor(f.privacy().begin()));
+        QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
         QCOMPARE(f.privacy().lastError(), requestStillRunning);
         QCOMPARE(f.screen->requests, 1);
 
         f.screen->succeed();
-        QVERIFY(QCoro::waitFor(std::move(first)));
+        QVERIFY(zorvik::testing::awaited(std::move(first)));
         QCOMPARE(f.privacy().lastError(), none());
     }
 
     void beginIsRefusedWhileABreakIsOn() {
         Fixture f;
         f.lockedBreak();
-        QVERIFY(!QCoro::waitFor(f.privacy().begin()));
+        QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
         QCOMPARE(f.privacy().lastError(), breakNotUndone);
         QCOMPARE(f.screen->requests, 1);
         QCOMPARE(f.state(), QStringLiteral("claim suspended completed display=off"));
@@ -159,11 +159,11 @@ private Q_SLOTS:
         Fixture f;
         QCoro::Task<bool> begin = f.privacy().begin();
 
-        QCOMPARE(f.privacy().end(true), QStringList());
+        QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
         QCOMPARE(f.privacy().lastError(), endedWhileRequesting);
         QCOMPARE(f.state(), QStringLiteral("requesting display=held"));
         // The running request still blocks a new break.
-        QVERIFY(!QCoro::waitFor(f.privacy().begin()));
+        QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
         QCOMPARE(f.privacy().lastError(), requestStillRunning);
         QCOMPARE(f.screen->requests, 1);
 
@@ -172,7 +172,7 @@ private Q_SLOTS:
             f.screen->succeed();
         else
             f.screen->fail(shortcutMissing);
-        QVERIFY(!QCoro::waitFor(std::move(begin)));
+        QVERIFY(!zorvik::testing::awaited(std::move(begin)));
         QCOMPARE(f.privacy().lastError(), notice);
         QCOMPARE(f.state(), QStringLiteral("idle display=held"));
         QCOMPARE(f.assertions.calls.size(), callsBefore);
@@ -202,16 +202,16 @@ private Q_SLOTS:
             f.assertions.failRelease.insert(f.privacyHold());
 
         f.screen->fail(shortcutMissing);
-        QVERIFY(!QCoro::waitFor(std::move(begin)));
+        QVERIFY(!zorvik::testing::awaited(std::move(begin)));
         QCOMPARE(f.privacy().lastError(), expectedError);
         QCOMPARE(f.state(), expectedState);
 
         if (claimReleaseFails) {
             // Not cleaned up: no new break until an end() goes through.
-            QVERIFY(!QCoro::waitFor(f.privacy().begin()));
+            QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
             QCOMPARE(f.privacy().lastError(), breakNotUndone);
             f.assertions.failRelease.clear();
-            QCOMPARE(f.privacy().end(true), QStringList());
+            QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
             QCOMPARE(f.state(), QStringLiteral("idle display=held"));
         }
         QCOMPARE(f.screen->requests, 1);
@@ -247,7 +247,7 @@ private Q_SLOTS:
                 co_return std::nullopt;
             }
         };
-        QCOMPARE(QCoro::waitFor(answer(std::move(begin))), std::optional<bool>(false));
+        QCOMPARE(zorvik::testing::awaited(answer(std::move(begin))), std::optional<bool>(false));
         QVERIFY(!f.privacy().isRequestInProgress());
         QCOMPARE(f.privacy().lastError(), expectedError);
         QCOMPARE(f.state(), QStringLiteral("idle display=held"));
@@ -279,16 +279,16 @@ private Q_SLOTS:
         else
             f.assertions.failAcquire = 5;
 
-        QCOMPARE(f.privacy().end(true), QStringList{expectedLine});
+        QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList{expectedLine});
         QCOMPARE(f.privacy().lastError(), expectedLine);
         QCOMPARE(f.state(), stateAfter);
         QVERIFY(f.privacy().needsCleanup());
-        QVERIFY(!QCoro::waitFor(f.privacy().begin()));
+        QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
         QCOMPARE(f.privacy().lastError(), breakNotUndone);
 
         f.assertions.failRelease.clear();
         f.assertions.failAcquire.reset();
-        QCOMPARE(f.privacy().end(true), QStringList());
+        QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
         QCOMPARE(f.state(), QStringLiteral("idle display=held"));
         QCOMPARE(f.privacy().lastError(), none());
         f.lockedBreak();
@@ -297,7 +297,7 @@ private Q_SLOTS:
     void aClaimThatCannotBeTakenSendsNoRequest() {
         Fixture f;
         f.assertions.failAcquire = 5;
-        QVERIFY(!QCoro::waitFor(f.privacy().begin()));
+        QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
         QCOMPARE(f.privacy().lastError(), acquireFailure);
         QCOMPARE(f.screen->requests, 0);
         QCOMPARE(f.state(), QStringLiteral("idle display=held"));
@@ -306,7 +306,7 @@ private Q_SLOTS:
     void endOnAnIdleControllerDoesNothing() {
         Fixture f;
         const qsizetype callsBefore = f.assertions.calls.size();
-        QCOMPARE(f.privacy().end(true), QStringList());
+        QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
         QCOMPARE(f.privacy().lastError(), none());
         QCOMPARE(f.assertions.calls.size(), callsBefore);
     }
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCoro::Task<bool> begin = f.privacy().begin();
         f.controller.reset();
         f.screen->succeed();
-        QVERIFY(!QCoro::waitFor(std::move(begin)));
+        QVERIFY(!zorvik::testing::awaited(std::move(begin)));
     }
 
     void theBreakEndsByItselfOnlyAfterALockedSessionComesBack_data() {
@@ -348,7 +348,7 @@ private Q_SLOTS:
         else if (request == QLatin1String("failed"))
             f.screen->fail(shortcutMissing);
         if (request != QLatin1String("running"))
-            QCoro::waitFor(std::move(begin));
+            zorvik::testing::awaited(std::move(begin));
 
         if (resigned)
             session.sessionResigned(f.privacy());
@@ -361,7 +361,7 @@ private Q_SLOTS:
             session.breakStarting(f.privacy());
             QVERIFY(session.sawResign);
             f.screen->succeed();
-            QVERIFY(QCoro::waitFor(std::move(begin)));
+            QVERIFY(zorvik::testing::awaited(std::move(begin)));
         }
     }
 };

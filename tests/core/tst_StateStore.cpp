@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "StoreFixture.h"
 #include "core/StateStore.h"
 
 #include <QTest>
 
 using namespace zorvik;
+using namespace std::chrono_literals;
 using zorvik::testing::FakeAssertionBackend;
 
 namespace {
@@ -30,11 +32,11 @@ private Q_SLOTS:
     void togglingTwiceTakesAndReleasesOneHold() {
         QFETCH(PowerMode, mode);
         Fixture f;
-        QVERIFY(f.store.toggle(mode));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(mode)));
         QVERIFY(f.store.isEnabled(mode));
         QVERIFY(f.store.isManualPowerEnabled(mode));
         QCOMPARE(f.backend.held.size(), 1);
-        QVERIFY(f.store.toggle(mode));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(mode)));
         QVERIFY(!f.store.isEnabled(mode));
         QVERIFY(!f.store.isManualPowerEnabled(mode));
         QCOMPARE(f.backend.calls.size(), 2);
@@ -43,20 +45,20 @@ private Q_SLOTS:
 
     void keepWorkingBesidePrivacyClaimSwitchesManualOn() {
         Fixture f;
-        f.power->setPrivacyBreakClaim(true);
+        zorvik::testing::awaited(f.power->setPrivacyBreakClaim(true));
         QVERIFY(f.store.isEnabled(PowerMode::keepWorking));
         QVERIFY(!f.store.isManualPowerEnabled(PowerMode::keepWorking));
-        QVERIFY(f.store.toggle(PowerMode::keepWorking));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(PowerMode::keepWorking)));
         QVERIFY(f.store.isManualPowerEnabled(PowerMode::keepWorking));
         QVERIFY(f.power->hasPrivacyBreakClaim());
     }
 
     void screenToggleTakesOverModeClaims() {
         Fixture f;
-        f.power->setCafeClaim(PowerMode::keepScreenOn, true);
-        f.power->setPresentationClaim(true);
+        zorvik::testing::awaited(f.power->setCafeClaim(PowerMode::keepScreenOn, true));
+        zorvik::testing::awaited(f.power->setPresentationClaim(true));
         QVERIFY(f.store.hasCafePowerClaim(PowerMode::keepScreenOn));
-        QVERIFY(f.store.toggle(PowerMode::keepScreenOn));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(PowerMode::keepScreenOn)));
         QVERIFY(!f.store.hasCafePowerClaim(PowerMode::keepScreenOn));
         QVERIFY(!f.power->isPresentationRequested());
         QVERIFY(f.store.isManualPowerEnabled(PowerMode::keepScreenOn));
@@ -78,20 +80,20 @@ private Q_SLOTS:
         QFETCH(QString, message);
         Fixture f;
         f.backend.failAcquire = -536870211;
-        QVERIFY(!f.store.toggle(mode));
+        QVERIFY(!zorvik::testing::awaited(f.store.toggle(mode)));
         QCOMPARE(f.store.lastError(), std::optional<QString>(message));
         QVERIFY(!f.store.isEnabled(mode));
         f.backend.failAcquire.reset();
-        QVERIFY(f.store.toggle(mode));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(mode)));
         QVERIFY(!f.store.lastError());
         QVERIFY(f.store.isManualPowerEnabled(mode));
     }
 
     void failedScreenTakeoverKeepsStepsAlreadyDone() {
         Fixture f;
-        f.power->setCafeClaim(PowerMode::keepScreenOn, true);
+        zorvik::testing::awaited(f.power->setCafeClaim(PowerMode::keepScreenOn, true));
         f.backend.failAcquire = 7;
-        QVERIFY(!f.store.toggle(PowerMode::keepScreenOn));
+        QVERIFY(!zorvik::testing::awaited(f.store.toggle(PowerMode::keepScreenOn)));
         // The cafe claim was already given up before the manual acquire failed.
         QVERIFY(!f.store.hasCafePowerClaim(PowerMode::keepScreenOn));
         QVERIFY(!f.store.isEnabled(PowerMode::keepScreenOn));
@@ -111,7 +113,7 @@ private Q_SLOTS:
         Fixture f;
         int changes = 0;
         f.store.setHoldsChangedHandler([&] { ++changes; });
-        QVERIFY(f.store.toggle(mode));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(mode)));
         const QString failure = QStringLiteral("啟用電源狀態失敗（D-Bus inhibit service "
                                                "org.freedesktop.DBus.Error.ServiceUnknown）");
 
@@ -130,10 +132,10 @@ private Q_SLOTS:
     // A hold coming back clears only its own message, not a newer failure.
     void heldAgainKeepsANewerError() {
         Fixture f;
-        QVERIFY(f.store.toggle(PowerMode::keepScreenOn));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(PowerMode::keepScreenOn)));
         f.backend.lose(1, QStringLiteral("gone"));
         f.backend.failAcquire = 7;
-        QVERIFY(!f.store.toggle(PowerMode::keepWorking));
+        QVERIFY(!zorvik::testing::awaited(f.store.toggle(PowerMode::keepWorking)));
         const auto newer = f.store.lastError();
         f.backend.regain(1);
         QCOMPARE(f.store.lastError(), newer);
@@ -143,9 +145,9 @@ private Q_SLOTS:
     // The user's switch reads off after a loss, so flipping it means on: a new hold replaces the lost.
     void toggleAfterALossSwitchesOnAgain() {
         Fixture f;
-        QVERIFY(f.store.toggle(PowerMode::keepWorking));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(PowerMode::keepWorking)));
         f.backend.lose(1, QStringLiteral("gone"));
-        QVERIFY(f.store.toggle(PowerMode::keepWorking));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(PowerMode::keepWorking)));
         QVERIFY(f.store.isManualPowerEnabled(PowerMode::keepWorking));
         QCOMPARE(f.backend.held, QSet<AssertionId>{2});
         QVERIFY(!f.store.lastError());
@@ -158,15 +160,67 @@ private Q_SLOTS:
             const std::unique_ptr<StateStore> owned = f.parts.makeStore();
             StateStore& other = *owned;
             other.setHoldsChangedHandler([] { QFAIL("a destroyed store was told"); });
-            QVERIFY(other.toggle(PowerMode::keepWorking));
+            QVERIFY(zorvik::testing::awaited(other.toggle(PowerMode::keepWorking)));
         }
         f.backend.lose(1, QStringLiteral("gone"));
         QVERIFY(!f.power->isActive(PowerMode::keepWorking));
     }
 
+    // Commands that arrive while one is suspended (a slow service) wait their turn and run in the
+    // order they came, each on the state the one before it left; every one of them answers. The
+    // switch reads "on" only once its hold is held.
+    void commandsRunOneAtATimeInArrivalOrder() {
+        Fixture f;
+        f.backend.answerAfter = 20ms;
+        QCoro::Task<bool> first = f.store.toggle(PowerMode::keepWorking);
+        QCoro::Task<bool> second = f.store.toggle(PowerMode::keepScreenOn);
+        QCoro::Task<bool> third = f.store.toggle(PowerMode::keepWorking);
+        QVERIFY(!f.store.isEnabled(PowerMode::keepWorking));
+        QVERIFY(zorvik::testing::awaited(std::move(third)));
+        QVERIFY(zorvik::testing::awaited(std::move(first)));
+        QVERIFY(zorvik::testing::awaited(std::move(second)));
+        const QList<std::pair<QString, AssertionId>> calls{{QStringLiteral("acquire:keepWorking"), 1},
+                                                           {QStringLiteral("acquire:keepScreenOn"), 2},
+                                                           {QStringLiteral("release"), 1}};
+        QCOMPARE(f.backend.calls, calls);
+        QVERIFY(!f.store.isEnabled(PowerMode::keepWorking));
+        QVERIFY(f.store.isManualPowerEnabled(PowerMode::keepScreenOn));
+        f.backend.answerAfter = 0ms; // the manager's last releases answer before the test ends
+    }
+
+    // The periodic tick never piles up: one that comes while the previous one still waits is
+    // skipped.
+    void cafeTickIsSkippedWhileThePreviousOneRuns() {
+        Fixture f;
+        f.backend.answerAfter = 20ms;
+        QCoro::Task<bool> toggle = f.store.toggle(PowerMode::keepWorking);
+        QCoro::Task<bool> tick = f.store.updateCafeWork();
+        QVERIFY(!zorvik::testing::awaited(f.store.updateCafeWork()));
+        QVERIFY(zorvik::testing::awaited(std::move(tick)));
+        QVERIFY(zorvik::testing::awaited(std::move(toggle)));
+        QVERIFY(zorvik::testing::awaited(f.store.updateCafeWork()));
+        f.backend.answerAfter = 0ms;
+    }
+
+    // The user quits while a command waits for its service and another waits for its turn: both
+    // end with false and touch nothing of the store that is gone; the second never runs.
+    void storeGoneWhileCommandsWait() {
+        Fixture f;
+        f.backend.answerAfter = 20ms;
+        std::unique_ptr<StateStore> store = f.parts.makeStore();
+        QCoro::Task<bool> running = store->toggle(PowerMode::keepWorking);
+        QCoro::Task<bool> waiting = store->toggle(PowerMode::keepScreenOn);
+        store.reset();
+        QVERIFY(!zorvik::testing::awaited(std::move(waiting)));
+        QVERIFY(!zorvik::testing::awaited(std::move(running)));
+        const QList<std::pair<QString, AssertionId>> calls{{QStringLiteral("acquire:keepWorking"), 1}};
+        QCOMPARE(f.backend.calls, calls);
+        f.backend.answerAfter = 0ms;
+    }
+
     void noCafeClaimsWithoutCafeMode() {
         Fixture f;
-        QVERIFY(f.store.toggle(PowerMode::keepWorking));
+        QVERIFY(zorvik::testing::awaited(f.store.toggle(PowerMode::keepWorking)));
         QVERIFY(!f.store.hasCafePowerClaim(PowerMode::keepScreenOn));
         QVERIFY(!f.store.hasCafePowerClaim(PowerMode::keepWorking));
     }

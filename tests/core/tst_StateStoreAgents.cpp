@@ -2,6 +2,7 @@
 // The store's agent and screenshot entry points under both capability presets: dormant with
 // `free`, live with `internalResearch`.
 
+#include "AwaitTask.h"
 #include "StoreFixture.h"
 #include "core/ScreenshotCleaner.h"
 #include "core/StateStore.h"
@@ -86,7 +87,8 @@ struct Fixture {
     // A message of another feature in lastError.
     void leaveUnrelatedMessage() {
         parts.system.failDesktopWrite = true;
-        QVERIFY(!store().enterPresentationMode(PresentationAppearancePreference::keepCurrent));
+        QVERIFY(!zorvik::testing::awaited(
+            store().enterPresentationMode(PresentationAppearancePreference::keepCurrent)));
         parts.system.failDesktopWrite = false;
         QVERIFY(store().lastError() && store().lastError()->startsWith(QStringLiteral("簡報模式：")));
     }
@@ -123,11 +125,11 @@ private Q_SLOTS:
         QVERIFY(f.store().agentSessionActivities().empty());
         QCOMPARE(f.store().claudeWorkingSessionCount(), 0);
 
-        f.store().setAgentAwayEnabled(true);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         QCOMPARE(f.store().lastError(), std::optional(noAgentAway));
         QVERIFY(!f.store().agentAway().isEnabled());
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("Agent Away OFF"));
-        f.store().setAgentAwayEnabled(false);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(false));
         QCOMPARE(f.store().lastError(), none());
 
         QCOMPARE(planFailure(f.store()), std::optional(noScreenshots));
@@ -159,13 +161,13 @@ private Q_SLOTS:
         QTemporaryDir chosen;
         f.store().screenshotFolder().authorize(QUrl::fromLocalFile(chosen.path()));
         if (live) {
-            f.store().setAgentAwayEnabled(true);
+            zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
             QVERIFY(f.store().receiveClaudeHookJSON(claude("s1", "UserPromptSubmit")));
             QVERIFY(f.store().agentAway().hasClaim());
         }
         f.log.clear();
 
-        f.store().shutdown();
+        zorvik::testing::awaited(f.store().shutdown());
         QCOMPARE(f.store().lastError(), none());
         QVERIFY(!f.store().agentAway().isEnabled());
         QVERIFY(!f.store().agentAway().hasClaim());
@@ -234,7 +236,7 @@ private Q_SLOTS:
     void agentAwayStatusFollowsTheHold() {
         Fixture f(ProductCapabilities::internalResearch());
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("Agent Away OFF"));
-        f.store().setAgentAwayEnabled(true);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         QCOMPARE(f.store().lastError(), none());
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("No supported agents are currently working."));
 
@@ -254,29 +256,29 @@ private Q_SLOTS:
 
         // No timer: the passed grace takes effect at the next update.
         QVERIFY(f.store().agentAway().hasClaim());
-        f.store().updateAgentAway();
+        zorvik::testing::awaited(f.store().updateAgentAway());
         QVERIFY(!f.store().agentAway().hasClaim());
 
-        f.store().setAgentAwayEnabled(false);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(false));
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("Agent Away OFF"));
     }
 
     void releaseThatFailedNeedsRetry() {
         Fixture f(ProductCapabilities::internalResearch());
-        f.store().setAgentAwayEnabled(true);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         f.store().receiveClaudeHookJSON(claude("a", "UserPromptSubmit"));
         f.parts.backend.failRelease = {1};
-        f.store().setAgentAwayEnabled(false);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(false));
         QVERIFY(f.store().lastError()->startsWith(QStringLiteral("Agent Away: ")));
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("Agent Away OFF — release needs retry"));
     }
 
     void safetyLimitSwitchesAgentAwayOff() {
         Fixture f(ProductCapabilities::internalResearch());
-        f.store().setAgentAwayEnabled(true);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         f.store().receiveClaudeHookJSON(claude("a", "UserPromptSubmit"));
         f.now += 14400;
-        f.store().updateAgentAway();
+        zorvik::testing::awaited(f.store().updateAgentAway());
         QVERIFY(!f.store().agentAway().hasClaim());
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("Safety limit reached — Agent Away OFF"));
     }
@@ -285,19 +287,19 @@ private Q_SLOTS:
     void agentAwaySuccessClearsOnlyItsOwnMessage() {
         Fixture f(ProductCapabilities::internalResearch());
         f.parts.backend.failAcquire = 7;
-        f.store().setAgentAwayEnabled(true);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         f.store().receiveClaudeHookJSON(claude("a", "UserPromptSubmit"));
         QVERIFY(f.store().lastError()->startsWith(QStringLiteral("Agent Away: ")));
         QVERIFY(f.store().lastError()->size() > QStringLiteral("Agent Away: ").size());
 
         f.parts.backend.failAcquire.reset();
-        f.store().updateAgentAway();
+        zorvik::testing::awaited(f.store().updateAgentAway());
         QCOMPARE(f.store().lastError(), none());
         QVERIFY(f.store().agentAway().hasClaim());
 
         f.leaveUnrelatedMessage();
         const auto message = f.store().lastError();
-        f.store().updateAgentAway();
+        zorvik::testing::awaited(f.store().updateAgentAway());
         QCOMPARE(f.store().lastError(), message);
     }
 

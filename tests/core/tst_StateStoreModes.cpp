@@ -2,13 +2,13 @@
 // The store's work modes over the real controllers, with fake desktop, appearance, output, holds
 // and lock requests, and a clock the test sets.
 
+#include "AwaitTask.h"
 #include "FakeAssertionBackend.h"
 #include "StoreFixture.h"
 #include "core/CafePresetStore.h"
 #include "core/CafeWorkController.h"
 #include "core/StateStore.h"
 
-#include <QCoroTask>
 #include <QTest>
 
 using namespace zorvik;
@@ -28,13 +28,13 @@ class RecordingAssertionBackend final : public AssertionBackend {
 public:
     RecordingAssertionBackend(FakeAssertionBackend::State& state, QStringList& log)
         : inner_(state), log_(log) {}
-    AssertionId acquire(PowerMode mode) override {
-        const AssertionId id = inner_.acquire(mode);
+    QCoro::Task<AssertionId> acquire(PowerMode mode) override {
+        const AssertionId id = co_await inner_.acquire(mode);
         log_ << QStringLiteral("acquire %1 #%2").arg(rawValue(mode)).arg(id);
-        return id;
+        co_return id;
     }
-    void release(AssertionId id) override {
-        inner_.release(id);
+    QCoro::Task<> release(AssertionId id) override {
+        co_await inner_.release(id);
         log_ << QStringLiteral("release #%1").arg(id);
     }
     bool isHeld(AssertionId id) const override { return inner_.isHeld(id); }
@@ -63,59 +63,61 @@ struct Fixture {
     void lockedBreak() {
         QCoro::Task<bool> begin = store().beginPrivacyBreak();
         parts.screen->succeed();
-        QVERIFY(QCoro::waitFor(std::move(begin)));
+        QVERIFY(zorvik::testing::awaited(std::move(begin)));
     }
 
     // Cafe mode whose end could not put the desktop back.
     void cafeNeedingRecovery() {
-        QVERIFY(store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(store().startCafeWork()));
         parts.system.failDesktopWrite = true;
-        QVERIFY(!store().endCafeWork());
+        QVERIFY(!zorvik::testing::awaited(store().endCafeWork()));
         parts.system.failDesktopWrite = false;
         QVERIFY(store().cafeWork().needsRecovery());
     }
 
     void presentationNeedingRecovery() {
-        QVERIFY(store().enterPresentationMode(PresentationAppearancePreference::keepCurrent));
+        QVERIFY(zorvik::testing::awaited(
+            store().enterPresentationMode(PresentationAppearancePreference::keepCurrent)));
         parts.system.failDesktopWrite = true;
-        QVERIFY(!store().exitPresentationMode());
+        QVERIFY(!zorvik::testing::awaited(store().exitPresentationMode()));
         parts.system.failDesktopWrite = false;
         QVERIFY(store().presentation().needsRecovery());
     }
 
     void setUp(const QString& step) {
         if (step == QLatin1String("cafe running"))
-            QVERIFY(store().startCafeWork());
+            QVERIFY(zorvik::testing::awaited(store().startCafeWork()));
         else if (step == QLatin1String("cafe needs recovery"))
             cafeNeedingRecovery();
         else if (step == QLatin1String("presentation on"))
-            QVERIFY(store().enterPresentationMode(PresentationAppearancePreference::dark));
+            QVERIFY(zorvik::testing::awaited(
+                store().enterPresentationMode(PresentationAppearancePreference::dark)));
         else if (step == QLatin1String("presentation needs recovery"))
             presentationNeedingRecovery();
         else if (step == QLatin1String("privacy claim"))
-            power().setPrivacyBreakClaim(true);
+            zorvik::testing::awaited(power().setPrivacyBreakClaim(true));
         else if (step == QLatin1String("display suspended"))
-            power().setDisplaySuspended(true);
+            zorvik::testing::awaited(power().setDisplaySuspended(true));
         else if (step == QLatin1String("keep screen on"))
-            QVERIFY(store().toggle(PowerMode::keepScreenOn));
+            QVERIFY(zorvik::testing::awaited(store().toggle(PowerMode::keepScreenOn)));
         else if (step == QLatin1String("keep working"))
-            QVERIFY(store().toggle(PowerMode::keepWorking));
+            QVERIFY(zorvik::testing::awaited(store().toggle(PowerMode::keepWorking)));
         else if (step == QLatin1String("desktop hidden"))
-            QVERIFY(store().toggleHideDesktop());
+            QVERIFY(zorvik::testing::awaited(store().toggleHideDesktop()));
         else if (step == QLatin1String("privacy break"))
             lockedBreak();
         else if (step == QLatin1String("cafe ended")) {
-            QVERIFY(store().startCafeWork());
-            QVERIFY(store().endCafeWork());
+            QVERIFY(zorvik::testing::awaited(store().startCafeWork()));
+            QVERIFY(zorvik::testing::awaited(store().endCafeWork()));
         } else if (step == QLatin1String("cafe past its deadline")) {
-            QVERIFY(store().startCafeWork());
+            QVERIFY(zorvik::testing::awaited(store().startCafeWork()));
             now = *store().cafeWork().deadline();
-            store().updateCafeWork();
+            zorvik::testing::awaited(store().updateCafeWork());
             QVERIFY(!store().cafeWork().isActive());
         } else if (step == QLatin1String("cafe mute left to undo")) {
-            QVERIFY(store().startCafeWork());
+            QVERIFY(zorvik::testing::awaited(store().startCafeWork()));
             parts.system.failMuteWrite = true;
-            QVERIFY(!store().endCafeWork());
+            QVERIFY(!zorvik::testing::awaited(store().endCafeWork()));
             parts.system.failMuteWrite = false;
             QVERIFY(store().cafeWork().mute().needsCleanup());
         } else
@@ -189,8 +191,9 @@ private Q_SLOTS:
         const QString before = f.trace();
 
         const bool result = command == QLatin1String("start cafe")
-                                ? f.store().startCafeWork()
-                                : f.store().enterPresentationMode(PresentationAppearancePreference::dark);
+                                ? zorvik::testing::awaited(f.store().startCafeWork())
+                                : zorvik::testing::awaited(f.store().enterPresentationMode(
+                                      PresentationAppearancePreference::dark));
         QCOMPARE(result, ok);
         QCOMPARE(f.store().lastError(), message);
         if (!ok || wasActive)
@@ -234,11 +237,12 @@ private Q_SLOTS:
     // A break may start while either mode runs; the privacy controller refuses a second one.
     void privacyBreakBesideModesAndNotTwice() {
         Fixture f;
-        QVERIFY(f.store().startCafeWork());
-        QVERIFY(f.store().enterPresentationMode(PresentationAppearancePreference::keepCurrent));
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
+        QVERIFY(zorvik::testing::awaited(
+            f.store().enterPresentationMode(PresentationAppearancePreference::keepCurrent)));
         f.lockedBreak();
         QVERIFY(f.store().privacyBreak().needsCleanup());
-        QVERIFY(!QCoro::waitFor(f.store().beginPrivacyBreak()));
+        QVERIFY(!zorvik::testing::awaited(f.store().beginPrivacyBreak()));
         QCOMPARE(f.store().lastError(),
                  std::optional(QStringLiteral("「暫時離開」仍有尚未還原的狀態，請先結束或重試還原")));
         QCOMPARE(f.parts.screen->requests, 1);
@@ -248,13 +252,13 @@ private Q_SLOTS:
     // that its end leaves what the user chose; otherwise they go to presentation mode.
     void hideDesktopDuringCafeModeIsTheUsers() {
         Fixture f;
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         QVERIFY(!f.parts.system.iconsVisible);
-        QVERIFY(f.store().toggleHideDesktop());
+        QVERIFY(zorvik::testing::awaited(f.store().toggleHideDesktop()));
         QVERIFY(f.parts.system.iconsVisible);
         QVERIFY(!f.store().isHideDesktopActive());
         f.now += 3600;
-        f.store().updateCafeWork();
+        zorvik::testing::awaited(f.store().updateCafeWork());
         QVERIFY(!f.store().cafeWork().isActive());
         QVERIFY(f.parts.system.iconsVisible);
         QCOMPARE(f.parts.system.writes.filter(QStringLiteral("desktop=")),
@@ -278,13 +282,15 @@ private Q_SLOTS:
         QFETCH(bool, icons);
         Fixture f;
         if (holder == QLatin1String("cafe"))
-            QVERIFY(f.store().startCafeWork());
+            QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         else if (holder == QLatin1String("presentation"))
-            QVERIFY(f.store().enterPresentationMode(PresentationAppearancePreference::dark));
+            QVERIFY(zorvik::testing::awaited(
+                f.store().enterPresentationMode(PresentationAppearancePreference::dark)));
         else
-            QVERIFY(icons ? f.store().toggleHideDesktop()
-                          : f.store().requestAppearance(AppearanceChoice::dark));
-        QCOMPARE(f.store().followSystemState(), QStringList{}); // nothing changed yet
+            QVERIFY(icons ? zorvik::testing::awaited(f.store().toggleHideDesktop())
+                          : zorvik::testing::awaited(f.store().requestAppearance(AppearanceChoice::dark)));
+        QCOMPARE(zorvik::testing::awaited(f.store().followSystemState()),
+                 QStringList{}); // nothing changed yet
         QVERIFY(icons ? f.store().isHideDesktopActive() : f.store().activeAppearanceOverride().has_value());
 
         if (icons)
@@ -292,16 +298,16 @@ private Q_SLOTS:
         else
             f.parts.system.appearance = AppearanceChoice::light;
         f.parts.system.writes.clear();
-        const QStringList notices = f.store().followSystemState();
+        const QStringList notices = zorvik::testing::awaited(f.store().followSystemState());
         QCOMPARE(notices.size(), 1);
         QVERIFY(icons ? !f.store().isHideDesktopActive() : !f.store().activeAppearanceOverride());
         QVERIFY(!f.store().lastError());
 
         if (holder == QLatin1String("cafe"))
-            QVERIFY(f.store().endCafeWork());
+            QVERIFY(zorvik::testing::awaited(f.store().endCafeWork()));
         else if (holder == QLatin1String("presentation"))
-            QVERIFY(f.store().exitPresentationMode());
-        f.store().shutdown();
+            QVERIFY(zorvik::testing::awaited(f.store().exitPresentationMode()));
+        zorvik::testing::awaited(f.store().shutdown());
         QVERIFY(!f.store().lastError());
         QCOMPARE(
             f.parts.system.writes.filter(icons ? QStringLiteral("desktop=") : QStringLiteral("appearance=")),
@@ -310,14 +316,14 @@ private Q_SLOTS:
 
     void manualVisualSwitchesWithoutModes() {
         Fixture f;
-        QVERIFY(f.store().toggleHideDesktop());
+        QVERIFY(zorvik::testing::awaited(f.store().toggleHideDesktop()));
         QVERIFY(f.store().isHideDesktopActive());
-        QVERIFY(f.store().requestAppearance(AppearanceChoice::dark));
+        QVERIFY(zorvik::testing::awaited(f.store().requestAppearance(AppearanceChoice::dark)));
         QCOMPARE(f.store().activeAppearanceOverride(), std::optional(AppearanceChoice::dark));
-        QVERIFY(f.store().restoreAppearance());
+        QVERIFY(zorvik::testing::awaited(f.store().restoreAppearance()));
         QCOMPARE(f.store().activeAppearanceOverride(), std::optional<AppearanceChoice>());
         QCOMPARE(f.parts.system.appearance, AppearanceChoice::light);
-        QVERIFY(f.store().toggleHideDesktop());
+        QVERIFY(zorvik::testing::awaited(f.store().toggleHideDesktop()));
         QVERIFY(f.parts.system.iconsVisible);
     }
 
@@ -342,16 +348,16 @@ private Q_SLOTS:
         QFETCH(QString, prefix);
         Fixture f;
         if (duringCafe)
-            QVERIFY(f.store().startCafeWork());
+            QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         const auto run = [&] {
             if (command == QLatin1String("hide"))
-                return f.store().toggleHideDesktop();
+                return zorvik::testing::awaited(f.store().toggleHideDesktop());
             if (command == QLatin1String("dark"))
-                return f.store().requestAppearance(AppearanceChoice::dark);
-            return f.store().restoreAppearance();
+                return zorvik::testing::awaited(f.store().requestAppearance(AppearanceChoice::dark));
+            return zorvik::testing::awaited(f.store().restoreAppearance());
         };
         if (command == QLatin1String("restore"))
-            QVERIFY(f.store().requestAppearance(AppearanceChoice::dark));
+            QVERIFY(zorvik::testing::awaited(f.store().requestAppearance(AppearanceChoice::dark)));
         f.parts.system.failDesktopWrite = f.parts.system.failAppearanceWrite = true;
         f.parts.system.failDesktopRead = f.parts.system.failAppearanceRead = true;
 
@@ -383,14 +389,14 @@ private Q_SLOTS:
         QFETCH(bool, manualAfter);
         Fixture f;
         if (manualBefore)
-            QVERIFY(f.store().toggle(PowerMode::keepWorking));
+            QVERIFY(zorvik::testing::awaited(f.store().toggle(PowerMode::keepWorking)));
         CafePreset preset;
         preset.keepWorking = cafeClaims;
         f.store().cafePresets().save(preset);
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         QCOMPARE(f.store().hasCafePowerClaim(PowerMode::keepWorking), cafeClaims);
 
-        QVERIFY(f.store().toggle(PowerMode::keepWorking));
+        QVERIFY(zorvik::testing::awaited(f.store().toggle(PowerMode::keepWorking)));
         QVERIFY(!f.store().hasCafePowerClaim(PowerMode::keepWorking));
         QVERIFY(!f.power().isCafeRequested(PowerMode::keepWorking));
         QCOMPARE(f.store().isManualPowerEnabled(PowerMode::keepWorking), manualAfter);
@@ -402,7 +408,7 @@ private Q_SLOTS:
     void cafeLifecycleToTheDeadline() {
         Fixture f;
         QCOMPARE(f.store().cafeStatus(), cafeIdle);
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         QCOMPARE(f.store().lastError(), none());
         QVERIFY(f.store().hasCafePowerClaim(PowerMode::keepScreenOn));
         QVERIFY(f.store().hasCafePowerClaim(PowerMode::keepWorking));
@@ -413,16 +419,16 @@ private Q_SLOTS:
         f.now += 3600 - 61.2;
         QCOMPARE(f.store().cafeStatus(), QStringLiteral("咖啡廳模式 — 剩餘 1 分 2 秒"));
         f.now += 61.2 - 0.5;
-        f.store().updateCafeWork();
+        zorvik::testing::awaited(f.store().updateCafeWork());
         QVERIFY(f.store().cafeWork().isActive());
         QCOMPARE(f.store().cafeStatus(), QStringLiteral("咖啡廳模式 — 剩餘 0 分 1 秒"));
 
         // The tick leaves lastError alone, whatever it holds.
-        f.store().setAgentAwayEnabled(true);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         const auto unrelated = f.store().lastError();
         QVERIFY(unrelated);
         f.now += 0.5;
-        f.store().updateCafeWork();
+        zorvik::testing::awaited(f.store().updateCafeWork());
         QVERIFY(!f.store().cafeWork().isActive());
         QVERIFY(!f.store().cafeWork().needsCleanup());
         QCOMPARE(f.store().lastError(), unrelated);
@@ -436,16 +442,16 @@ private Q_SLOTS:
 
     void cafeEndedByHandAndRetried() {
         Fixture f;
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         f.parts.system.failMuteWrite = true;
-        QVERIFY(!f.store().endCafeWork());
+        QVERIFY(!zorvik::testing::awaited(f.store().endCafeWork()));
         QVERIFY(f.store().lastError());
         QVERIFY(f.store().cafeWork().needsRecovery());
         QCOMPARE(f.store().cafeStatus(), QStringLiteral("咖啡廳模式 — 需要重試還原"));
         QVERIFY(f.parts.system.output.muted);
 
         f.parts.system.failMuteWrite = false;
-        QVERIFY(f.store().endCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().endCafeWork()));
         QCOMPARE(f.store().lastError(), none());
         QVERIFY(!f.parts.system.output.muted);
         QVERIFY(!f.store().cafeWork().needsCleanup());
@@ -476,7 +482,7 @@ private Q_SLOTS:
         f.parts.system.failMuteRead = failMuteRead;
         f.parts.system.failAppearanceWrite = !failMuteRead;
 
-        QVERIFY(!f.store().startCafeWork());
+        QVERIFY(!zorvik::testing::awaited(f.store().startCafeWork()));
         QVERIFY(f.store().lastError());
         QVERIFY(!f.store().cafeWork().isActive());
         QCOMPARE(f.store().cafeWork().needsRecovery(), !undone);
@@ -488,9 +494,9 @@ private Q_SLOTS:
 
         f.parts.system.failMuteRead = f.parts.system.failAppearanceWrite = false;
         if (!undone)
-            QVERIFY(f.store().endCafeWork());
+            QVERIFY(zorvik::testing::awaited(f.store().endCafeWork()));
         QVERIFY(!f.store().cafeWork().needsCleanup());
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         QCOMPARE(f.parts.system.appearance, AppearanceChoice::dark);
     }
 
@@ -499,35 +505,35 @@ private Q_SLOTS:
         f.parts.defaults->setString(CafePresetStore::key, QStringLiteral("not a preset"));
         f.owned = f.parts.makeStore(ProductCapabilities::free(), Clock([&f] { return f.now; }));
         QCOMPARE(f.store().cafeStatus(), CafePresetStore::unreadableWarning);
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         QVERIFY(f.store().cafeStatus().startsWith(QStringLiteral("咖啡廳模式 — 剩餘 60 分")));
     }
 
     void privacyBreakEndsWhenTheUserComesBack() {
         Fixture f;
-        QVERIFY(f.store().toggle(PowerMode::keepScreenOn));
+        QVERIFY(zorvik::testing::awaited(f.store().toggle(PowerMode::keepScreenOn)));
         QCoro::Task<bool> begin = f.store().beginPrivacyBreak();
         QVERIFY(f.store().privacyBreak().isRequestInProgress());
         QVERIFY(!f.power().hasActiveDisplayClaim());
         // Still running: coming back does not end the break, and forgets the resign.
         f.store().noteSessionResigned();
-        QVERIFY(!f.store().noteSessionBecameActive());
+        QVERIFY(!zorvik::testing::awaited(f.store().noteSessionBecameActive()));
         f.parts.screen->succeed();
-        QVERIFY(QCoro::waitFor(std::move(begin)));
+        QVERIFY(zorvik::testing::awaited(std::move(begin)));
         QCOMPARE(f.store().lastError(), none());
 
         // Active again without having gone away: nothing happens.
-        QVERIFY(!f.store().noteSessionBecameActive());
+        QVERIFY(!zorvik::testing::awaited(f.store().noteSessionBecameActive()));
         QVERIFY(f.store().privacyBreak().needsCleanup());
 
         f.store().noteSessionResigned();
         QVERIFY(f.store().privacySessionReturn().sawResign);
-        QVERIFY(f.store().noteSessionBecameActive());
+        QVERIFY(zorvik::testing::awaited(f.store().noteSessionBecameActive()));
         QVERIFY(!f.store().privacySessionReturn().sawResign);
         QVERIFY(!f.store().privacyBreak().needsCleanup());
         QVERIFY(f.power().hasActiveDisplayClaim());
         QCOMPARE(f.store().lastError(), none());
-        QVERIFY(!f.store().noteSessionBecameActive());
+        QVERIFY(!zorvik::testing::awaited(f.store().noteSessionBecameActive()));
     }
 
     // A resign without a break is not remembered; one before a new break is forgotten at its start.
@@ -544,7 +550,7 @@ private Q_SLOTS:
             f.store().noteSessionResigned();
         QVERIFY(!f.store().privacySessionReturn().sawResign);
         f.lockedBreak();
-        QVERIFY(!f.store().noteSessionBecameActive());
+        QVERIFY(!zorvik::testing::awaited(f.store().noteSessionBecameActive()));
         QVERIFY(f.store().privacyBreak().needsCleanup());
     }
 
@@ -552,10 +558,10 @@ private Q_SLOTS:
         Fixture f;
         QCoro::Task<bool> begin = f.store().beginPrivacyBreak();
         f.parts.screen->fail(QStringLiteral("no locker"));
-        QVERIFY(!QCoro::waitFor(std::move(begin)));
+        QVERIFY(!zorvik::testing::awaited(std::move(begin)));
         QCOMPARE(f.store().lastError(), std::optional(QStringLiteral("no locker")));
         QVERIFY(!f.store().privacyBreak().needsCleanup());
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
     }
 
     // The store may be gone when the request ends; the late result touches nothing.
@@ -564,24 +570,24 @@ private Q_SLOTS:
         QCoro::Task<bool> begin = f.store().beginPrivacyBreak();
         f.owned.reset();
         f.parts.screen->succeed();
-        QVERIFY(!QCoro::waitFor(std::move(begin)));
+        QVERIFY(!zorvik::testing::awaited(std::move(begin)));
     }
 
     void cafeModeWaitsForTheEndOfABreak() {
         Fixture f;
         f.lockedBreak();
-        QVERIFY(!f.store().startCafeWork());
+        QVERIFY(!zorvik::testing::awaited(f.store().startCafeWork()));
         QCOMPARE(f.store().lastError(), std::optional(backFirst));
-        QVERIFY(f.store().endPrivacyBreak());
+        QVERIFY(zorvik::testing::awaited(f.store().endPrivacyBreak()));
         QCOMPARE(f.store().lastError(), none());
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
     }
 
     // A running cafe session shows that its display claim is paused during the break; a session
     // whose deadline passed meanwhile ends with the break and never takes the display back.
     void cafeDeadlinePassedDuringABreak() {
         Fixture f;
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         f.lockedBreak();
         QCOMPARE(f.store().cafeStatus(),
                  QStringLiteral("咖啡廳模式 — 剩餘 60 分 0 秒 · 已暫停「螢幕保持亮著」"));
@@ -593,7 +599,7 @@ private Q_SLOTS:
         };
         const qsizetype before = displayAcquires();
         f.now += 3601;
-        QVERIFY(f.store().endPrivacyBreak());
+        QVERIFY(zorvik::testing::awaited(f.store().endPrivacyBreak()));
         QVERIFY(!f.store().cafeWork().isActive());
         QVERIFY(!f.power().hasActiveDisplayClaim());
         QVERIFY(!f.power().isDisplaySuspended());
@@ -603,10 +609,10 @@ private Q_SLOTS:
 
     void cafeStillRunningGetsItsDisplayBack() {
         Fixture f;
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         f.lockedBreak();
         f.now += 60;
-        QVERIFY(f.store().endPrivacyBreak());
+        QVERIFY(zorvik::testing::awaited(f.store().endPrivacyBreak()));
         QVERIFY(f.store().cafeWork().isActive());
         QVERIFY(f.store().hasCafePowerClaim(PowerMode::keepScreenOn));
         QCOMPARE(f.store().cafeStatus(), QStringLiteral("咖啡廳模式 — 剩餘 59 分 0 秒"));
@@ -615,11 +621,11 @@ private Q_SLOTS:
     // Cafe mode ended at the break's end but could not be undone: its reason comes first.
     void cafeRecoveryReasonLeadsTheBreakEnd() {
         Fixture f;
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         f.lockedBreak();
         f.now += 3601;
         f.parts.system.failMuteWrite = true;
-        QVERIFY(!f.store().endPrivacyBreak());
+        QVERIFY(!zorvik::testing::awaited(f.store().endPrivacyBreak()));
         QVERIFY(f.store().cafeWork().needsRecovery());
         QCOMPARE(f.store().lastError(), f.store().cafeWork().lastError());
         QVERIFY(!f.store().privacyBreak().needsCleanup());
@@ -627,12 +633,13 @@ private Q_SLOTS:
 
     void presentationModeEntersAndExits() {
         Fixture f;
-        QVERIFY(f.store().enterPresentationMode(PresentationAppearancePreference::dark));
+        QVERIFY(zorvik::testing::awaited(
+            f.store().enterPresentationMode(PresentationAppearancePreference::dark)));
         QVERIFY(f.store().isPresentationModeActive());
         QVERIFY(!f.parts.system.iconsVisible);
         QCOMPARE(f.parts.system.appearance, AppearanceChoice::dark);
         QVERIFY(f.power().hasActiveDisplayClaim());
-        QVERIFY(f.store().exitPresentationMode());
+        QVERIFY(zorvik::testing::awaited(f.store().exitPresentationMode()));
         QCOMPARE(f.store().lastError(), none());
         QVERIFY(!f.store().isPresentationModeActive());
         QVERIFY(f.parts.system.iconsVisible);
@@ -643,7 +650,8 @@ private Q_SLOTS:
     void presentationFailureIsPrefixed() {
         Fixture f;
         f.parts.system.failDesktopWrite = true;
-        QVERIFY(!f.store().enterPresentationMode(PresentationAppearancePreference::keepCurrent));
+        QVERIFY(!zorvik::testing::awaited(
+            f.store().enterPresentationMode(PresentationAppearancePreference::keepCurrent)));
         QVERIFY(f.store().lastError()->startsWith(QStringLiteral("簡報模式：")));
         QVERIFY(!f.store().isPresentationModeActive());
     }
@@ -652,14 +660,15 @@ private Q_SLOTS:
     // then sweeps what is left — the user's own appearance override and manual hold included.
     void shutdownUndoesInOrder() {
         Fixture f(true);
-        QVERIFY(f.store().toggle(PowerMode::keepWorking));
-        QVERIFY(f.store().enterPresentationMode(PresentationAppearancePreference::keepCurrent));
-        QVERIFY(f.store().startCafeWork());
-        QVERIFY(f.store().requestAppearance(AppearanceChoice::dark));
+        QVERIFY(zorvik::testing::awaited(f.store().toggle(PowerMode::keepWorking)));
+        QVERIFY(zorvik::testing::awaited(
+            f.store().enterPresentationMode(PresentationAppearancePreference::keepCurrent)));
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
+        QVERIFY(zorvik::testing::awaited(f.store().requestAppearance(AppearanceChoice::dark)));
         f.lockedBreak();
         f.parts.system.writes.clear();
 
-        f.store().shutdown();
+        zorvik::testing::awaited(f.store().shutdown());
         QCOMPARE(f.store().lastError(), none());
         // Holds: #1 manual keepWorking, #2 presentation display (released at the break), #3 cafe
         // keepWorking, #4 cafe display (released at the break), #5 the break's keepWorking.
@@ -676,27 +685,27 @@ private Q_SLOTS:
         QVERIFY(!f.store().privacyBreak().needsCleanup() || f.power().isDisplaySuspended());
 
         // Nothing is left for a second run, and no earlier message survives it.
-        f.store().setAgentAwayEnabled(true);
+        zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         f.parts.system.writes.clear();
-        f.store().shutdown();
+        zorvik::testing::awaited(f.store().shutdown());
         QCOMPARE(f.parts.system.writes, QStringList());
         QCOMPARE(f.store().lastError(), none());
     }
 
     void shutdownCollectsOneLinePerFailure() {
         Fixture f;
-        QVERIFY(f.store().toggle(PowerMode::keepWorking));
-        QVERIFY(f.store().startCafeWork());
+        QVERIFY(zorvik::testing::awaited(f.store().toggle(PowerMode::keepWorking)));
+        QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         f.parts.system.failMuteWrite = true;
         f.parts.backend.failRelease = {1};
-        f.store().shutdown();
+        zorvik::testing::awaited(f.store().shutdown());
         const QStringList lines = f.store().lastError().value_or(QString()).split(QLatin1Char('\n'));
         QVERIFY2(lines.size() >= 2, qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(f.store().cafeWork().needsRecovery());
 
         f.parts.system.failMuteWrite = false;
         f.parts.backend.failRelease.clear();
-        f.store().shutdown();
+        zorvik::testing::awaited(f.store().shutdown());
         QCOMPARE(f.store().lastError(), none());
         QCOMPARE(f.parts.backend.held.size(), 0);
         QVERIFY(!f.parts.system.output.muted);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "ShellFixture.h"
 
 #include "core/OddlarkValidator.h"
@@ -118,12 +119,12 @@ private Q_SLOTS:
     void modeTimerRunsOnlyWhileCafeModeIsTimed() {
         Fixture f;
         f.launch();
-        f.shell.togglePower(PowerMode::keepScreenOn);
-        f.shell.toggleQuickPresent();
-        f.shell.toggleHideDesktop();
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.toggleQuickPresent());
+        zorvik::testing::awaited(f.shell.toggleHideDesktop());
         QVERIFY(!f.platform.timerTick);
 
-        f.shell.toggleCafeWork();
+        zorvik::testing::awaited(f.shell.toggleCafeWork());
         QVERIFY(f.cafeRunning());
         QVERIFY(f.platform.timerTick);
         QCOMPARE(f.platform.timerInterval, std::chrono::milliseconds(1000));
@@ -135,10 +136,10 @@ private Q_SLOTS:
         QVERIFY(!f.cafeRunning());
         QVERIFY(!f.platform.timerTick);
 
-        f.shell.toggleCafeWork();
+        zorvik::testing::awaited(f.shell.toggleCafeWork());
         QVERIFY(f.cafeRunning());
         QVERIFY(f.platform.timerTick);
-        f.shell.toggleCafeWork();
+        zorvik::testing::awaited(f.shell.toggleCafeWork());
         QVERIFY(!f.cafeRunning());
         QVERIFY(!f.platform.timerTick);
         QCOMPARE(f.platform.events.count(QStringLiteral("timer")), 2);
@@ -162,7 +163,7 @@ private Q_SLOTS:
         QFETCH(bool, ended);
         Fixture f;
         f.launch();
-        f.shell.toggleCafeWork();
+        zorvik::testing::awaited(f.shell.toggleCafeWork());
         QVERIFY2(f.cafeRunning(), qPrintable(f.shell.store().lastError().value_or(QString())));
         QVERIFY(f.parts.backend.live() > 0);
         const int revision = f.shell.panelRevision();
@@ -197,7 +198,7 @@ private Q_SLOTS:
     void openPanelCountsCafeDown() {
         Fixture f;
         f.launch();
-        f.shell.toggleCafeWork();
+        zorvik::testing::awaited(f.shell.toggleCafeWork());
         QVERIFY(f.cafeRunning());
         const QString before = f.shell.store().cafeStatus();
         int revision = f.shell.panelRevision();
@@ -216,19 +217,25 @@ private Q_SLOTS:
         QTest::addColumn<Action>("action");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("refreshFirst");
-        QTest::newRow("cafe") << Action([](AppDelegate& s) { s.toggleCafeWork(); })
+        QTest::newRow("cafe") << Action([](AppDelegate& s) { zorvik::testing::awaited(s.toggleCafeWork()); })
                               << QStringLiteral("無法啟動或結束咖啡廳模式") << true;
-        QTest::newRow("presentation") << Action([](AppDelegate& s) { s.toggleQuickPresent(); })
-                                      << QStringLiteral("無法變更簡報模式") << true;
-        QTest::newRow("keep working") << Action([](AppDelegate& s) { s.togglePower(PowerMode::keepWorking); })
-                                      << QStringLiteral("無法變更背景工作不中斷") << false;
-        QTest::newRow("keep screen on")
-            << Action([](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); })
-            << QStringLiteral("無法變更螢幕保持亮著") << false;
-        QTest::newRow("hide desktop") << Action([](AppDelegate& s) { s.toggleHideDesktop(); })
-                                      << QStringLiteral("無法變更桌面顯示") << false;
-        QTest::newRow("dark") << Action([](AppDelegate& s) { s.requestAppearance(AppearanceChoice::dark); })
-                              << QStringLiteral("無法變更深色／淺色模式") << false;
+        QTest::newRow("presentation")
+            << Action([](AppDelegate& s) { zorvik::testing::awaited(s.toggleQuickPresent()); })
+            << QStringLiteral("無法變更簡報模式") << true;
+        QTest::newRow("keep working")
+            << Action([](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepWorking)); })
+            << QStringLiteral("無法變更背景工作不中斷") << false;
+        QTest::newRow("keep screen on") << Action([](AppDelegate& s) {
+            zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn));
+        }) << QStringLiteral("無法變更螢幕保持亮著")
+                                        << false;
+        QTest::newRow("hide desktop")
+            << Action([](AppDelegate& s) { zorvik::testing::awaited(s.toggleHideDesktop()); })
+            << QStringLiteral("無法變更桌面顯示") << false;
+        QTest::newRow("dark") << Action([](AppDelegate& s) {
+            zorvik::testing::awaited(s.requestAppearance(AppearanceChoice::dark));
+        }) << QStringLiteral("無法變更深色／淺色模式")
+                              << false;
     }
 
     // A failing action alerts with the store's reason (and logs it); the panel redraws before the
@@ -256,7 +263,7 @@ private Q_SLOTS:
 
     void succeedingActionOnlyRedraws() {
         Fixture f;
-        f.shell.togglePower(PowerMode::keepScreenOn);
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
         QCOMPARE(f.platform.events, QStringList{refreshEvent});
         QVERIFY(f.shell.store().isManualPowerEnabled(PowerMode::keepScreenOn));
         QVERIFY(f.platform.systemLog.lines.isEmpty());
@@ -290,7 +297,7 @@ private Q_SLOTS:
         QFETCH(QStringList, events);
         Fixture f;
         if (cafeRunning) {
-            f.shell.toggleCafeWork();
+            zorvik::testing::awaited(f.shell.toggleCafeWork());
             QVERIFY(f.cafeRunning());
         }
         f.platform.events.clear();
@@ -354,8 +361,8 @@ private Q_SLOTS:
         QFETCH(bool, fromStatusButton);
         Fixture f;
         f.launch();
-        f.shell.toggleHideDesktop();
-        f.shell.requestAppearance(AppearanceChoice::dark);
+        zorvik::testing::awaited(f.shell.toggleHideDesktop());
+        zorvik::testing::awaited(f.shell.requestAppearance(AppearanceChoice::dark));
         QVERIFY(f.shell.store().isHideDesktopActive() && f.shell.store().activeAppearanceOverride());
         f.parts.system.iconsVisible = true;
         f.parts.system.appearance = AppearanceChoice::light;
@@ -389,14 +396,14 @@ private Q_SLOTS:
         QFETCH(bool, lockFails);
         QFETCH(int, failureAlerts);
         Fixture f;
-        f.shell.togglePrivacyBreak();
+        zorvik::testing::awaited(f.shell.togglePrivacyBreak());
         QVERIFY(f.shell.store().privacyBreak().isRequestInProgress());
         QVERIFY(f.shell.isPrivacyRequestRunning());
         const int revision = f.shell.panelRevision();
         QCoreApplication::processEvents(); // the second task shows the pending request
         QCOMPARE(f.shell.panelRevision(), revision + 1);
         if (cancelFirst) {
-            f.shell.togglePrivacyBreak();
+            zorvik::testing::awaited(f.shell.togglePrivacyBreak());
             QVERIFY(!f.shell.store().privacyBreak().needsCleanup());
         }
         if (lockFails)
@@ -431,7 +438,7 @@ private Q_SLOTS:
         QFETCH(bool, breakEnded);
         Fixture f;
         f.launch();
-        f.shell.togglePrivacyBreak();
+        zorvik::testing::awaited(f.shell.togglePrivacyBreak());
         f.parts.screen->succeed();
         QTRY_VERIFY(!f.shell.isPrivacyRequestRunning());
         QVERIFY(f.shell.store().privacyBreak().needsCleanup());
@@ -574,8 +581,8 @@ private Q_SLOTS:
     void quitEndsAtOnce() {
         Fixture f;
         f.launch();
-        f.shell.togglePower(PowerMode::keepScreenOn);
-        f.shell.toggleHideDesktop();
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.toggleHideDesktop());
         QCOMPARE(f.parts.system.iconsVisible, false);
         f.platform.events.clear();
         f.shell.quitApp();
@@ -593,7 +600,7 @@ private Q_SLOTS:
     void quitCancelledWhenRestorationFails() {
         Fixture f;
         f.launch();
-        f.shell.togglePower(PowerMode::keepWorking);
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
         f.backend.failRelease = {1};
         f.shell.quitApp();
         QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::cancel});
@@ -607,10 +614,10 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Zorvik restoration error: ") + detail});
         QCOMPARE(f.platform.events.last(), refreshEvent);
         // Zorvik goes on as before: a cafe mode started now is timed again.
-        f.shell.toggleCafeWork();
+        zorvik::testing::awaited(f.shell.toggleCafeWork());
         QVERIFY(f.cafeRunning());
         QVERIFY(f.platform.timerTick);
-        f.shell.toggleCafeWork();
+        zorvik::testing::awaited(f.shell.toggleCafeWork());
         QVERIFY(!f.platform.timerTick);
 
         f.backend.failRelease.clear();
@@ -637,7 +644,7 @@ private Q_SLOTS:
         QFETCH(bool, tickFirst);
         Fixture f;
         f.launch();
-        f.shell.toggleCafeWork();
+        zorvik::testing::awaited(f.shell.toggleCafeWork());
         QVERIFY(f.cafeRunning());
         QVERIFY(f.parts.system.output.muted);
         f.parts.system.output.muted = false; // by hand
@@ -657,7 +664,7 @@ private Q_SLOTS:
             QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::now});
             QCOMPARE(f.platform.eventLoopEnds, 1);
         } else {
-            f.shell.toggleCafeWork();
+            zorvik::testing::awaited(f.shell.toggleCafeWork());
             QVERIFY(!f.shell.store().cafeWork().needsCleanup());
             // Told once: by the tick, else by the end.
             QCOMPARE(f.shell.store().lastError(), tickFirst ? std::nullopt : std::optional(notice));
@@ -687,10 +694,10 @@ private Q_SLOTS:
         QFETCH(bool, notAFailure);
         Fixture f;
         f.launch();
-        f.shell.togglePower(PowerMode::keepScreenOn);
-        f.shell.toggleHideDesktop();
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.toggleHideDesktop());
         f.parts.system.failDesktopWrite = restoreFails;
-        f.shell.togglePrivacyBreak();
+        zorvik::testing::awaited(f.shell.togglePrivacyBreak());
         QVERIFY(f.shell.store().privacyBreak().isRequestInProgress());
 
         f.shell.quitApp();
@@ -754,10 +761,10 @@ private Q_SLOTS:
     // The final pass logs what it could not undo; nothing is shown.
     void finalPassLogsWhatFailed() {
         Fixture f;
-        f.shell.togglePower(PowerMode::keepScreenOn);
-        f.shell.togglePower(PowerMode::keepWorking);
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
         f.backend.failRelease = {1, 2};
-        f.shell.applicationWillTerminate();
+        zorvik::testing::awaited(f.shell.applicationWillTerminate());
         QCOMPARE(
             f.platform.systemLog.lines,
             QStringList{QStringLiteral("Zorvik shutdown: 螢幕保持亮著：釋放電源狀態失敗（IOKit -536870199）\n"
@@ -1002,21 +1009,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("modes");
         QTest::newRow("none") << QList<Action>{} << QString();
         QTest::newRow("screen on") << QList<Action>{[](AppDelegate& s) {
-            s.togglePower(PowerMode::keepScreenOn);
+            zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn));
         }} << QStringLiteral("螢幕保持亮著");
         QTest::newRow("both switches")
-            << QList<Action>{[](AppDelegate& s) { s.togglePower(PowerMode::keepWorking); },
-                             [](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); }}
+            << QList<Action>{
+                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepWorking)); },
+                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn)); }}
             << QStringLiteral("螢幕保持亮著、背景工作不中斷");
         QTest::newRow("screen on and cafe")
-            << QList<Action>{[](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); },
-                             [](AppDelegate& s) { s.toggleCafeWork(); }}
+            << QList<Action>{
+                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn)); },
+                   [](AppDelegate& s) { zorvik::testing::awaited(s.toggleCafeWork()); }}
             << QStringLiteral("螢幕保持亮著、咖啡廳模式");
         QTest::newRow("presentation")
-            << QList<Action>{[](AppDelegate& s) { s.toggleQuickPresent(); }} << QStringLiteral("簡報模式");
+            << QList<Action>{[](AppDelegate& s) { zorvik::testing::awaited(s.toggleQuickPresent()); }}
+            << QStringLiteral("簡報模式");
         QTest::newRow("switched off again")
-            << QList<Action>{[](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); },
-                             [](AppDelegate& s) { s.togglePower(PowerMode::keepScreenOn); }}
+            << QList<Action>{
+                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn)); },
+                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn)); }}
             << QString();
     }
 
@@ -1039,7 +1050,7 @@ private Q_SLOTS:
     void statusItemFollowsALostHold() {
         Fixture f;
         f.launch();
-        f.shell.togglePower(PowerMode::keepWorking);
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
         QCOMPARE(f.platform.statusSymbol, QStringLiteral("cup.and.saucer.fill"));
         f.backend.lose(1, QStringLiteral("啟用電源狀態失敗"));
         QCoreApplication::processEvents();
@@ -1051,7 +1062,7 @@ private Q_SLOTS:
     // off and the reason in its banner, and redraws again when the hold is back.
     void lostHoldRedrawsThePanel() {
         Fixture f;
-        f.shell.togglePower(PowerMode::keepWorking);
+        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
         f.platform.events.clear();
         const int revision = f.shell.panelRevision();
 

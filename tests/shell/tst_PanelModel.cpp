@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakePanelFeatures.h"
 #include "ShellFixture.h"
 #include "shell/PanelModel.h"
@@ -18,19 +19,19 @@ struct Fixture : ShellFixture {
     // Builds a situation from words: "manual", "cafe", "privacy", "pending", "completed", "present".
     void setUp(const QString& setup) {
         if (setup.contains(QLatin1String("manual"))) {
-            power->set(PowerMode::keepScreenOn, true);
-            power->set(PowerMode::keepWorking, true);
+            zorvik::testing::awaited(power->set(PowerMode::keepScreenOn, true));
+            zorvik::testing::awaited(power->set(PowerMode::keepWorking, true));
         }
         if (setup.contains(QLatin1String("cafe"))) {
-            power->setCafeClaim(PowerMode::keepScreenOn, true);
-            power->setCafeClaim(PowerMode::keepWorking, true);
+            zorvik::testing::awaited(power->setCafeClaim(PowerMode::keepScreenOn, true));
+            zorvik::testing::awaited(power->setCafeClaim(PowerMode::keepWorking, true));
         }
         if (setup.contains(QLatin1String("privacy"))) {
-            power->setPrivacyBreakClaim(true);
-            power->setDisplaySuspended(true);
+            zorvik::testing::awaited(power->setPrivacyBreakClaim(true));
+            zorvik::testing::awaited(power->setDisplaySuspended(true));
         }
         if (setup.contains(QLatin1String("present")))
-            shell.toggleQuickPresent();
+            zorvik::testing::awaited(shell.toggleQuickPresent());
         model.reload();
     }
 };

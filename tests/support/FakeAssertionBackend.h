@@ -4,8 +4,11 @@
 #include "core/AssertionBackend.h"
 #include "core/PowerFailure.h"
 
+#include <QCoroTimer>
 #include <QList>
 #include <QSet>
+
+#include <chrono>
 
 #include <optional>
 #include <utility>
@@ -24,6 +27,9 @@ public:
         std::optional<std::int32_t> failAcquire;      // code for every acquire while set
         int acquiresLeft = -1; // when >= 0, only that many more acquires succeed; later ones fail (code 5)
         QSet<AssertionId> failRelease; // ids whose release fails
+        // How long a service takes to answer; acquire and release act once it has. Zero: at once,
+        // without suspending.
+        std::chrono::milliseconds answerAfter{0};
         Observer observer;
 
         // The hold ended by itself; the observer hears why.
@@ -45,7 +51,10 @@ public:
     // The state outlives the backend, which the manager owns.
     explicit FakeAssertionBackend(State& state) : state_(state) {}
 
-    AssertionId acquire(PowerMode mode) override {
+    QCoro::Task<AssertionId> acquire(PowerMode mode) override {
+        // The backend may be gone when the answer comes; its state is not.
+        State& state_ = this->state_;
+        co_await answer(state_.answerAfter);
         if (state_.failAcquire || state_.acquiresLeft == 0)
             throw PowerFailure(PowerFailure::acquireOperation, state_.failAcquire.value_or(5));
         if (state_.acquiresLeft > 0)
@@ -53,15 +62,18 @@ public:
         const AssertionId id = state_.nextId++;
         state_.calls.append({QStringLiteral("acquire:") + rawValue(mode), id});
         state_.held.insert(id);
-        return id;
+        co_return id;
     }
 
-    void release(AssertionId id) override {
+    QCoro::Task<> release(AssertionId id) override {
+        State& state_ = this->state_;
+        co_await answer(state_.answerAfter);
         if (state_.failRelease.contains(id))
             throw PowerFailure(PowerFailure::releaseOperation, -536870199);
         state_.calls.append({QStringLiteral("release"), id});
         state_.held.remove(id);
         state_.lost.remove(id);
+        co_return;
     }
 
     bool isHeld(AssertionId id) const override {
@@ -70,6 +82,11 @@ public:
     void setObserver(Observer observer) override { state_.observer = std::move(observer); }
 
 private:
+    static QCoro::Task<> answer(std::chrono::milliseconds after) {
+        if (after.count() != 0)
+            co_await QCoro::sleepFor(after);
+    }
+
     State& state_;
 };
 

@@ -22,7 +22,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -218,7 +217,7 @@ QDBusConnection& LinuxAssertionBackend::busOf(Service service) {
 }
 
 // Running now, or startable by the bus on the first call. A service whose state is not known yet
-// (the bus did not answer) is worth a try.
+// (the bus did not answer, or learnOwners has not been awaited) is worth a try.
 bool LinuxAssertionBackend::isPresent(Service service) {
     if (service == Service::x11ScreenSaver)
         return !x11Display_.isEmpty();
@@ -228,21 +227,26 @@ bool LinuxAssertionBackend::isPresent(Service service) {
     if (service == Service::logind &&
         !systemBus_.connectionCapabilities().testFlag(QDBusConnection::UnixFileDescriptorPassing))
         return false;
-    learnOwners();
     const ServiceState& state = services_[service];
     return !ownersKnown_ || !state.owner.isEmpty() || state.activatable;
 }
 
 // Asks each bus once who owns the watched names and which it can start; from then on the watchers
-// keep the owners up to date.
-void LinuxAssertionBackend::learnOwners() {
+// keep the owners up to date. A caller that comes while the first look is under way waits for it.
+QCoro::Task<> LinuxAssertionBackend::learnOwners() {
     // Once only: should the bus not answer in time, every service counts as present, and the one
     // that is not there answers ServiceUnknown at once.
-    if (ownersAsked_)
-        return;
+    if (ownersAsked_ && !ownersLearning_)
+        co_return;
+    const Lifetime::Token alive = lifetime_.token();
+    if (ownersLearning_) {
+        co_await qCoro(this, &LinuxAssertionBackend::ownersLearned, options_.callTimeout);
+        co_return;
+    }
     ownersAsked_ = true;
+    ownersLearning_ = true;
     struct Query {
-        QDBusConnection* bus;
+        QDBusConnection bus;
         std::optional<Service> service; // none: the bus's activatable names
         QDBusPendingCall call;
     };
@@ -250,7 +254,7 @@ void LinuxAssertionBackend::learnOwners() {
     for (QDBusConnection* bus : {&sessionBus_, &systemBus_}) {
         if (!bus->isConnected())
             continue;
-        queries.push_back({bus, std::nullopt,
+        queries.push_back({*bus, std::nullopt,
                            bus->asyncCall(QDBusMessage::createMethodCall(
                                busService, busPath, busService, QStringLiteral("ListActivatableNames")))});
         for (auto& [service, state] : services_) {
@@ -259,15 +263,19 @@ void LinuxAssertionBackend::learnOwners() {
             QDBusMessage message = QDBusMessage::createMethodCall(busService, busPath, busService,
                                                                   QStringLiteral("GetNameOwner"));
             message << busName(service);
-            queries.push_back({bus, service, bus->asyncCall(message)});
+            queries.push_back({*bus, service, bus->asyncCall(message)});
         }
     }
+    // All questions are out at once; the answers are awaited together within one callTimeout.
     const QDeadlineTimer deadline(options_.callTimeout);
-    auto pause = std::chrono::microseconds(50);
-    while (!std::all_of(queries.begin(), queries.end(), [](const Query& q) { return q.call.isFinished(); }) &&
-           !deadline.hasExpired()) {
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(1000));
+    for (const Query& query : queries) {
+        if (query.call.isFinished() || deadline.hasExpired())
+            continue;
+        const auto watcher = std::make_unique<QDBusPendingCallWatcher>(query.call);
+        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished,
+                       std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
+        if (!alive)
+            co_return;
     }
 
     bool complete = true;
@@ -278,10 +286,13 @@ void LinuxAssertionBackend::learnOwners() {
         }
         const QDBusMessage reply = query.call.reply();
         if (query.service) {
-            // NameHasNoOwner is an answer too: nobody runs it now.
-            services_[*query.service].owner = reply.type() == QDBusMessage::ReplyMessage
-                                                  ? reply.arguments().value(0).toString()
-                                                  : QString();
+            // NameHasNoOwner is an answer too: nobody runs it now. An owner the watcher reported
+            // meanwhile is newer than this answer.
+            ServiceState& state = services_[*query.service];
+            if (!state.ownerReported)
+                state.owner = reply.type() == QDBusMessage::ReplyMessage
+                                  ? reply.arguments().value(0).toString()
+                                  : QString();
             continue;
         }
         if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -290,25 +301,31 @@ void LinuxAssertionBackend::learnOwners() {
         }
         const QStringList activatable = reply.arguments().value(0).toStringList();
         for (auto& [service, state] : services_) {
-            if (&busOf(service) == query.bus)
+            if (busOf(service).name() == query.bus.name())
                 state.activatable = activatable.contains(busName(service));
         }
     }
     ownersKnown_ = complete;
+    ownersLearning_ = false;
+    Q_EMIT ownersLearned();
 }
 
 void LinuxAssertionBackend::ownerChanged(Service service, const QString& oldOwner, const QString& newOwner) {
     ServiceState& state = services_[service];
     state.owner = newOwner;
+    state.ownerReported = true;
     state.unresponsive = false; // a new instance, or none: either way nothing to wait for
 
     std::vector<AssertionId> retakes;
     for (auto& [id, hold] : holds_) {
         if (!oldOwner.isEmpty() && hold.grant && hold.grant->service == service &&
             hold.grant->holder == oldOwner) {
-            // The instance that granted the hold is gone, and the hold with it.
+            // The instance that granted the hold is gone, and the hold with it. One being released
+            // right now is not taken again: its release ends it either way.
+            const bool beingReleased = hold.awaitingRelease;
             forgetGrant(hold);
-            retakes.push_back(id);
+            if (!beingReleased)
+                retakes.push_back(id);
         }
     }
     for (AssertionId id : retakes)
@@ -322,7 +339,7 @@ void LinuxAssertionBackend::ownerChanged(Service service, const QString& oldOwne
 void LinuxAssertionBackend::retryLost() {
     std::vector<AssertionId> retakes;
     for (auto& [id, hold] : holds_) {
-        if (hold.grant)
+        if (hold.grant || hold.awaitingRelease) // a hold being released is not taken again
             continue;
         if (hold.retaking)
             hold.retakeAgain = true;
@@ -470,37 +487,20 @@ void LinuxAssertionBackend::keepWaiting(Service service, const QDBusPendingCall&
     });
 }
 
-// Sends the call and waits for its reply for at most callTimeout and until `deadline`, without an
-// event loop: Qt's D-Bus thread fills the reply in. When the time is up, the service is marked
-// unresponsive, `late` gets the reply whenever it comes, and the result is nothing.
-std::optional<QDBusMessage> LinuxAssertionBackend::callWithin(Service service, const QDBusMessage& message,
-                                                              const QDeadlineTimer& deadline,
-                                                              LateReply late) {
-    const QDBusPendingCall call = busOf(service).asyncCall(message, lateReplyTimeoutMs);
-    const QDeadlineTimer limit = std::min(deadline, QDeadlineTimer(options_.callTimeout));
-    auto pause = std::chrono::microseconds(20);
-    while (!call.isFinished()) {
-        if (limit.hasExpired()) {
-            services_[service].unresponsive = true;
-            keepWaiting(service, call, std::move(late));
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(1000));
-    }
-    return call.reply();
-}
-
-// The same bound for a task: suspends until the reply or callTimeout, whichever comes first.
-// callBounded would end the call at its timeout and drop a late reply, and with it the only way
-// to give back a hold granted late; this keeps the call open for `late`.
-QCoro::Task<QDBusMessage> LinuxAssertionBackend::callAsync(Service service, QDBusMessage message,
-                                                           LateReply late) {
+// Sends the call and suspends until its reply, for at most callTimeout and until `deadline`; the
+// main thread runs on meanwhile. When the time is up, the service is marked unresponsive, `late`
+// gets the reply whenever it comes, and the result is a NoReply error. callBounded would end the
+// call at its timeout and drop a late reply, and with it the only way to give back a hold granted
+// late; this keeps the call open for `late`.
+QCoro::Task<QDBusMessage> LinuxAssertionBackend::callWithin(Service service, QDBusMessage message,
+                                                            QDeadlineTimer deadline, LateReply late) {
     const Lifetime::Token alive = lifetime_.token();
     const QDBusPendingCall call = busOf(service).asyncCall(message, lateReplyTimeoutMs);
-    if (!call.isFinished()) {
+    const QDeadlineTimer limit = std::min(deadline, QDeadlineTimer(options_.callTimeout));
+    if (!call.isFinished() && !limit.hasExpired()) {
         const auto notifier = std::make_unique<QDBusPendingCallWatcher>(call);
-        co_await qCoro(notifier.get(), &QDBusPendingCallWatcher::finished, options_.callTimeout);
+        co_await qCoro(notifier.get(), &QDBusPendingCallWatcher::finished,
+                       std::chrono::milliseconds(std::max<qint64>(limit.remainingTime(), 0)));
     }
     if (call.isFinished())
         co_return call.reply();
@@ -545,7 +545,16 @@ void LinuxAssertionBackend::portalResponse(const QDBusMessage& message) {
     const uint response = message.arguments().value(0).toUInt();
     if (response == 0)
         return;
-    const AssertionId id = request->second;
+    // The request's Inhibit has not been answered yet: its hold is judged once it is.
+    if (request->second == 0) {
+        earlyPortalResponses_[message.path()] = response;
+        return;
+    }
+    portalFailed(request->second, response);
+}
+
+// The portal's request for hold `id` failed with `response` (non-zero).
+void LinuxAssertionBackend::portalFailed(AssertionId id, uint response) {
     const auto found = holds_.find(id);
     if (found == holds_.end() || !found->second.grant)
         return;
@@ -557,10 +566,23 @@ void LinuxAssertionBackend::portalResponse(const QDBusMessage& message) {
                 failureText(serviceName(Service::portal), QStringLiteral("Response %1").arg(response)));
 }
 
+// A Response that came while the request's Inhibit was still on its way now counts for its hold.
+void LinuxAssertionBackend::takeEarlyPortalResponse(AssertionId id, const QString& request) {
+    if (request.isEmpty())
+        return;
+    const auto early = earlyPortalResponses_.find(request);
+    if (early == earlyPortalResponses_.end())
+        return;
+    const uint response = early->second;
+    earlyPortalResponses_.erase(early);
+    portalFailed(id, response);
+}
+
 void LinuxAssertionBackend::forgetGrant(Hold& hold) {
     if (hold.grant && hold.grant->service == Service::portal) {
         watchPortalRequest(hold.grant->objectPath, false);
         portalRequests_.erase(hold.grant->objectPath);
+        earlyPortalResponses_.erase(hold.grant->objectPath);
     }
     hold.grant.reset(); // for logind this closes our copy of the lock descriptor
     hold.releasing = false;
@@ -571,44 +593,9 @@ void LinuxAssertionBackend::tell(AssertionId id, std::optional<QString> failure)
         observer_(id, std::move(failure));
 }
 
-LinuxAssertionBackend::Attempt LinuxAssertionBackend::tryAcquire(Service service, PowerMode mode,
-                                                                 const QDeadlineTimer& deadline) {
-    if (service == Service::x11ScreenSaver)
-        return suspendX11ScreenSaver();
-    QString token;
-    QString requestPath;
-    if (service == Service::portal) {
-        token = newPortalToken();
-        requestPath = portalRequestPath(token);
-        watchPortalRequest(requestPath, true); // before the call, so no Response can slip past
-    }
-    const std::span<const QString> paths = service == Service::screenSaver
-                                               ? std::span<const QString>(screenSaverPaths)
-                                               : std::span<const QString>(&requestPath, 1);
-    Attempt attempt = timeoutReply();
-    for (const QString& path : paths) {
-        const QDBusMessage reply = callWithin(service, inhibitMessage(service, mode, path, token), deadline,
-                                              [this, service, path](const QDBusMessage& late) {
-                                                  releaseLateGrant(service, late, path);
-                                              })
-                                       .value_or(timeoutReply());
-        attempt = grantFrom(service, reply, path);
-        if (std::holds_alternative<Grant>(attempt) || !isMissingObject(reply))
-            break;
-    }
-    if (service == Service::portal) {
-        // The handle is normally the path listened on; an older portal may answer with another.
-        const auto* grant = std::get_if<Grant>(&attempt);
-        if (!grant || grant->objectPath != requestPath)
-            watchPortalRequest(requestPath, false);
-        if (grant && grant->objectPath != requestPath)
-            watchPortalRequest(grant->objectPath, true);
-    }
-    return attempt;
-}
-
-QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::tryAcquireAsync(Service service,
-                                                                                   PowerMode mode) {
+// One attempt with one service, within `deadline`. The X server's suspension needs no reply.
+QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::tryAcquire(Service service, PowerMode mode,
+                                                                              QDeadlineTimer deadline) {
     if (service == Service::x11ScreenSaver)
         co_return suspendX11ScreenSaver();
     const Lifetime::Token alive = lifetime_.token();
@@ -617,7 +604,8 @@ QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::tryAcquireAsy
     if (service == Service::portal) {
         token = newPortalToken();
         requestPath = portalRequestPath(token);
-        watchPortalRequest(requestPath, true);
+        watchPortalRequest(requestPath, true); // before the call, so no Response can slip past
+        portalRequests_[requestPath] = 0;      // no hold yet: a Response now is kept for it
     }
     const std::vector<QString> paths =
         service == Service::screenSaver
@@ -625,15 +613,25 @@ QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::tryAcquireAsy
             : std::vector<QString>{requestPath};
     Attempt attempt = timeoutReply();
     for (const QString& path : paths) {
-        const QDBusMessage reply = co_await callAsync(
-            service, inhibitMessage(service, mode, path, token),
-            [this, service, path](const QDBusMessage& late) { releaseLateGrant(service, late, path); });
+        // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+        QDBusMessage inhibit = inhibitMessage(service, mode, path, token);
+        LateReply late = [this, service, path](const QDBusMessage& lateReply) {
+            releaseLateGrant(service, lateReply, path);
+        };
+        const QDBusMessage reply =
+            co_await callWithin(service, std::move(inhibit), deadline, std::move(late));
         attempt = grantFrom(service, reply, path);
         if (!alive || std::holds_alternative<Grant>(attempt) || !isMissingObject(reply))
             break;
     }
     if (alive && service == Service::portal) {
+        if (const auto pending = portalRequests_.find(requestPath);
+            pending != portalRequests_.end() && pending->second == 0)
+            portalRequests_.erase(pending);
+        // The handle is normally the path listened on; an older portal may answer with another.
         const auto* grant = std::get_if<Grant>(&attempt);
+        if (!grant)
+            earlyPortalResponses_.erase(requestPath);
         if (!grant || grant->objectPath != requestPath)
             watchPortalRequest(requestPath, false);
         if (grant && grant->objectPath != requestPath)
@@ -657,7 +655,7 @@ QCoro::Task<> LinuxAssertionBackend::retake(AssertionId id, std::optional<Servic
                                             std::optional<QString> cause) {
     const Lifetime::Token alive = lifetime_.token();
     auto found = holds_.find(id);
-    if (found == holds_.end() || found->second.grant)
+    if (found == holds_.end() || found->second.grant || found->second.awaitingRelease)
         co_return;
     if (found->second.retaking) {
         found->second.retakeAgain = true;
@@ -685,7 +683,7 @@ QCoro::Task<> LinuxAssertionBackend::retake(AssertionId id, std::optional<Servic
                 continue;
             }
             QDBusConnection bus = busOf(service);
-            Attempt attempt = co_await tryAcquireAsync(service, mode);
+            Attempt attempt = co_await tryAcquire(service, mode, QDeadlineTimer(options_.operationTimeout));
             Hold* hold = current();
             auto* grant = std::get_if<Grant>(&attempt);
             if (!hold) {
@@ -704,12 +702,14 @@ QCoro::Task<> LinuxAssertionBackend::retake(AssertionId id, std::optional<Servic
                     hold->retakeAgain = true;
                     continue;
                 }
+                const QString request = service == Service::portal ? grant->objectPath : QString();
                 if (service == Service::portal)
-                    portalRequests_[grant->objectPath] = id;
+                    portalRequests_[request] = id;
                 hold->grant = std::move(*grant);
                 hold->retaking = false;
                 hold->lost.reset();
                 tell(id, std::nullopt);
+                takeEarlyPortalResponse(id, request);
                 co_return;
             }
             const QDBusMessage& error = std::get<QDBusMessage>(attempt);
@@ -735,8 +735,13 @@ QCoro::Task<> LinuxAssertionBackend::retake(AssertionId id, std::optional<Servic
     }
 }
 
-AssertionId LinuxAssertionBackend::acquire(PowerMode mode) {
+QCoro::Task<AssertionId> LinuxAssertionBackend::acquire(PowerMode mode) {
+    const Lifetime::Token alive = lifetime_.token();
     const QDeadlineTimer deadline(options_.operationTimeout);
+    co_await learnOwners();
+    if (!alive)
+        throw PowerFailure(PowerFailure::acquireOperation, noServiceName,
+                           errorNameOf(QDBusError::Disconnected));
     std::optional<PowerFailure> firstFailure;
     auto failed = [&](Service service, const QString& detail) {
         if (!firstFailure)
@@ -750,16 +755,27 @@ AssertionId LinuxAssertionBackend::acquire(PowerMode mode) {
             failed(service, errorNameOf(QDBusError::NoReply));
             continue;
         }
-        Attempt attempt = tryAcquire(service, mode, deadline);
-        if (auto* grant = std::get_if<Grant>(&attempt)) {
+        QDBusConnection bus = busOf(service);
+        Attempt attempt = co_await tryAcquire(service, mode, deadline);
+        auto* grant = std::get_if<Grant>(&attempt);
+        if (!alive) {
+            // Nobody is left to hold it: given back at once.
+            if (grant && !endsByClosing(grant->service))
+                bus.send(releaseMessage(*grant));
+            throw PowerFailure(PowerFailure::acquireOperation, serviceName(service),
+                               errorNameOf(QDBusError::Disconnected));
+        }
+        if (grant) {
             const AssertionId id = nextId();
+            const QString request = service == Service::portal ? grant->objectPath : QString();
             if (service == Service::portal)
-                portalRequests_[grant->objectPath] = id;
+                portalRequests_[request] = id;
             Hold& hold = holds_[id];
             hold.mode = mode;
             hold.serial = ++lastSerial_;
             hold.grant = std::move(*grant);
-            return id;
+            takeEarlyPortalResponse(id, request);
+            co_return id;
         }
         const QDBusMessage& error = std::get<QDBusMessage>(attempt);
         // Gone since the watcher last heard of it: not a failure of a service that is there.
@@ -772,20 +788,19 @@ AssertionId LinuxAssertionBackend::acquire(PowerMode mode) {
                        errorNameOf(QDBusError::ServiceUnknown));
 }
 
-void LinuxAssertionBackend::release(AssertionId id) {
+QCoro::Task<> LinuxAssertionBackend::release(AssertionId id) {
     if (releasedLate_.erase(id) > 0)
-        return; // a release that had failed went through late
+        co_return; // a release that had failed went through late
     const auto it = holds_.find(id);
-    if (it == holds_.end()) {
+    if (it == holds_.end())
         throw PowerFailure(PowerFailure::releaseOperation, noServiceName,
                            errorNameOf(QDBusError::InvalidArgs));
-    }
     Hold& hold = it->second;
     if (!hold.grant) {
         // Lost, or being taken again: nothing is held now, and a task that gets a grant for this id
         // gives it back.
         holds_.erase(it);
-        return;
+        co_return;
     }
     const Service service = hold.grant->service;
     const QString noReply = errorNameOf(QDBusError::NoReply);
@@ -793,19 +808,29 @@ void LinuxAssertionBackend::release(AssertionId id) {
         throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), noReply);
     if (endsByClosing(service)) {
         holds_.erase(it); // closes the last copy of the lock descriptor or X connection, which ends the hold
-        return;
+        co_return;
     }
 
     const QDBusMessage message = releaseMessage(*hold.grant);
     const std::uint64_t serial = hold.serial;
-    LateReply late = [this, id, serial](const QDBusMessage& reply) {
+    const Grant released = *hold.grant;
+    // The hold again after a suspension: null when the backend is gone or the id means another
+    // hold now.
+    const Lifetime::Token alive = lifetime_.token();
+    auto current = [this, id, serial, alive]() -> Hold* {
+        if (!alive)
+            return nullptr;
         const auto found = holds_.find(id);
-        if (found == holds_.end() || found->second.serial != serial || !found->second.releasing)
+        return found != holds_.end() && found->second.serial == serial ? &found->second : nullptr;
+    };
+    LateReply late = [this, id, current](const QDBusMessage& reply) {
+        Hold* found = current();
+        if (!found || !found->releasing)
             return; // released, or its grant ended, meanwhile
-        found->second.releasing = false;
+        found->releasing = false;
         if (reply.type() == QDBusMessage::ReplyMessage || isUnknownName(reply)) {
-            forgetGrant(found->second);
-            holds_.erase(found);
+            forgetGrant(*found);
+            holds_.erase(id);
             releasedLate_.insert(id);
             tell(id, std::nullopt);
         }
@@ -816,23 +841,32 @@ void LinuxAssertionBackend::release(AssertionId id) {
         hold.releasing = true;
         throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), noReply);
     }
-    const std::optional<QDBusMessage> reply =
-        callWithin(service, message, QDeadlineTimer(options_.operationTimeout), std::move(late));
-    if (!reply) {
-        hold.releasing = true;
+    // Marked while the call is out, so that a second release of the id does not send another.
+    hold.releasing = true;
+    hold.awaitingRelease = true;
+    const QDBusMessage reply =
+        co_await callWithin(service, message, QDeadlineTimer(options_.operationTimeout), late);
+    Hold* after = current();
+    if (!after)
+        co_return; // the backend is gone (and every hold it kept), or the id was let go meanwhile
+    after->awaitingRelease = false;
+    if (isTimeout(reply)) {
+        // Still on its way; `late` forgets the hold if it gets through.
         throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), noReply);
     }
-    if (reply->type() != QDBusMessage::ReplyMessage) {
-        // The instance that granted the hold has left the bus, and the hold ended with it.
-        if (isUnknownName(*reply)) {
-            forgetGrant(hold);
-            holds_.erase(it);
-            return;
-        }
-        throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), reply->errorName());
+    after->releasing = false;
+    if (reply.type() != QDBusMessage::ReplyMessage && !isUnknownName(reply)) {
+        throw PowerFailure(PowerFailure::releaseOperation, serviceName(service), reply.errorName());
     }
-    forgetGrant(hold);
-    holds_.erase(it);
+    // Released, or the instance that granted the hold has left the bus and the hold ended with it.
+    // Should the grant have ended meanwhile, a hold taken again in its place is given back too; a
+    // retake still under way finds the id gone and gives back what it gets.
+    if (after->grant &&
+        (after->grant->service != released.service || after->grant->holder != released.holder ||
+         after->grant->cookie != released.cookie || after->grant->objectPath != released.objectPath))
+        sendRelease(*after->grant);
+    forgetGrant(*after);
+    holds_.erase(id);
 }
 
 bool LinuxAssertionBackend::isHeld(AssertionId id) const {

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -22,7 +23,6 @@
 #include <variant>
 
 class QDBusPendingCall;
-class QDeadlineTimer;
 class QDBusServiceWatcher;
 
 namespace zorvik {
@@ -70,8 +70,9 @@ struct LinuxAssertionOptions {
 // no service can grant it, the hold is lost: isHeld turns false and the observer hears why. Lost
 // holds are taken again (and the observer told) when a service appears later.
 //
-// acquire and release are synchronous for the manager but never wait long: each call waits for at
-// most callTimeout, an acquire or release with all its fallbacks for at most operationTimeout. A
+// acquire and release are tasks that never keep their caller waiting long: each call is awaited for
+// at most callTimeout, an acquire or release with all its fallbacks for at most operationTimeout,
+// and the main thread runs on meanwhile. A
 // service that did not answer in time is marked unresponsive: acquire skips it, release fails at
 // once, until it shows life again (a late reply arrives or its owner changes). A late reply is
 // still handled when it arrives: a hold granted late is released at once on every service, and a
@@ -101,10 +102,14 @@ public:
     LinuxAssertionBackend(const LinuxAssertionBackend&) = delete;
     LinuxAssertionBackend& operator=(const LinuxAssertionBackend&) = delete;
 
-    AssertionId acquire(PowerMode mode) override;
-    void release(AssertionId id) override;
+    QCoro::Task<AssertionId> acquire(PowerMode mode) override;
+    QCoro::Task<> release(AssertionId id) override;
     bool isHeld(AssertionId id) const override;
     void setObserver(Observer observer) override { observer_ = std::move(observer); }
+
+Q_SIGNALS:
+    // The first look at who owns the watched names is over (answered or given up on).
+    void ownersLearned();
 
 private Q_SLOTS:
     void portalResponse(const QDBusMessage& message);
@@ -125,18 +130,20 @@ private:
 
     struct Hold {
         PowerMode mode = PowerMode::keepScreenOn;
-        std::uint64_t serial = 0;    // tells a task whether the id still means the same hold
-        std::optional<Grant> grant;  // none while being taken again or lost
-        bool releasing = false;      // a release that timed out is still on its way
-        bool retaking = false;       // a task is taking it again
-        bool retakeAgain = false;    // a service appeared while that task ran
-        std::optional<QString> lost; // why no service could take it again
+        std::uint64_t serial = 0;     // tells a task whether the id still means the same hold
+        std::optional<Grant> grant;   // none while being taken again or lost
+        bool releasing = false;       // a release is on its way (awaited, or timed out)
+        bool awaitingRelease = false; // release() waits for that answer now
+        bool retaking = false;        // a task is taking it again
+        bool retakeAgain = false;     // a service appeared while that task ran
+        std::optional<QString> lost;  // why no service could take it again
     };
 
     struct ServiceState {
         QString owner;            // unique name of the current instance; empty when none runs
         bool activatable = false; // the bus starts it on the first call
         bool unresponsive = false;
+        bool ownerReported = false; // the watcher told of an owner: newer than the first look
     };
 
     // One attempt with one service: a grant, or the failure (the reply is an error message).
@@ -154,7 +161,7 @@ private:
     static QString busName(Service service);
     QDBusConnection& busOf(Service service);
     bool isPresent(Service service);
-    void learnOwners();
+    QCoro::Task<> learnOwners();
     void ownerChanged(Service service, const QString& oldOwner, const QString& newOwner);
     void retryLost();
 
@@ -165,12 +172,10 @@ private:
     void releaseLateGrant(Service service, const QDBusMessage& reply, const QString& path);
     void sendRelease(const Grant& grant);
 
-    Attempt tryAcquire(Service service, PowerMode mode, const QDeadlineTimer& deadline);
-    std::optional<QDBusMessage> callWithin(Service service, const QDBusMessage& message,
-                                           const QDeadlineTimer& deadline, LateReply late);
-    QCoro::Task<QDBusMessage> callAsync(Service service, QDBusMessage message, LateReply late);
+    QCoro::Task<QDBusMessage> callWithin(Service service, QDBusMessage message, QDeadlineTimer deadline,
+                                         LateReply late);
     void keepWaiting(Service service, const QDBusPendingCall& call, LateReply late);
-    QCoro::Task<Attempt> tryAcquireAsync(Service service, PowerMode mode);
+    QCoro::Task<Attempt> tryAcquire(Service service, PowerMode mode, QDeadlineTimer deadline);
     QCoro::Task<> retake(AssertionId id, std::optional<Service> exclude, std::optional<QString> cause);
     void startRetake(AssertionId id, std::optional<Service> exclude = std::nullopt,
                      std::optional<QString> cause = std::nullopt);
@@ -178,6 +183,8 @@ private:
     QString newPortalToken();
     QString portalRequestPath(const QString& token) const;
     void watchPortalRequest(const QString& path, bool watch);
+    void portalFailed(AssertionId id, uint response);
+    void takeEarlyPortalResponse(AssertionId id, const QString& request);
     void forgetGrant(Hold& hold);
     void tell(AssertionId id, std::optional<QString> failure);
     AssertionId nextId();
@@ -189,10 +196,13 @@ private:
     QString x11Display_;
     std::map<Service, ServiceState> services_;
     bool ownersAsked_ = false;
+    bool ownersLearning_ = false;
     bool ownersKnown_ = false;
     std::map<AssertionId, Hold> holds_;
     std::set<AssertionId> releasedLate_; // released by a late reply; the next release succeeds at once
-    std::map<QString, AssertionId> portalRequests_; // request handle -> id of the hold it carries
+    std::map<QString, AssertionId>
+        portalRequests_; // request handle -> id of the hold it carries (0: none yet)
+    std::map<QString, uint> earlyPortalResponses_; // failing Responses to requests not answered yet
     QDBusServiceWatcher* sessionWatcher_;
     QDBusServiceWatcher* systemWatcher_;
     Observer observer_;

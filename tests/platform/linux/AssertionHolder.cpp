@@ -8,20 +8,38 @@
 #include "platform/linux/LinuxAssertionBackend.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
 
+namespace {
+
+// Takes both holds; the result is 0 when they are held, 1 after printing why not.
+QCoro::Task<int> takeHolds(zorvik::LinuxAssertionBackend& backend) {
+    try {
+        co_await backend.acquire(zorvik::PowerMode::keepScreenOn);
+        co_await backend.acquire(zorvik::PowerMode::keepWorking);
+    } catch (const zorvik::PowerFailure& failure) {
+        std::printf("failed: %s\n", qPrintable(failure.description()));
+        co_return 1;
+    }
+    co_return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     zorvik::LinuxAssertionBackend backend;
-    try {
-        backend.acquire(zorvik::PowerMode::keepScreenOn);
-        backend.acquire(zorvik::PowerMode::keepWorking);
-    } catch (const zorvik::PowerFailure& failure) {
-        std::printf("failed: %s\n", qPrintable(failure.description()));
+    QTimer::singleShot(0, &app, [&backend] {
+        [](zorvik::LinuxAssertionBackend& held) -> QCoro::Task<> {
+            QCoreApplication::exit(co_await takeHolds(held));
+        }(backend);
+    });
+    if (app.exec() != 0)
         return 1;
-    }
     std::printf("held\n");
     std::fflush(stdout);
 

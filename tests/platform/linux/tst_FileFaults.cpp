@@ -6,6 +6,7 @@
 // The test mounts its tmpfs in a mount namespace of its own and then drops root, so that every
 // permission applies as to an ordinary user: main() does both before anything else runs.
 
+#include "AwaitTask.h"
 #include "FakeSystemStateBackends.h"
 #include "PrivateMounts.h"
 #include "ShellFixture.h"
@@ -512,7 +513,7 @@ private Q_SLOTS:
         preset.appearance = PresentationAppearancePreference::dark;
         store->cafePresets().save(preset); // hides the icons, forces dark and mutes
 
-        QVERIFY(!store->startCafeWork());
+        QVERIFY(!zorvik::testing::awaited(store->startCafeWork()));
         QVERIFY2(store->lastError() && store->lastError()->contains(reason) &&
                      store->lastError()->contains(path),
                  qPrintable(store->lastError().value_or(QString())));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "DBusTestBus.h"
 #include "core/PowerFailure.h"
 #include "platform/linux/LinuxAssertionBackend.h"
@@ -379,7 +380,7 @@ private:
 // The new hold's id, or nothing (and the failure's text as a warning) when acquire threw.
 std::optional<AssertionId> acquired(AssertionBackend& backend, PowerMode mode) {
     try {
-        return backend.acquire(mode);
+        return zorvik::testing::awaited(backend.acquire(mode));
     } catch (const PowerFailure& failure) {
         qWarning("acquire failed: %s", qPrintable(failure.description()));
         return std::nullopt;
@@ -389,7 +390,7 @@ std::optional<AssertionId> acquired(AssertionBackend& backend, PowerMode mode) {
 // Whether the release worked; a failure's text becomes a warning.
 bool released(AssertionBackend& backend, AssertionId id) {
     try {
-        backend.release(id);
+        zorvik::testing::awaited(backend.release(id));
         return true;
     } catch (const PowerFailure& failure) {
         qWarning("release failed: %s", qPrintable(failure.description()));
@@ -664,7 +665,7 @@ private Q_SLOTS:
         QVERIFY(startDesktop(services, misbehaviours));
         auto backend = desktop_->backend(std::chrono::milliseconds(timeoutMs), sandboxed);
 
-        const auto failure = failureOf([&] { backend->acquire(mode); });
+        const auto failure = failureOf([&] { zorvik::testing::awaited(backend->acquire(mode)); });
         QVERIFY2(failure, "acquire did not throw a PowerFailure");
         QCOMPARE(failure->operation, PowerFailure::acquireOperation);
         QCOMPARE(failure->service, service);
@@ -711,7 +712,7 @@ private Q_SLOTS:
         QString problem;
         QVERIFY2(desktop_->misbehave({Service(holder), method, error}, &problem), qPrintable(problem));
 
-        const auto failure = failureOf([&] { backend->release(*id); });
+        const auto failure = failureOf([&] { zorvik::testing::awaited(backend->release(*id)); });
         QVERIFY2(failure, "release did not throw a PowerFailure");
         QCOMPARE(failure->operation, PowerFailure::releaseOperation);
         QCOMPARE(failure->detail, error);
@@ -753,7 +754,7 @@ private Q_SLOTS:
             qPrintable(problem));
         QVERIFY(released(*backend, *id));
         QCOMPARE(desktop_->count(Service(holder)), 0);
-        QVERIFY(failureOf([&] { backend->release(*id); }));
+        QVERIFY(failureOf([&] { zorvik::testing::awaited(backend->release(*id)); }));
     }
 
     void releaseOfAnIdNotHeldFails_data() {
@@ -778,7 +779,7 @@ private Q_SLOTS:
             id = *held;
         }
 
-        const auto failure = failureOf([&] { backend->release(id); });
+        const auto failure = failureOf([&] { zorvik::testing::awaited(backend->release(id)); });
         QVERIFY2(failure, "release did not throw a PowerFailure");
         QCOMPARE(failure->operation, PowerFailure::releaseOperation);
         QCOMPARE(failure->detail, QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
@@ -810,7 +811,8 @@ private Q_SLOTS:
 
         QVERIFY(desktop_->stop(gnome));
         QVERIFY(acquired(*backend, PowerMode::keepScreenOn));
-        QCOMPARE(desktop_->count(screenSaver), 1);
+        // The new hold, and the first one, taken again there once the backend heard GNOME left.
+        QTRY_COMPARE(desktop_->count(screenSaver), 2);
     }
 
     void portalResponseFailure_data() {
@@ -1032,7 +1034,7 @@ private Q_SLOTS:
         // there were one.
         auto probe = [&] {
             try {
-                backend->acquire(PowerMode::keepScreenOn);
+                zorvik::testing::awaited(backend->acquire(PowerMode::keepScreenOn));
                 return true;
             } catch (const PowerFailure&) {
                 return false;
@@ -1065,7 +1067,7 @@ private Q_SLOTS:
         QVERIFY(startDesktop(service, {{Service(service), "Inhibit", {}, 1.0}}));
         auto backend = desktop_->backend(300ms, sandboxed);
 
-        const auto failure = failureOf([&] { backend->acquire(mode); });
+        const auto failure = failureOf([&] { zorvik::testing::awaited(backend->acquire(mode)); });
         QVERIFY(failure);
         QCOMPARE(failure->detail, noReply);
         // The query waits behind the slow Inhibit at the service: the late hold exists by then.
@@ -1103,7 +1105,7 @@ private Q_SLOTS:
             if (fallback) {
                 QVERIFY(acquired(*backend, mode));
             } else {
-                const auto failure = failureOf([&] { backend->acquire(mode); });
+                const auto failure = failureOf([&] { zorvik::testing::awaited(backend->acquire(mode)); });
                 QVERIFY(failure);
                 QCOMPARE(failure->description(),
                          QStringLiteral("啟用電源狀態失敗（org.gnome.SessionManager %1）").arg(noReply));
@@ -1153,7 +1155,7 @@ private Q_SLOTS:
         QVERIFY2(desktop_->misbehave({Service(service), method, {}, 1.0}, &problem), qPrintable(problem));
 
         for (int attempt = 0; attempt < 2; ++attempt) {
-            const auto failure = failureOf([&] { backend->release(*id); });
+            const auto failure = failureOf([&] { zorvik::testing::awaited(backend->release(*id)); });
             QVERIFY(failure);
             QCOMPARE(failure->description(), QStringLiteral("釋放電源狀態失敗（%1 %2）").arg(name, noReply));
             QVERIFY(backend->isHeld(*id));
@@ -1164,7 +1166,7 @@ private Q_SLOTS:
         QCOMPARE(desktop_->callsOf(Service(service), method), 1);
         QVERIFY(released(*backend, *id));
         QCOMPARE(desktop_->callsOf(Service(service), method), 1);
-        QVERIFY(failureOf([&] { backend->release(*id); }));
+        QVERIFY(failureOf([&] { zorvik::testing::awaited(backend->release(*id)); }));
     }
 
     // The manager releases; the backend's end releases nothing on the bus (this process is still
@@ -1217,7 +1219,7 @@ private Q_SLOTS:
         LinuxAssertionBackend backend(desktop_->session.connection(), desktop_->system.connection(),
                                       LinuxAssertionOptions{1s, 3s, false, QStringLiteral(":999")});
         const std::optional<PowerFailure> failure =
-            failureOf([&] { backend.acquire(PowerMode::keepScreenOn); });
+            failureOf([&] { zorvik::testing::awaited(backend.acquire(PowerMode::keepScreenOn)); });
         QVERIFY(failure);
         QCOMPARE(failure->service, QStringLiteral("X11 screen saver"));
         QCOMPARE(failure->detail, QStringLiteral("cannot connect to the X display :999"));
