@@ -110,6 +110,10 @@ JSON
 tray_strip() { as_user import -window root -crop 1280x28+0+0 +repage "$d/runtime/$1.png"; }
 tray_strip strip-before
 
+# No leak check at exit here either: in this session LeakSanitizer's tracer crashed (signal 11) at
+# Zorvik's quit in 2 of 4 runs, failing the run for nothing Zorvik did; e2e_panel, e2e_panel_cafe,
+# e2e_tray, e2e_cafe and e2e_install check for leaks on X11.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$top/bin/lsan-qt.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 run=0
 start_zorvik() {
