@@ -16,6 +16,8 @@ org.freedesktop.portal.Error.InvalidArgument.
 SetResponse(u response) on the Mock interface makes later requests answer Response(response, {})
 instead; a non-zero response (1 cancelled, 2 failed) also ends the inhibition and removes the
 request, as when the portal's backend could not inhibit after Inhibit had already answered.
+SetResponseDelay(d seconds) makes later requests send their Response that long after answering
+(a slow portal backend).
 
 Query the current inhibitions:
 
@@ -53,6 +55,7 @@ ALL_FLAGS = 1 | 2 | 4 | 8
 def load(mock, _parameters):
     registry.setup(mock, on_dropped=lambda entry: _remove_request(mock, entry['handle']))
     mock.response = 0
+    mock.response_delay = 0.0
     mock.AddProperties(MAIN_IFACE, {'version': dbus.UInt32(3)})
 
 
@@ -85,6 +88,11 @@ def SetResponse(self, response):
     self.response = int(response)
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='d', out_signature='')
+def SetResponseDelay(self, seconds):
+    self.response_delay = float(seconds)
+
+
 @dbus.service.method(MAIN_IFACE, in_signature='sua{sv}', out_signature='o', sender_keyword='sender')
 def Inhibit(self, window, flags, options, sender=None):
     registry.begin_call(self, 'Inhibit')
@@ -100,5 +108,8 @@ def Inhibit(self, window, flags, options, sender=None):
     registry.add(self, sender, window=dbus.String(window), flags=dbus.UInt32(flags),
                  reason=dbus.String(options.get('reason', '')), handle=handle)
     self.AddObject(handle, REQUEST_IFACE, {}, [('Close', '', '', _close)])
-    GLib.idle_add(_emit_response, handle)
+    if self.response_delay > 0:
+        GLib.timeout_add(int(self.response_delay * 1000), _emit_response, handle)
+    else:
+        GLib.idle_add(_emit_response, handle)
     return handle

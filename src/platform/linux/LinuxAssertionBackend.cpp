@@ -4,6 +4,7 @@
 #include "platform/linux/X11ScreenSaverSuspension.h"
 
 #include "core/PowerFailure.h"
+#include "core/Wakeup.h"
 #include "core/WorkModesProductIdentity.h"
 
 #include <QCoroSignal>
@@ -89,6 +90,10 @@ bool isMissingObject(const QDBusMessage& reply) {
     return name == errorNameOf(QDBusError::UnknownObject) || name == errorNameOf(QDBusError::UnknownMethod) ||
            name == errorNameOf(QDBusError::UnknownInterface);
 }
+
+// Not a D-Bus error of the bus: the portal's backend refused a request after Inhibit had answered.
+// Its message is the detail a failure shows ("Response 2").
+const QString portalRefusedError = QStringLiteral("org.zorvik.PortalResponse");
 
 QDBusMessage timeoutReply() {
     return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("no answer in time"));
@@ -182,7 +187,8 @@ bool LinuxAssertionBackend::endsByClosing(Service service) {
 }
 
 QString LinuxAssertionBackend::failureDetail(Service service, const QDBusMessage& error) {
-    return service == Service::x11ScreenSaver ? error.errorMessage() : error.errorName();
+    return service == Service::x11ScreenSaver || error.errorName() == portalRefusedError ? error.errorMessage()
+                                                                                         : error.errorName();
 }
 
 LinuxAssertionBackend::Attempt LinuxAssertionBackend::suspendX11ScreenSaver() const {
@@ -460,6 +466,8 @@ QDBusMessage LinuxAssertionBackend::releaseMessage(const Grant& grant) {
 void LinuxAssertionBackend::sendRelease(const Grant& grant) {
     if (endsByClosing(grant.service))
         return; // the caller drops the descriptor or connection
+    if (grant.service == Service::portal)
+        watchPortalRequest(grant.objectPath, false);
     busOf(grant.service).send(releaseMessage(grant));
 }
 
@@ -543,14 +551,15 @@ void LinuxAssertionBackend::portalResponse(const QDBusMessage& message) {
     if (request == portalRequests_.end())
         return;
     const uint response = message.arguments().value(0).toUInt();
-    if (response == 0)
-        return;
-    // The request's Inhibit has not been answered yet: its hold is judged once it is.
+    // The hold is still being judged (its Inhibit may not even be answered yet): the task that
+    // judges it takes the response.
     if (request->second == 0) {
-        earlyPortalResponses_[message.path()] = response;
+        portalResponses_[message.path()] = response;
+        Q_EMIT portalAnswered();
         return;
     }
-    portalFailed(request->second, response);
+    if (response != 0)
+        portalFailed(request->second, response);
 }
 
 // The portal's request for hold `id` failed with `response` (non-zero).
@@ -566,23 +575,11 @@ void LinuxAssertionBackend::portalFailed(AssertionId id, uint response) {
                 failureText(serviceName(Service::portal), QStringLiteral("Response %1").arg(response)));
 }
 
-// A Response that came while the request's Inhibit was still on its way now counts for its hold.
-void LinuxAssertionBackend::takeEarlyPortalResponse(AssertionId id, const QString& request) {
-    if (request.isEmpty())
-        return;
-    const auto early = earlyPortalResponses_.find(request);
-    if (early == earlyPortalResponses_.end())
-        return;
-    const uint response = early->second;
-    earlyPortalResponses_.erase(early);
-    portalFailed(id, response);
-}
-
 void LinuxAssertionBackend::forgetGrant(Hold& hold) {
     if (hold.grant && hold.grant->service == Service::portal) {
         watchPortalRequest(hold.grant->objectPath, false);
         portalRequests_.erase(hold.grant->objectPath);
-        earlyPortalResponses_.erase(hold.grant->objectPath);
+        portalResponses_.erase(hold.grant->objectPath);
     }
     hold.grant.reset(); // for logind this closes our copy of the lock descriptor
     hold.releasing = false;
@@ -624,20 +621,50 @@ QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::tryAcquire(Se
         if (!alive || std::holds_alternative<Grant>(attempt) || !isMissingObject(reply))
             break;
     }
-    if (alive && service == Service::portal) {
-        if (const auto pending = portalRequests_.find(requestPath);
-            pending != portalRequests_.end() && pending->second == 0)
-            portalRequests_.erase(pending);
-        // The handle is normally the path listened on; an older portal may answer with another.
-        const auto* grant = std::get_if<Grant>(&attempt);
-        if (!grant)
-            earlyPortalResponses_.erase(requestPath);
-        if (!grant || grant->objectPath != requestPath)
-            watchPortalRequest(requestPath, false);
-        if (grant && grant->objectPath != requestPath)
-            watchPortalRequest(grant->objectPath, true);
+    if (!alive || service != Service::portal)
+        co_return attempt;
+    auto* grant = std::get_if<Grant>(&attempt);
+    // The handle is normally the path listened on; an older portal may answer with another.
+    if (!grant || grant->objectPath != requestPath) {
+        watchPortalRequest(requestPath, false);
+        portalRequests_.erase(requestPath);
+        portalResponses_.erase(requestPath);
     }
-    co_return attempt;
+    if (!grant)
+        co_return attempt;
+    if (grant->objectPath != requestPath) {
+        portalRequests_[grant->objectPath] = 0;
+        watchPortalRequest(grant->objectPath, true);
+    }
+    co_return co_await judgePortalGrant(std::move(*grant), deadline);
+}
+
+// The portal has answered Inhibit with a request; its backend reports in that request's Response
+// whether it inhibited. Waits for it a moment, within `deadline`: a failure gives the request back
+// and makes the attempt fail. No report in that time counts as held (some portals report only
+// failures); a failure after that loses the hold (portalResponse).
+QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::judgePortalGrant(Grant grant,
+                                                                                   QDeadlineTimer deadline) {
+    const Lifetime::Token alive = lifetime_.token();
+    const QString request = grant.objectPath;
+    const QDeadlineTimer limit = std::min(deadline, QDeadlineTimer(options_.portalResponseWait));
+    if (!portalResponses_.contains(request) && !limit.hasExpired()) {
+        std::unique_ptr<Wakeup, DeleteLater> wakeup(new Wakeup);
+        connect(this, &LinuxAssertionBackend::portalAnswered, wakeup.get(), &Wakeup::wake);
+        while (alive && !portalResponses_.contains(request) && !limit.hasExpired())
+            co_await wakeup->next(std::chrono::milliseconds(std::max<qint64>(limit.remainingTime(), 1)));
+    }
+    if (!alive)
+        co_return grant; // the caller gives it back
+    portalRequests_.erase(request); // the caller files it under its hold
+    const auto answered = portalResponses_.find(request);
+    const uint response = answered == portalResponses_.end() ? 0 : answered->second;
+    if (answered != portalResponses_.end())
+        portalResponses_.erase(answered);
+    if (response == 0)
+        co_return grant;
+    sendRelease(grant); // the request may still exist; closing it is harmless either way
+    co_return QDBusMessage::createError(portalRefusedError, QStringLiteral("Response %1").arg(response));
 }
 
 void LinuxAssertionBackend::startRetake(AssertionId id, std::optional<Service> exclude,
@@ -702,14 +729,12 @@ QCoro::Task<> LinuxAssertionBackend::retake(AssertionId id, std::optional<Servic
                     hold->retakeAgain = true;
                     continue;
                 }
-                const QString request = service == Service::portal ? grant->objectPath : QString();
                 if (service == Service::portal)
-                    portalRequests_[request] = id;
+                    portalRequests_[grant->objectPath] = id;
                 hold->grant = std::move(*grant);
                 hold->retaking = false;
                 hold->lost.reset();
                 tell(id, std::nullopt);
-                takeEarlyPortalResponse(id, request);
                 co_return;
             }
             const QDBusMessage& error = std::get<QDBusMessage>(attempt);
@@ -767,14 +792,12 @@ QCoro::Task<AssertionId> LinuxAssertionBackend::acquire(PowerMode mode) {
         }
         if (grant) {
             const AssertionId id = nextId();
-            const QString request = service == Service::portal ? grant->objectPath : QString();
             if (service == Service::portal)
-                portalRequests_[request] = id;
+                portalRequests_[grant->objectPath] = id;
             Hold& hold = holds_[id];
             hold.mode = mode;
             hold.serial = ++lastSerial_;
             hold.grant = std::move(*grant);
-            takeEarlyPortalResponse(id, request);
             co_return id;
         }
         const QDBusMessage& error = std::get<QDBusMessage>(attempt);

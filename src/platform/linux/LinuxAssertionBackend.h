@@ -43,6 +43,10 @@ struct LinuxAssertionOptions {
     // hold it; empty: none. Nothing means: $DISPLAY, unless $WAYLAND_DISPLAY says the session is
     // Wayland, where suspending the X11 server's screen saver would keep nothing on.
     std::optional<QString> x11Display;
+    // How long a hold from the portal waits for the portal's backend to report (Response) before it
+    // counts as held anyway; within operationTimeout. A backend that has failed says so within
+    // milliseconds, and some portals never report a success.
+    std::chrono::milliseconds portalResponseWait{500};
 };
 
 // Keep-awake holds through the freedesktop inhibit services, in order of preference:
@@ -56,9 +60,10 @@ struct LinuxAssertionOptions {
 //               logind's "idle" lock is never used: KDE reads it as "keep the screen on".
 //
 // Services whose reply proves the hold come first. The portal answers with a request handle before
-// its backend has acted and reports a failure later as the request's Response signal, so it comes
-// last, except in a sandbox, where it goes first. Its hold counts only while no failing Response
-// has arrived.
+// its backend has acted and reports the outcome later as the request's Response signal, so it comes
+// last, except in a sandbox, where it goes first. acquire waits a moment for that Response
+// (portalResponseWait): a failure then is the acquire's own, and the next service is tried. A hold
+// from the portal counts only while no failing Response has arrived.
 //
 // acquire tries the services that are on the bus (running or activatable) in that order and moves
 // on when one fails; when all fail, the PowerFailure names the most preferred service that failed
@@ -110,6 +115,8 @@ public:
 Q_SIGNALS:
     // The first look at who owns the watched names is over (answered or given up on).
     void ownersLearned();
+    // A portal request whose Inhibit is still being judged got its Response.
+    void portalAnswered();
 
 private Q_SLOTS:
     void portalResponse(const QDBusMessage& message);
@@ -184,7 +191,7 @@ private:
     QString portalRequestPath(const QString& token) const;
     void watchPortalRequest(const QString& path, bool watch);
     void portalFailed(AssertionId id, uint response);
-    void takeEarlyPortalResponse(AssertionId id, const QString& request);
+    QCoro::Task<Attempt> judgePortalGrant(Grant grant, QDeadlineTimer deadline);
     void forgetGrant(Hold& hold);
     void tell(AssertionId id, std::optional<QString> failure);
     AssertionId nextId();
@@ -202,7 +209,7 @@ private:
     std::set<AssertionId> releasedLate_; // released by a late reply; the next release succeeds at once
     std::map<QString, AssertionId>
         portalRequests_; // request handle -> id of the hold it carries (0: none yet)
-    std::map<QString, uint> earlyPortalResponses_; // failing Responses to requests not answered yet
+    std::map<QString, uint> portalResponses_; // Responses to requests whose hold is still judged
     QDBusServiceWatcher* sessionWatcher_;
     QDBusServiceWatcher* systemWatcher_;
     Observer observer_;

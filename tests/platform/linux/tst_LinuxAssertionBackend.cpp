@@ -78,7 +78,7 @@ const QString portalName = QStringLiteral("xdg-desktop-portal");
 const QString mockInterface = QStringLiteral("org.freedesktop.DBus.Mock");
 
 // Makes one method of a mock fail with a D-Bus error, or answer late; for the portal, method
-// "Response" with a response code as `error` makes its requests report that code.
+// "Response" with a response code as `error` makes its requests report that code, after the delay.
 struct Misbehaviour {
     Service service;
     QString method;
@@ -307,6 +307,9 @@ public:
         if (misbehaviour.method == QLatin1String("Response")) {
             // The portal answers Inhibit, then reports this response code for the request.
             reply = call(portal, mockInterface, QStringLiteral("SetResponse"), {misbehaviour.error.toUInt()});
+            if (reply.type() == QDBusMessage::ReplyMessage && misbehaviour.delaySeconds > 0)
+                reply = call(portal, mockInterface, QStringLiteral("SetResponseDelay"),
+                             {misbehaviour.delaySeconds});
         } else if (misbehaviour.service == logind) {
             // dbusmock's own logind template: replace the method with one that raises the error.
             reply =
@@ -820,35 +823,61 @@ private Q_SLOTS:
         QTest::addColumn<int>("services");
         QTest::addColumn<int>("next"); // 0: none can take the hold over
         QTest::addColumn<QString>("response");
+        QTest::addColumn<double>("delaySeconds");
 
-        QTest::newRow("keepScreenOn: GNOME takes over")
-            << PowerMode::keepScreenOn << (portal | gnome) << int(gnome) << "2";
-        QTest::newRow("keepScreenOn: ScreenSaver takes over, the user cancelled")
-            << PowerMode::keepScreenOn << (portal | screenSaver) << int(screenSaver) << "1";
-        QTest::newRow("keepWorking: logind takes over")
-            << PowerMode::keepWorking << (portal | logind) << int(logind) << "2";
-        QTest::newRow("keepScreenOn: nothing else")
-            << PowerMode::keepScreenOn << (portal | logind) << 0 << "2";
-        QTest::newRow("keepWorking: nothing else")
-            << PowerMode::keepWorking << (portal | screenSaver) << 0 << "2";
+        for (const double delay : {0.0, 1.5}) {
+            const char* when = delay > 0 ? "late" : "at once";
+            QTest::addRow("%s, keepScreenOn: GNOME takes over", when)
+                << PowerMode::keepScreenOn << (portal | gnome) << int(gnome) << "2" << delay;
+            QTest::addRow("%s, keepScreenOn: ScreenSaver takes over, the user cancelled", when)
+                << PowerMode::keepScreenOn << (portal | screenSaver) << int(screenSaver) << "1" << delay;
+            QTest::addRow("%s, keepWorking: logind takes over", when)
+                << PowerMode::keepWorking << (portal | logind) << int(logind) << "2" << delay;
+            QTest::addRow("%s, keepScreenOn: nothing else", when)
+                << PowerMode::keepScreenOn << (portal | logind) << 0 << "2" << delay;
+            QTest::addRow("%s, keepWorking: nothing else", when)
+                << PowerMode::keepWorking << (portal | screenSaver) << 0 << "2" << delay;
+        }
     }
 
     // The portal answers Inhibit before its backend acts and reports a failure later in Response.
-    // A hold whose request failed does not stay counted: it moves to the next service under the
-    // same id, or is lost, and the observer hears which.
+    // A failure that comes while acquire still waits for it is the acquire's own: the next service
+    // holds instead, or acquire fails, so a switch never shows "on" for a hold that never was. One
+    // that comes later does not leave the hold counted: it moves to the next service under the same
+    // id, or is lost, and the observer hears which.
     void portalResponseFailure() {
         QFETCH(PowerMode, mode);
         QFETCH(int, services);
         QFETCH(int, next);
         QFETCH(QString, response);
-        QVERIFY(startDesktop(services, {{portal, "Response", response}}));
+        QFETCH(double, delaySeconds);
+        QVERIFY(startDesktop(services, {{portal, "Response", response, delaySeconds}}));
         auto backend = desktop_->backend(5s, true);
         Told told;
         told.listen(*backend);
+        const QString refused =
+            QStringLiteral("啟用電源狀態失敗（xdg-desktop-portal Response %1）").arg(response);
+
+        if (delaySeconds == 0) {
+            if (next) {
+                const auto id = acquired(*backend, mode);
+                QVERIFY(id);
+                QVERIFY(backend->isHeld(*id));
+                QCOMPARE(desktop_->senders(Service(next)).size(), 1);
+            } else {
+                const auto failure = failureOf([&] { zorvik::testing::awaited(backend->acquire(mode)); });
+                QVERIFY2(failure, "acquire did not throw a PowerFailure");
+                QCOMPARE(failure->description(), refused);
+            }
+            QCOMPARE(desktop_->count(portal), 0);
+            QTest::qWait(200);
+            QVERIFY(told.events.isEmpty());
+            return;
+        }
 
         const auto id = acquired(*backend, mode);
         QVERIFY(id);
-        QTRY_COMPARE_WITH_TIMEOUT(told.events.size(), 1, reactionMs);
+        QTRY_COMPARE_WITH_TIMEOUT(told.events.size(), 1, reactionMs + 2000);
         QCOMPARE(told.ids, QList<AssertionId>{*id});
         QCOMPARE(desktop_->count(portal), 0);
         if (next) {
@@ -858,9 +887,7 @@ private Q_SLOTS:
             QVERIFY(released(*backend, *id));
             QTRY_COMPARE_WITH_TIMEOUT(desktop_->count(Service(next)), 0, reactionMs);
         } else {
-            QCOMPARE(
-                told.events.first(),
-                QStringLiteral("lost: 啟用電源狀態失敗（xdg-desktop-portal Response %1）").arg(response));
+            QCOMPARE(told.events.first(), QStringLiteral("lost: ") + refused);
             QVERIFY(!backend->isHeld(*id));
             QVERIFY(released(*backend, *id)); // nothing held: only forgotten
         }
