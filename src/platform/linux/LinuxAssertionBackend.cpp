@@ -187,8 +187,9 @@ bool LinuxAssertionBackend::endsByClosing(Service service) {
 }
 
 QString LinuxAssertionBackend::failureDetail(Service service, const QDBusMessage& error) {
-    return service == Service::x11ScreenSaver || error.errorName() == portalRefusedError ? error.errorMessage()
-                                                                                         : error.errorName();
+    return service == Service::x11ScreenSaver || error.errorName() == portalRefusedError
+               ? error.errorMessage()
+               : error.errorName();
 }
 
 LinuxAssertionBackend::Attempt LinuxAssertionBackend::suspendX11ScreenSaver() const {
@@ -644,7 +645,7 @@ QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::tryAcquire(Se
 // and makes the attempt fail. No report in that time counts as held (some portals report only
 // failures); a failure after that loses the hold (portalResponse).
 QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::judgePortalGrant(Grant grant,
-                                                                                   QDeadlineTimer deadline) {
+                                                                                    QDeadlineTimer deadline) {
     const Lifetime::Token alive = lifetime_.token();
     const QString request = grant.objectPath;
     const QDeadlineTimer limit = std::min(deadline, QDeadlineTimer(options_.portalResponseWait));
@@ -655,7 +656,7 @@ QCoro::Task<LinuxAssertionBackend::Attempt> LinuxAssertionBackend::judgePortalGr
             co_await wakeup->next(std::chrono::milliseconds(std::max<qint64>(limit.remainingTime(), 1)));
     }
     if (!alive)
-        co_return grant; // the caller gives it back
+        co_return grant;            // the caller gives it back
     portalRequests_.erase(request); // the caller files it under its hold
     const auto answered = portalResponses_.find(request);
     const uint response = answered == portalResponses_.end() ? 0 : answered->second;

@@ -208,7 +208,7 @@ private:
     std::map<AssertionId, Hold> holds_;
     std::set<AssertionId> releasedLate_; // released by a late reply; the next release succeeds at once
     std::map<QString, AssertionId>
-        portalRequests_; // request handle -> id of the hold it carries (0: none yet)
+        portalRequests_;                      // request handle -> id of the hold it carries (0: none yet)
     std::map<QString, uint> portalResponses_; // Responses to requests whose hold is still judged
     QDBusServiceWatcher* sessionWatcher_;
     QDBusServiceWatcher* systemWatcher_;
