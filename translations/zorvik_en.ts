@@ -9,62 +9,80 @@
         <translation>OK</translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+212"/>
         <source>無法啟動或結束咖啡廳模式</source>
         <translation>Could not start or end cafe mode</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+15"/>
         <source>無法變更簡報模式</source>
         <translation>Could not change presentation mode</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+12"/>
         <source>無法變更%1</source>
         <translation>Could not change “%1”</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+13"/>
         <source>無法變更桌面顯示</source>
         <translation>Could not change the desktop icons</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+13"/>
         <source>無法變更深色／淺色模式</source>
         <translation>Could not change dark/light mode</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+13"/>
         <source>無法還原深色／淺色模式</source>
         <translation>Could not restore dark/light mode</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+43"/>
         <source>無法儲存咖啡廳設定</source>
         <translation>Could not save the cafe settings</translation>
     </message>
     <message>
-        <location line="+218"/>
+        <location line="+75"/>
+        <source>無法結束暫時離開</source>
+        <translation>The privacy break could not be ended</translation>
+    </message>
+    <message>
+        <location line="+36"/>
+        <source>暫時離開在開始前就已結束</source>
+        <translation>The privacy break was ended before it began</translation>
+    </message>
+    <message>
+        <location line="+74"/>
+        <source>Zorvik 仍在回應先前的結束要求</source>
+        <translation>Zorvik is still answering an earlier request to end</translation>
+    </message>
+    <message>
+        <location line="+110"/>
+        <location line="+63"/>
         <source>請確認目前狀態後再試一次</source>
         <translation>Check the current state, then try again.</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="-25"/>
+        <location line="+8"/>
         <source>需要重試還原</source>
         <translation>Restoring needs another try</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-7"/>
+        <location line="+8"/>
         <source>Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik</source>
         <translation>Zorvik stays open. End the current mode again, or quit Zorvik again.</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-7"/>
         <source>讓 Zorvik 保持開啟</source>
         <translation>Keep Zorvik open</translation>
     </message>
     <message>
-        <location filename="../src/shell/AppDelegate.h" line="+73"/>
+        <location filename="../src/shell/AppDelegate.h" line="+74"/>
         <source>正在等待鎖定要求完成，完成後結束 Zorvik</source>
         <translation>Waiting for the lock request to finish; Zorvik quits after that</translation>
     </message>
@@ -141,12 +159,12 @@
         <translation>Cafe mode does not offer that duration</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>咖啡廳模式已啟動，但沒有自動靜音：</source>
         <translation>Cafe mode started, but without muting the output: </translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+44"/>
         <source>咖啡廳模式「%1」：%2</source>
         <translation>Cafe mode “%1”: %2</translation>
     </message>
@@ -159,7 +177,7 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <location filename="../src/app/CommandLine.cpp" line="+40"/>
+        <location filename="../src/app/CommandLine.cpp" line="+43"/>
         <source>在這個工作階段執行的 Zorvik 可用的指令：
   status [--json]          每個模式的狀態（--json：一個 JSON 物件）
   screen on|off            讓螢幕保持亮著，或停止
@@ -222,27 +240,27 @@ Options:
 </translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+59"/>
         <source>Zorvik 沒有在執行：沒有工作階段匯流排（%1）</source>
         <translation>Zorvik is not running: there is no session bus (%1)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+6"/>
         <source>這個工作階段沒有執行中的 Zorvik（工作階段匯流排上沒有 %1）</source>
         <translation>Zorvik is not running in this session (nothing owns %1 on the session bus)</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+37"/>
         <source>這個工作階段沒有執行中的 Zorvik</source>
         <translation>Zorvik is not running in this session</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>無法讀取 Zorvik 的狀態：%1</source>
         <translation>cannot read the state of Zorvik: %1</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+42"/>
         <source>開啟</source>
         <translation>on</translation>
     </message>
@@ -352,7 +370,7 @@ Options:
         <translation>unknown command &quot;%1&quot; (see zorvik --help)</translation>
     </message>
     <message>
-        <location line="+93"/>
+        <location line="+114"/>
         <source>要執行哪個指令？（請見 zorvik --help）</source>
         <translation>which command? (see zorvik --help)</translation>
     </message>
@@ -518,18 +536,18 @@ Options:
         <translation>End and restore cafe mode before changing its settings</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+23"/>
         <source>回來解鎖後，按「我回來了」即可恢復原本設定</source>
         <translation>When you are back and have unlocked, press “I&apos;m back” to get your settings back</translation>
     </message>
     <message>
-        <location line="+17"/>
-        <location line="+455"/>
+        <location line="+18"/>
+        <location line="+459"/>
         <source>簡報外觀</source>
         <translation>Presentation appearance</translation>
     </message>
     <message>
-        <location line="-449"/>
+        <location line="-453"/>
         <source>請先結束簡報模式，再修改外觀設定</source>
         <translation>End presentation mode before changing its appearance</translation>
     </message>
@@ -554,12 +572,12 @@ Options:
         <translation>Restore</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+39"/>
         <source>重新讀取狀態</source>
         <translation>Read the status again</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>偏好設定</source>
         <translation>Preferences</translation>
     </message>
@@ -936,22 +954,22 @@ Options:
 <context>
     <name>PowerAssertionManager</name>
     <message>
-        <location filename="../src/core/PowerAssertionManager.cpp" line="+234"/>
+        <location filename="../src/core/PowerAssertionManager.cpp" line="+253"/>
         <source>暫時離開：</source>
         <translation>Privacy break: </translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>簡報模式：</source>
         <translation>Presentation mode: </translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+11"/>
         <source>咖啡廳模式：</source>
         <translation>Cafe mode: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+16"/>
         <source>%1：</source>
         <translation>%1: </translation>
     </message>
@@ -990,7 +1008,7 @@ Options:
 <context>
     <name>PresentationModeController</name>
     <message>
-        <location filename="../src/core/PresentationModeController.cpp" line="+15"/>
+        <location filename="../src/core/PresentationModeController.cpp" line="+17"/>
         <source>隱藏桌面圖示：</source>
         <translation>Hide desktop icons: </translation>
     </message>
@@ -1201,39 +1219,19 @@ Options:
 <context>
     <name>ScriptingObject</name>
     <message>
-        <location filename="../src/app/ScriptingObject.cpp" line="+176"/>
+        <location filename="../src/app/ScriptingObject.cpp" line="+206"/>
         <source>咖啡廳模式執行 30、60、120 或 240 分鐘，不能是 %1</source>
         <translation>cafe mode runs for 30, 60, 120 or 240 minutes, not %1</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+10"/>
         <source>咖啡廳模式已在執行，請先結束它</source>
         <translation>Cafe mode is already running; end it first</translation>
     </message>
     <message>
-        <location line="+47"/>
-        <source>鎖定要求還沒有回應，暫時離開仍可能開始</source>
-        <translation>The lock request has not answered; the break may still begin</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>暫時離開在開始前就已結束</source>
-        <translation>The privacy break was ended before it began</translation>
-    </message>
-    <message>
-        <location line="+12"/>
-        <source>無法結束暫時離開</source>
-        <translation>The privacy break could not be ended</translation>
-    </message>
-    <message>
-        <location line="+15"/>
+        <location line="+49"/>
         <source>外觀只能是「light」或「dark」，不能是「%1」</source>
         <translation>the appearance is &quot;light&quot; or &quot;dark&quot;, not &quot;%1&quot;</translation>
-    </message>
-    <message>
-        <location line="+22"/>
-        <source>Zorvik 仍在回應先前的結束要求</source>
-        <translation>Zorvik is still answering an earlier request to end</translation>
     </message>
 </context>
 <context>
@@ -1257,28 +1255,28 @@ Options:
         <translation>This version does not include screenshot cleanup</translation>
     </message>
     <message>
-        <location line="+166"/>
+        <location line="+186"/>
         <source>隱藏桌面圖示：</source>
         <translation>Hide desktop icons: </translation>
     </message>
     <message>
-        <location line="+12"/>
-        <location line="+12"/>
+        <location line="+16"/>
+        <location line="+16"/>
         <source>深色／淺色模式：</source>
         <translation>Dark/light mode: </translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+16"/>
         <source>請先重試還原咖啡廳模式，再啟動簡報模式</source>
         <translation>Retry restoring cafe mode before starting presentation mode</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>簡報模式：</source>
         <translation>Presentation mode: </translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="+95"/>
         <source>請先重試還原簡報模式，再啟動咖啡廳模式</source>
         <translation>Retry restoring presentation mode before starting cafe mode</translation>
     </message>
@@ -1288,7 +1286,7 @@ Options:
         <translation>When you are back, press “I&apos;m back” before starting cafe mode</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+59"/>
         <source>咖啡廳模式 — 需要重試還原</source>
         <translation>Cafe mode — restoring needs another try</translation>
     </message>

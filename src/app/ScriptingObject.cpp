@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ScriptingObject.h"
 
-#include "app/ScriptingShellPlatform.h"
 #include "core/CafePreset.h"
 #include "shell/AppDelegate.h"
 
@@ -21,23 +20,36 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A privacy-break start is answered once its lock request has; that request is bounded by its
-// backend, so this only guards against a request that never reports back.
-constexpr auto privacyPollInterval = 50ms;
-constexpr int privacyPolls = 400;
-
-QString alertText(const Alert& alert) {
-    return alert.informativeText.isEmpty() ? alert.message
-                                           : alert.message + QLatin1Char('\n') + alert.informativeText;
-}
-
 } // namespace
 
-ScriptingObject::ScriptingObject(AppDelegate& delegate, ScriptingShellPlatform& platform,
-                                 std::function<void()> showPanel,
+QString ScriptingObject::errorName(Outcome::Code code) {
+    const auto named = [](const char* name) {
+        return QStringLiteral("com.zorvik.WorkModes1.Error.") + QLatin1String(name);
+    };
+    switch (code) {
+    case Outcome::Code::done:
+        break;
+    case Outcome::Code::failed:
+        return named("Failed");
+    case Outcome::Code::notSaved:
+        return named("NotSaved");
+    case Outcome::Code::refused:
+        return refusedError;
+    case Outcome::Code::notConfirmed:
+        return named("NotConfirmed");
+    case Outcome::Code::notRestored:
+        return named("NotRestored");
+    case Outcome::Code::pending:
+        return named("Pending");
+    case Outcome::Code::quitting:
+        return named("Quitting");
+    }
+    return {};
+}
+
+ScriptingObject::ScriptingObject(AppDelegate& delegate, std::function<void()> showPanel,
                                  std::function<void(const QVariantMap&)> announce, QObject* parent)
-    : QObject(parent), delegate_(delegate), platform_(platform), showPanel_(std::move(showPanel)),
-      announce_(std::move(announce)) {
+    : QObject(parent), delegate_(delegate), showPanel_(std::move(showPanel)), announce_(std::move(announce)) {
     announced_ = properties();
     // Every operation ends in a redraw of the panel: the moment the state may have changed.
     connect(&delegate_, &AppDelegate::panelRevisionChanged, this, &ScriptingObject::announceChanges);
@@ -131,18 +143,7 @@ void ScriptingObject::announceChanges() {
     tickWhileTimed();
 }
 
-bool ScriptingObject::runCaptured(const std::function<void()>& operation) {
-    const int capture = platform_.beginCapture();
-    operation();
-    const QList<Alert> alerts = platform_.endCapture(capture);
-    if (alerts.isEmpty())
-        return true;
-    refuse(alertText(alerts.first()));
-    return false;
-}
-
-void ScriptingObject::runCapturedTask(const std::function<QCoro::Task<>()>& operation) {
-    const int capture = platform_.beginCapture();
+void ScriptingObject::runTask(QCoro::Task<Outcome> running) {
     std::optional<QDBusMessage> call;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (calledFromDBus()) {
@@ -150,29 +151,29 @@ void ScriptingObject::runCapturedTask(const std::function<QCoro::Task<>()>& oper
         call = message();
         bus = connection();
     }
-    answerWhenDone(capture, std::move(call), std::move(bus), operation());
+    answerWhenDone(std::move(call), std::move(bus), std::move(running));
 }
 
-QCoro::Task<> ScriptingObject::answerWhenDone(int capture, std::optional<QDBusMessage> call,
-                                              QDBusConnection bus, QCoro::Task<> running) {
+QCoro::Task<> ScriptingObject::answerWhenDone(std::optional<QDBusMessage> call, QDBusConnection bus,
+                                              QCoro::Task<Outcome> running) {
     const Lifetime::Token alive = lifetime_.token();
-    co_await std::move(running);
-    if (!alive) {
-        // Zorvik is going away with the operation; the caller still hears that it ended.
-        if (call)
-            bus.send(call->createErrorReply(refusedError, QStringLiteral("Zorvik is quitting")));
-        co_return;
-    }
-    const QList<Alert> alerts = platform_.endCapture(capture);
+    Outcome outcome = co_await std::move(running);
     if (!call)
         co_return;
-    bus.send(alerts.isEmpty() ? call->createReply()
-                              : call->createErrorReply(refusedError, alertText(alerts.first())));
+    // Zorvik is going away with the operation; the caller still hears that it ended.
+    if (!alive && outcome.succeeded())
+        outcome = {Outcome::Code::quitting, QStringLiteral("Zorvik is quitting"), {}};
+    bus.send(answer(*call, outcome));
 }
 
-void ScriptingObject::refuse(const QString& text) {
-    if (calledFromDBus())
-        sendErrorReply(refusedError, text);
+QDBusMessage ScriptingObject::answer(const QDBusMessage& call, const Outcome& outcome) {
+    return outcome.succeeded() ? call.createReply()
+                               : call.createErrorReply(errorName(outcome.code), outcome.text());
+}
+
+void ScriptingObject::refuse(const Outcome& outcome) {
+    if (calledFromDBus() && !outcome.succeeded())
+        sendErrorReply(errorName(outcome.code), outcome.text());
 }
 
 void ScriptingObject::ShowPanel() {
@@ -188,12 +189,12 @@ void ScriptingObject::ShowPanel() {
 
 void ScriptingObject::SetKeepScreenOn(bool on) {
     if (keepScreenOn() != on)
-        runCapturedTask([this] { return delegate_.togglePower(PowerMode::keepScreenOn); });
+        runTask(delegate_.togglePower(PowerMode::keepScreenOn, Report::toCaller));
 }
 
 void ScriptingObject::SetKeepWorking(bool on) {
     if (keepWorking() != on)
-        runCapturedTask([this] { return delegate_.togglePower(PowerMode::keepWorking); });
+        runTask(delegate_.togglePower(PowerMode::keepWorking, Report::toCaller));
 }
 
 void ScriptingObject::StartCafe(uint minutes) {
@@ -210,100 +211,49 @@ void ScriptingObject::StartCafe(uint minutes) {
     const StateStore& store = delegate_.store();
     // The panel's switch would end it: a script asked for a start.
     if (store.cafeWork().needsCleanup()) {
-        refuse(cafeActive() ? QCoreApplication::translate("ScriptingObject", "咖啡廳模式已在執行，請先結束它")
-                            : cafeStatus());
+        refuse({Outcome::Code::refused,
+                cafeActive()
+                    ? QCoreApplication::translate("ScriptingObject", "咖啡廳模式已在執行，請先結束它")
+                    : cafeStatus(),
+                {}});
         return;
     }
-    if (minutes != 0 && store.cafePresets().preset().minutes != std::int64_t(minutes) &&
-        !runCaptured([this, minutes] { delegate_.saveCafeSetting(CafeSettingChange::setMinutes(minutes)); }))
-        return;
-    runCapturedTask([this] { return delegate_.toggleCafeWork(); });
+    if (minutes != 0 && store.cafePresets().preset().minutes != std::int64_t(minutes)) {
+        const Outcome saved =
+            delegate_.saveCafeSetting(CafeSettingChange::setMinutes(minutes), Report::toCaller);
+        if (!saved.succeeded()) {
+            refuse(saved);
+            return;
+        }
+    }
+    runTask(delegate_.toggleCafeWork(Report::toCaller));
 }
 
 void ScriptingObject::EndCafe() {
     if (delegate_.store().cafeWork().needsCleanup())
-        runCapturedTask([this] { return delegate_.toggleCafeWork(); });
+        runTask(delegate_.toggleCafeWork(Report::toCaller));
 }
 
 void ScriptingObject::SetPresentation(bool on) {
     if (presentationActive() != on)
-        runCapturedTask([this] { return delegate_.toggleQuickPresent(); });
+        runTask(delegate_.toggleQuickPresent(Report::toCaller));
 }
 
 void ScriptingObject::StartPrivacyBreak() {
-    if (privacyBreakActive())
-        return;
-    const int capture = platform_.beginCapture();
-    delegate_.togglePrivacyBreak();
-    if (!calledFromDBus()) {
-        platform_.endCapture(capture);
-        return;
-    }
-    setDelayedReply(true);
-    finishPrivacyBreakStart(capture, connection(), message(), privacyPolls);
-}
-
-void ScriptingObject::finishPrivacyBreakStart(int capture, QDBusConnection bus, const QDBusMessage& call,
-                                              int pollsLeft) {
-    if (delegate_.isPrivacyRequestRunning() && pollsLeft > 0) {
-        QTimer::singleShot(privacyPollInterval, this, [this, capture, bus, call, pollsLeft] {
-            finishPrivacyBreakStart(capture, bus, call, pollsLeft - 1);
-        });
-        return;
-    }
-    const QList<Alert> alerts = platform_.endCapture(capture);
-    if (!alerts.isEmpty()) {
-        bus.send(call.createErrorReply(refusedError, alertText(alerts.first())));
-    } else if (delegate_.isPrivacyRequestRunning()) {
-        bus.send(call.createErrorReply(
-            refusedError,
-            QCoreApplication::translate("ScriptingObject", "鎖定要求還沒有回應，暫時離開仍可能開始")));
-    } else if (!delegate_.store().privacyBreak().needsCleanup()) {
-        // Ended or cancelled before the request answered.
-        bus.send(call.createErrorReply(
-            refusedError, delegate_.store().lastError().value_or(
-                              QCoreApplication::translate("ScriptingObject", "暫時離開在開始前就已結束"))));
-    } else {
-        bus.send(call.createReply());
-    }
+    // Answered once the lock request has; that request is bounded by its backend.
+    if (!privacyBreakActive())
+        runTask(delegate_.startPrivacyBreak(Report::toCaller));
 }
 
 void ScriptingObject::EndPrivacyBreak() {
-    if (!privacyBreakActive())
-        return;
-    // Ending reports through lastError, not an alert: the panel shows it in its banner. The call
-    // is answered once the holds are back where they were.
-    std::optional<QDBusMessage> call;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (calledFromDBus()) {
-        setDelayedReply(true);
-        call = message();
-        bus = connection();
-    }
-    answerEndPrivacyBreak(std::move(call), std::move(bus));
-}
-
-QCoro::Task<> ScriptingObject::answerEndPrivacyBreak(std::optional<QDBusMessage> call, QDBusConnection bus) {
-    const Lifetime::Token alive = lifetime_.token();
-    co_await delegate_.togglePrivacyBreak();
-    if (!call)
-        co_return;
-    if (!alive) {
-        bus.send(call->createErrorReply(refusedError, QStringLiteral("Zorvik is quitting")));
-        co_return;
-    }
-    if (delegate_.store().privacyBreak().needsCleanup())
-        bus.send(call->createErrorReply(
-            refusedError, lastError().isEmpty()
-                              ? QCoreApplication::translate("ScriptingObject", "無法結束暫時離開")
-                              : lastError()));
-    else
-        bus.send(call->createReply());
+    // Answered once the holds are back where they were.
+    if (privacyBreakActive())
+        runTask(delegate_.togglePrivacyBreak(Report::toCaller));
 }
 
 void ScriptingObject::SetDesktopIconsHidden(bool hidden) {
     if (desktopIconsHidden() != hidden)
-        runCapturedTask([this] { return delegate_.toggleHideDesktop(); });
+        runTask(delegate_.toggleHideDesktop(Report::toCaller));
 }
 
 void ScriptingObject::ForceAppearance(const QString& appearance) {
@@ -317,51 +267,32 @@ void ScriptingObject::ForceAppearance(const QString& appearance) {
         return;
     }
     if (delegate_.store().activeAppearanceOverride() != choice)
-        runCapturedTask([this, choice] { return delegate_.requestAppearance(*choice); });
+        runTask(delegate_.requestAppearance(*choice, Report::toCaller));
 }
 
 void ScriptingObject::RestoreAppearance() {
     if (delegate_.store().activeAppearanceOverride())
-        runCapturedTask([this] { return delegate_.restoreAppearance(); });
+        runTask(delegate_.restoreAppearance(Report::toCaller));
 }
 
 void ScriptingObject::Quit() {
     // The reply leaves before the event loop ends: the request to end only sets it to stop.
-    const int capture = platform_.beginCapture();
-    const bool ending = delegate_.quitApp();
+    const bool ending = delegate_.quitApp(Report::toCaller);
     if (ending && delegate_.isDecidingQuit() && calledFromDBus()) {
         // Answered once the holds are given back: refused when something could not be put back.
         setDelayedReply(true);
         auto* decided = new QMetaObject::Connection;
         *decided = connect(&delegate_, &AppDelegate::quitDecided, this,
-                           [this, capture, decided, bus = connection(), call = message()](bool ended) {
+                           [this, decided, bus = connection(), call = message()](bool) {
                                disconnect(*decided);
                                delete decided;
-                               const QList<Alert> kept = platform_.endCapture(capture);
-                               if (ended) {
-                                   bus.send(call.createReply());
-                                   return;
-                               }
-                               QString why = kept.isEmpty()
-                                                 ? QCoreApplication::translate(
-                                                       "ScriptingObject", "Zorvik 仍在回應先前的結束要求")
-                                                 : alertText(kept.first());
-                               if (const std::optional<QString>& detail = delegate_.store().lastError())
-                                   why += QLatin1Char('\n') + *detail;
-                               bus.send(call.createErrorReply(refusedError, why));
+                               bus.send(answer(call, delegate_.quitOutcome()));
                            });
         return;
     }
-    const QList<Alert> alerts = platform_.endCapture(capture);
-    if (ending)
-        return;
     // Zorvik stays: say why, with what could not be put back.
-    QString why = alerts.isEmpty()
-                      ? QCoreApplication::translate("ScriptingObject", "Zorvik 仍在回應先前的結束要求")
-                      : alertText(alerts.first());
-    if (const std::optional<QString>& detail = delegate_.store().lastError())
-        why += QLatin1Char('\n') + *detail;
-    refuse(why);
+    if (!ending)
+        refuse(delegate_.quitOutcome());
 }
 
 } // namespace zorvik

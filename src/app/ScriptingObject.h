@@ -2,6 +2,8 @@
 #pragma once
 
 #include "core/Lifetime.h"
+#include "shell/Outcome.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -17,14 +19,15 @@
 namespace zorvik {
 
 class AppDelegate;
-class ScriptingShellPlatform;
 
 // What scripts see of Zorvik on the session bus (com.zorvik.WorkModes1 at /com/zorvik/WorkModes, on
 // the name that keeps Zorvik to one per session): every mode's state as properties, announced with
 // org.freedesktop.DBus.Properties.PropertiesChanged, and methods that run the very operations the
-// panel runs. A method succeeds when the operation did; when the shell refused it, the reply is the
-// error com.zorvik.WorkModes1.Error.Refused with the alert's text (title, a line feed, detail), and
-// no alert is shown. Asking for the state a mode already has succeeds without touching it.
+// panel runs. A method succeeds when the operation did. When it did not, no alert is shown: the
+// reply is an error named after what happened (errorName: Failed, NotSaved, Refused, NotConfirmed,
+// NotRestored, Pending, Quitting under com.zorvik.WorkModes1.Error.) with the text the alert would
+// have had (title, a line feed, detail). Asking for the state a mode already has succeeds without
+// touching it.
 // Main thread only; the bus daemon lets only the session's own user reach it.
 class ScriptingObject final : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -50,7 +53,10 @@ class ScriptingObject final : public QObject, protected QDBusContext {
 public:
     static inline const QString refusedError = QStringLiteral("com.zorvik.WorkModes1.Error.Refused");
 
-    ScriptingObject(AppDelegate& delegate, ScriptingShellPlatform& platform, std::function<void()> showPanel,
+    // The error a failed call answers with.
+    static QString errorName(Outcome::Code code);
+
+    ScriptingObject(AppDelegate& delegate, std::function<void()> showPanel,
                     std::function<void(const QVariantMap&)> announce, QObject* parent = nullptr);
 
     bool keepScreenOn() const;
@@ -76,7 +82,7 @@ public Q_SLOTS:
     Q_SCRIPTABLE void StartCafe(uint minutes);
     Q_SCRIPTABLE void EndCafe();
     Q_SCRIPTABLE void SetPresentation(bool on);
-    // Answers once the lock request has: a failed one is refused with its alert's text.
+    // Answers once the lock request has: one that failed with the alert's text.
     Q_SCRIPTABLE void StartPrivacyBreak();
     Q_SCRIPTABLE void EndPrivacyBreak();
     Q_SCRIPTABLE void SetDesktopIconsHidden(bool hidden);
@@ -87,23 +93,18 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Quit();
 
 private:
-    // Runs one shell operation with its alerts kept; a kept alert becomes the call's refusal.
-    // Returns whether the operation went through.
-    bool runCaptured(const std::function<void()>& operation);
-    // The same for an operation that may suspend (a keep-awake service answers in its own time): a
-    // call from the bus is answered once the operation has ended, with the hold confirmed or the
-    // refusal.
-    void runCapturedTask(const std::function<QCoro::Task<>()>& operation);
-    QCoro::Task<> answerWhenDone(int capture, std::optional<QDBusMessage> call, QDBusConnection bus,
-                                 QCoro::Task<> running);
-    QCoro::Task<> answerEndPrivacyBreak(std::optional<QDBusMessage> call, QDBusConnection bus);
-    void refuse(const QString& text);
+    // A call from the bus is answered once the operation has ended (a keep-awake service answers
+    // in its own time), with how it went.
+    void runTask(QCoro::Task<Outcome> running);
+    QCoro::Task<> answerWhenDone(std::optional<QDBusMessage> call, QDBusConnection bus,
+                                 QCoro::Task<Outcome> running);
+    static QDBusMessage answer(const QDBusMessage& call, const Outcome& outcome);
+    // Answers the current call at once with a failed outcome.
+    void refuse(const Outcome& outcome);
     void announceChanges();
     void tickWhileTimed();
-    void finishPrivacyBreakStart(int capture, QDBusConnection bus, const QDBusMessage& call, int pollsLeft);
 
     AppDelegate& delegate_;
-    ScriptingShellPlatform& platform_;
     std::function<void()> showPanel_;
     std::function<void(const QVariantMap&)> announce_;
     QVariantMap announced_;

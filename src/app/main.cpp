@@ -5,7 +5,6 @@
 #include "app/PanelHost.h"
 #include "app/QtShellPlatform.h"
 #include "app/ScriptingObject.h"
-#include "app/ScriptingShellPlatform.h"
 #include "app/SystemTrayWatch.h"
 #include "app/TerminationSignals.h"
 #include "app/TrayMenu.h"
@@ -89,9 +88,7 @@ int main(int argc, char** argv) {
                                QStringLiteral("zorvik.launchAtLogin.enabled"),
                                QStringLiteral("zorvik.launchAtLogin.hasLaunched"), platform::systemWords()),
                            [] { return platform::makeHeadphoneBackend(); }, defaults};
-    // What the shell shows goes through here, so that a script's request gets its alert as an answer.
-    ScriptingShellPlatform shellPlatform(platform);
-    AppDelegate delegate(shellPlatform, modes.recovery, std::move(modes.store), modes.recoveryBackends,
+    AppDelegate delegate(platform, modes.recovery, std::move(modes.store), modes.recoveryBackends,
                          std::move(features));
     // The panel reads the headphones, the login item and the feed from the shell.
     ShellPanelFeatures panelFeatures(delegate);
@@ -145,7 +142,7 @@ int main(int argc, char** argv) {
     };
     instance->setShowPanelHandler(showPanel);
     // Scripts and the command line reach the shell's operations on the same name and object.
-    ScriptingObject scripting(delegate, shellPlatform, showPanel, [&instance](const QVariantMap& changed) {
+    ScriptingObject scripting(delegate, showPanel, [&instance](const QVariantMap& changed) {
         instance->announcePropertiesChanged(changed);
     });
     if (claim.outcome == platform::SingleInstance::Outcome::first && !instance->exportScripting(&scripting))

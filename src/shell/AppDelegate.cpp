@@ -214,7 +214,15 @@ QCoro::Task<> AppDelegate::refreshAfterTick() {
         bumpRevision();
 }
 
-QCoro::Task<> AppDelegate::toggleCafeWork() {
+namespace {
+
+Outcome quitting() {
+    return {Outcome::Code::quitting, QStringLiteral("Zorvik is quitting"), {}};
+}
+
+} // namespace
+
+QCoro::Task<Outcome> AppDelegate::toggleCafeWork(Report report) {
     assertMainThread("AppDelegate::toggleCafeWork");
     const Lifetime::Token alive = lifetime_.token();
     // Ending also retries a restoration that failed: both need clean-up.
@@ -222,13 +230,14 @@ QCoro::Task<> AppDelegate::toggleCafeWork() {
         store_->cafeWork().needsCleanup() ? store_->endCafeWork() : store_->startCafeWork();
     const bool ok = co_await std::move(command);
     if (!alive)
-        co_return;
+        co_return quitting();
     refresh();
     if (!ok)
-        presentError(QCoreApplication::translate("AppDelegate", "無法啟動或結束咖啡廳模式"));
+        co_return storeFailed(QCoreApplication::translate("AppDelegate", "無法啟動或結束咖啡廳模式"), report);
+    co_return Outcome::done();
 }
 
-QCoro::Task<> AppDelegate::toggleQuickPresent() {
+QCoro::Task<Outcome> AppDelegate::toggleQuickPresent(Report report) {
     assertMainThread("AppDelegate::toggleQuickPresent");
     const Lifetime::Token alive = lifetime_.token();
     QCoro::Task<bool> command = store_->isPresentationModeActive()
@@ -236,54 +245,63 @@ QCoro::Task<> AppDelegate::toggleQuickPresent() {
                                     : store_->enterPresentationMode(presentationAppearancePreference_);
     const bool ok = co_await std::move(command);
     if (!alive)
-        co_return;
+        co_return quitting();
     refresh();
     if (!ok)
-        presentError(QCoreApplication::translate("AppDelegate", "無法變更簡報模式"));
+        co_return storeFailed(QCoreApplication::translate("AppDelegate", "無法變更簡報模式"), report);
+    co_return Outcome::done();
 }
 
-QCoro::Task<> AppDelegate::togglePower(PowerMode mode) {
+QCoro::Task<Outcome> AppDelegate::togglePower(PowerMode mode, Report report) {
     assertMainThread("AppDelegate::togglePower");
     const Lifetime::Token alive = lifetime_.token();
     const bool ok = co_await store_->toggle(mode);
     if (!alive)
-        co_return;
-    if (!ok)
-        presentError(QCoreApplication::translate("AppDelegate", "無法變更%1").arg(label(mode)));
+        co_return quitting();
+    Outcome outcome =
+        ok ? Outcome::done()
+           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更%1").arg(label(mode)), report);
     refresh();
+    co_return outcome;
 }
 
-QCoro::Task<> AppDelegate::toggleHideDesktop() {
+QCoro::Task<Outcome> AppDelegate::toggleHideDesktop(Report report) {
     assertMainThread("AppDelegate::toggleHideDesktop");
     const Lifetime::Token alive = lifetime_.token();
     const bool ok = co_await store_->toggleHideDesktop();
     if (!alive)
-        co_return;
-    if (!ok)
-        presentError(QCoreApplication::translate("AppDelegate", "無法變更桌面顯示"));
+        co_return quitting();
+    Outcome outcome =
+        ok ? Outcome::done()
+           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更桌面顯示"), report);
     refresh();
+    co_return outcome;
 }
 
-QCoro::Task<> AppDelegate::requestAppearance(AppearanceChoice choice) {
+QCoro::Task<Outcome> AppDelegate::requestAppearance(AppearanceChoice choice, Report report) {
     assertMainThread("AppDelegate::requestAppearance");
     const Lifetime::Token alive = lifetime_.token();
     const bool ok = co_await store_->requestAppearance(choice);
     if (!alive)
-        co_return;
-    if (!ok)
-        presentError(QCoreApplication::translate("AppDelegate", "無法變更深色／淺色模式"));
+        co_return quitting();
+    Outcome outcome =
+        ok ? Outcome::done()
+           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更深色／淺色模式"), report);
     refresh();
+    co_return outcome;
 }
 
-QCoro::Task<> AppDelegate::restoreAppearance() {
+QCoro::Task<Outcome> AppDelegate::restoreAppearance(Report report) {
     assertMainThread("AppDelegate::restoreAppearance");
     const Lifetime::Token alive = lifetime_.token();
     const bool ok = co_await store_->restoreAppearance();
     if (!alive)
-        co_return;
-    if (!ok)
-        presentError(QCoreApplication::translate("AppDelegate", "無法還原深色／淺色模式"));
+        co_return quitting();
+    Outcome outcome =
+        ok ? Outcome::done()
+           : storeFailed(QCoreApplication::translate("AppDelegate", "無法還原深色／淺色模式"), report);
     refresh();
+    co_return outcome;
 }
 
 void AppDelegate::setPresentationAppearance(PresentationAppearancePreference preference) {
@@ -292,11 +310,11 @@ void AppDelegate::setPresentationAppearance(PresentationAppearancePreference pre
     refresh();
 }
 
-void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
+Outcome AppDelegate::saveCafeSetting(const CafeSettingChange& change, Report report) {
     assertMainThread("AppDelegate::saveCafeSetting");
     // The running (or not yet restored) mode was started from the preset it shows.
     if (store_->cafeWork().needsCleanup())
-        return;
+        return {Outcome::Code::refused, {}, {}}; // the panel shows no choice then; a script says why
     CafePreset preset = store_->cafePresets().preset();
     switch (change.kind) {
     case CafeSettingChange::Kind::keepScreenOn:
@@ -319,13 +337,20 @@ void AppDelegate::saveCafeSetting(const CafeSettingChange& change) {
         preset.minutes = change.minutes;
         break;
     }
+    Outcome outcome;
     try {
         store_->cafePresets().save(preset);
     } catch (const Failure& failure) {
         // The store's lastError is about the modes, not this file: the failure itself says why.
-        presentError(QCoreApplication::translate("AppDelegate", "無法儲存咖啡廳設定"), failure.description());
+        const QString title = QCoreApplication::translate("AppDelegate", "無法儲存咖啡廳設定");
+        if (report == Report::alert)
+            presentError(title, failure.description());
+        else
+            logError(failure.description());
+        outcome = {Outcome::Code::notSaved, title, forUser(failure.description())};
     }
     refresh();
+    return outcome;
 }
 
 void AppDelegate::refreshExternal() {
@@ -370,26 +395,41 @@ void AppDelegate::refreshFeed() {
     feed_.refresh();
 }
 
-QCoro::Task<> AppDelegate::togglePrivacyBreak() {
+QCoro::Task<Outcome> AppDelegate::togglePrivacyBreak(Report report) {
     assertMainThread("AppDelegate::togglePrivacyBreak");
     const Lifetime::Token alive = lifetime_.token();
     const PrivacyBreakController& privacyBreak = store_->privacyBreak();
     if (!privacyBreak.needsCleanup() && !privacyBreak.isRequestInProgress()) {
-        privacyCancellationRequested_ = false;
-        runPrivacyRequest();
-        // Once the request is on its way, the panel shows it pending.
-        QMetaObject::invokeMethod(this, &AppDelegate::refresh, Qt::QueuedConnection);
-        co_return;
+        // Runs on by itself; the panel shows it pending meanwhile.
+        QCoro::Task<Outcome> start = startPrivacyBreak(report);
+        Q_UNUSED(start);
+        co_return Outcome::done();
     }
     // A second press while the start still runs cancels it, and its failure is then no news.
     privacyCancellationRequested_ = privacyBreak.isRequestInProgress();
     // A failure reaches the user through lastError, which the panel shows.
     co_await store_->endPrivacyBreak();
-    if (alive)
-        refresh();
+    if (!alive)
+        co_return quitting();
+    refresh();
+    if (!store_->privacyBreak().needsCleanup())
+        co_return Outcome::done();
+    co_return Outcome{
+        Outcome::Code::failed,
+        {},
+        store_->lastError().value_or(QCoreApplication::translate("AppDelegate", "無法結束暫時離開"))};
 }
 
-QCoro::Task<> AppDelegate::runPrivacyRequest() {
+QCoro::Task<Outcome> AppDelegate::startPrivacyBreak(Report report) {
+    assertMainThread("AppDelegate::startPrivacyBreak");
+    privacyCancellationRequested_ = false;
+    QCoro::Task<Outcome> request = runPrivacyRequest(report);
+    // Once the request is on its way, the panel shows it pending.
+    QMetaObject::invokeMethod(this, &AppDelegate::refresh, Qt::QueuedConnection);
+    co_return co_await std::move(request);
+}
+
+QCoro::Task<Outcome> AppDelegate::runPrivacyRequest(Report report) {
     const Lifetime::Token alive = lifetime_.token();
     privacyRequestRunning_ = true;
     privacyRequestAbandoned_ = false;
@@ -399,30 +439,43 @@ QCoro::Task<> AppDelegate::runPrivacyRequest() {
     } catch (...) {
         const QString what = currentExceptionText();
         if (!alive)
-            co_return;
+            co_return quitting();
         privacyRequestRunning_ = false;
         taskFailed(what);
-        co_return;
+        co_return quitting();
     }
     if (!alive || privacyRequestAbandoned_)
-        co_return;
+        co_return quitting();
     refresh();
-    if (!ok && !privacyCancellationRequested_ && !waitingToTerminate_) {
+    Outcome outcome;
+    if (!ok && (privacyCancellationRequested_ || waitingToTerminate_)) {
+        // Ended, or Zorvik quit, before the request answered.
+        outcome = {Outcome::Code::refused,
+                   {},
+                   store_->lastError().value_or(
+                       QCoreApplication::translate("AppDelegate", "暫時離開在開始前就已結束"))};
+    } else if (!ok) {
         const QString detail = store_->lastError().value_or(QString());
         // When the reason is all codes, the user still learns what to do.
         const bool technical =
             !detail.isEmpty() && plainWords(detail, store_->words().namesInSentences).nothingLeft;
         if (technical)
             logError(detail);
-        platform_.activate();
-        // Named, not a braced list inside the co_await, which GCC 12 cannot compile.
-        Alert alert{store_->words().lockNotConfirmed,
-                    detail.isEmpty() || technical ? store_->words().lockYourself : detail,
-                    {okButton()}};
-        co_await runAlert(std::move(alert));
+        outcome = {Outcome::Code::notConfirmed, store_->words().lockNotConfirmed,
+                   detail.isEmpty() || technical ? store_->words().lockYourself : detail};
+        if (report == Report::alert) {
+            platform_.activate();
+            // Named, not a braced list inside the co_await, which GCC 12 cannot compile.
+            Alert alert{outcome.title, outcome.detail, {okButton()}};
+            co_await runAlert(std::move(alert));
+        } else if (QString plain = forUser(outcome.detail); plain != outcome.detail) {
+            logError(outcome.detail);
+            outcome.detail = std::move(plain);
+        }
     }
     if (alive)
         privacyRequestRunning_ = false;
+    co_return outcome;
 }
 
 void AppDelegate::queueSystemStateCheck() {
@@ -467,9 +520,16 @@ void AppDelegate::resolvePendingRecovery() {
     recoveryPrompt_.resolve();
 }
 
-bool AppDelegate::quitApp() {
+bool AppDelegate::quitApp(Report report) {
     assertMainThread("AppDelegate::quitApp");
-    return platform_.terminate();
+    quitReport_ = report;
+    quitOutcome_ = Outcome::done();
+    const bool ending = platform_.terminate();
+    if (!ending && quitOutcome_.succeeded())
+        quitOutcome_ = {Outcome::Code::pending,
+                        QCoreApplication::translate("AppDelegate", "Zorvik 仍在回應先前的結束要求"),
+                        {}};
+    return ending;
 }
 
 TerminateReply AppDelegate::applicationShouldTerminate() {
@@ -503,7 +563,7 @@ TerminateReply AppDelegate::afterShutdown() {
     // What the user changed meanwhile and Zorvik left alone is news, never a reason to stay.
     logNotices();
     if (const std::optional<QString> detail = store_->lastError()) {
-        presentRestorationError(*detail);
+        restorationFailed(*detail);
         refresh();
         return TerminateReply::cancel;
     }
@@ -542,7 +602,7 @@ QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
         platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);
         // Zorvik stays: the tooltip no longer promises to quit.
         updateStatusItem();
-        presentRestorationError(*detail);
+        restorationFailed(*detail);
         if (!alive)
             co_return;
         platform_.replyToApplicationShouldTerminate(false);
@@ -618,6 +678,30 @@ void AppDelegate::presentRestorationError(const QString& detail) {
         {QCoreApplication::translate("AppDelegate", "需要重試還原"),
          QCoreApplication::translate("AppDelegate", "Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
          {QCoreApplication::translate("AppDelegate", "讓 Zorvik 保持開啟")}});
+}
+
+void AppDelegate::restorationFailed(const QString& detail) {
+    // A script hears what the alert says, and what could not be put back.
+    quitOutcome_ = {
+        Outcome::Code::notRestored, QCoreApplication::translate("AppDelegate", "需要重試還原"),
+        QCoreApplication::translate("AppDelegate", "Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik") +
+            QLatin1Char('\n') + detail};
+    if (std::exchange(quitReport_, Report::alert) == Report::alert)
+        presentRestorationError(detail);
+    else
+        platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), detail);
+}
+
+Outcome AppDelegate::storeFailed(const QString& title, Report report) {
+    const QString detail = store_->lastError().value_or(QString());
+    if (report == Report::alert) {
+        presentError(title, detail);
+    } else if (!detail.isEmpty()) {
+        logError(detail);
+    }
+    return {Outcome::Code::failed, title,
+            detail.isEmpty() ? QCoreApplication::translate("AppDelegate", "請確認目前狀態後再試一次")
+                             : forUser(detail)};
 }
 
 void AppDelegate::taskFailed(const QString& what) {

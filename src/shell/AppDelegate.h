@@ -17,6 +17,7 @@
 #include "shell/FeedFeature.h"
 #include "shell/HeadphoneFeature.h"
 #include "shell/LoginItemFeature.h"
+#include "shell/Outcome.h"
 #include "shell/RecoveryPrompt.h"
 #include "shell/ShellPlatform.h"
 #include "shell/StatusItemPresenter.h"
@@ -132,16 +133,21 @@ public:
     // Redraws once the cafe tick has run (at once unless a command is suspended).
     void refresh();
     // The user's operations. Each is a task that ends once the store's command did and the panel
-    // is redrawn; the panel lets it run on by itself, a script's call is answered when it ends.
-    QCoro::Task<> toggleCafeWork();
-    QCoro::Task<> togglePrivacyBreak();
-    QCoro::Task<> toggleQuickPresent();
-    QCoro::Task<> togglePower(PowerMode mode);
-    QCoro::Task<> toggleHideDesktop();
-    QCoro::Task<> requestAppearance(AppearanceChoice choice);
-    QCoro::Task<> restoreAppearance();
+    // is redrawn, with how it went; the panel lets it run on by itself, a script's call is answered
+    // when it ends. A failure is shown as an alert, or only returned (Report::toCaller).
+    QCoro::Task<Outcome> toggleCafeWork(Report report = Report::alert);
+    // Starting returns at once (the panel shows the request pending); ending returns once it ended.
+    // An ending that fails tells through lastError and the panel's banner, never an alert.
+    QCoro::Task<Outcome> togglePrivacyBreak(Report report = Report::alert);
+    // Starts a privacy break and returns once its lock request has answered.
+    QCoro::Task<Outcome> startPrivacyBreak(Report report = Report::alert);
+    QCoro::Task<Outcome> toggleQuickPresent(Report report = Report::alert);
+    QCoro::Task<Outcome> togglePower(PowerMode mode, Report report = Report::alert);
+    QCoro::Task<Outcome> toggleHideDesktop(Report report = Report::alert);
+    QCoro::Task<Outcome> requestAppearance(AppearanceChoice choice, Report report = Report::alert);
+    QCoro::Task<Outcome> restoreAppearance(Report report = Report::alert);
     void setPresentationAppearance(PresentationAppearancePreference preference);
-    void saveCafeSetting(const CafeSettingChange& change);
+    Outcome saveCafeSetting(const CafeSettingChange& change, Report report = Report::alert);
 
     // Re-reads the login item and, unless a request runs, the headphones; then redraws.
     void refreshExternal();
@@ -169,8 +175,11 @@ public:
     // an override the user undid is theirs now, which is logged as a notice, and the panel redrawn.
     void followSystemState();
 
-    // True when Zorvik is ending (at once, or after a lock request it waits for).
-    bool quitApp();
+    // True when Zorvik is ending (at once, or after a lock request it waits for). With
+    // Report::toCaller, what keeps Zorvik open is not shown but kept in quitOutcome().
+    bool quitApp(Report report = Report::alert);
+    // How the last quit went: why Zorvik stays, or done.
+    const Outcome& quitOutcome() const { return quitOutcome_; }
     void presentError(const QString& message);
     // An alert about a failure whose reason is not the store's lastError.
     void presentError(const QString& message, const QString& detail);
@@ -182,7 +191,7 @@ public:
 Q_SIGNALS:
     void panelRevisionChanged();
     // A quit that waited for the shutdown is decided: `ending` unless something could not be put
-    // back (the alert says what). Emitted before the event loop is told to end.
+    // back (the alert or quitOutcome() says what). Emitted before the event loop is told to end.
     void quitDecided(bool ending);
 
 private:
@@ -212,7 +221,12 @@ private:
     // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
     // the operation that may have caused them has returned.
     void queueSystemStateCheck();
-    QCoro::Task<> runPrivacyRequest();
+    QCoro::Task<Outcome> runPrivacyRequest(Report report);
+    // The store's command failed: the outcome with the store's lastError, in the user's words,
+    // shown as an alert unless the caller only wants it back.
+    Outcome storeFailed(const QString& title, Report report);
+    // The outcome of a quit that something could not be put back for, shown unless only returned.
+    void restorationFailed(const QString& detail);
     QCoro::Task<> waitForLockRequestThenTerminate();
     // A failure that escaped one of the shell's tasks: a programming error. It is logged and
     // Zorvik quits the normal way, which undoes every mode first.
@@ -241,6 +255,8 @@ private:
     bool waitingToTerminate_ = false;
     bool systemStateCheckQueued_ = false;
     bool decidingQuit_ = false;
+    Report quitReport_ = Report::alert;
+    Outcome quitOutcome_;
     Lifetime lifetime_;
 };
 

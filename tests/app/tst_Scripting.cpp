@@ -629,14 +629,19 @@ private Q_SLOTS:
         QVERIFY2(result.err.startsWith(text), qPrintable(describe(result)));
     }
 
+    // A method called by a plain D-Bus client, as a script calls it.
+    QDBusMessage callZorvik(const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(sessionName, objectPath, interfaceName, method);
+        call.setArguments(arguments);
+        return bus_->connection().call(call, QDBus::Block, 30000);
+    }
+
     // The same refusal to a plain D-Bus client: the error name scripts can test for.
     void refusalHasItsErrorName() {
         QVERIFY(refuseLock());
-        const QDBusMessage call = QDBusMessage::createMethodCall(sessionName, objectPath, interfaceName,
-                                                                 QStringLiteral("StartPrivacyBreak"));
-        const QDBusMessage answer = bus_->connection().call(call, QDBus::Block, 30000);
+        const QDBusMessage answer = callZorvik(QStringLiteral("StartPrivacyBreak"));
         QCOMPARE(answer.type(), QDBusMessage::ErrorMessage);
-        QCOMPARE(answer.errorName(), QStringLiteral("com.zorvik.WorkModes1.Error.Refused"));
+        QCOMPARE(answer.errorName(), QStringLiteral("com.zorvik.WorkModes1.Error.NotConfirmed"));
         const QString lastError = property(QStringLiteral("LastError")).toString();
         QVERIFY(!lastError.isEmpty());
         // The answer is the alert's: the sentence without the services' error names.
@@ -778,6 +783,8 @@ private Q_SLOTS:
         QVERIFY2(result.err.startsWith(QStringLiteral("zorvik: 無法儲存咖啡廳設定\n")) &&
                      result.err.contains(QStringLiteral("磁碟空間不足")),
                  qPrintable(describe(result)));
+        QCOMPARE(callZorvik(QStringLiteral("StartCafe"), {240u}).errorName(),
+                 QStringLiteral("com.zorvik.WorkModes1.Error.NotSaved"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         QCOMPARE(property(QStringLiteral("CafeActive")), QVariant(false));
@@ -995,6 +1002,13 @@ private Q_SLOTS:
         QCOMPARE(iconStyle(), std::optional<int>(0));
         QVERIFY(bus_->stopMock(xfconfdPid_));
 
+        // Each failure under its own error name.
+        const QDBusMessage ending = callZorvik(QStringLiteral("SetPresentation"), {false});
+        QCOMPARE(ending.errorName(), QStringLiteral("com.zorvik.WorkModes1.Error.Failed"));
+        QVERIFY2(ending.errorMessage().startsWith(QStringLiteral("無法變更簡報模式\n")),
+                 qPrintable(ending.errorMessage()));
+        QCOMPARE(callZorvik(QStringLiteral("Quit")).errorName(),
+                 QStringLiteral("com.zorvik.WorkModes1.Error.NotRestored"));
         const CommandResult quit = zorvik({"quit"});
         QCOMPARE(quit.status, 1);
         QVERIFY2(quit.err.startsWith(QStringLiteral("zorvik: 需要重試還原\n")), qPrintable(describe(quit)));

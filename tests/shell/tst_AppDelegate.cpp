@@ -47,6 +47,8 @@ struct Fixture : ShellFixture {
 };
 
 using Action = std::function<void(AppDelegate&)>;
+// An operation asked for with the given way of reporting, and how it went.
+using ReportedAction = std::function<Outcome(AppDelegate&, Report)>;
 
 const QString headphonesId = QStringLiteral("00:1a:7d:da:71:13");
 
@@ -84,6 +86,8 @@ struct ModeCase {
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(ReportedAction)
+Q_DECLARE_METATYPE(zorvik::Report)
 Q_DECLARE_METATYPE(QList<Action>)
 Q_DECLARE_METATYPE(std::optional<QRect>)
 
@@ -214,51 +218,67 @@ private Q_SLOTS:
     }
 
     void actionsAlertAndRedrawInTheirOrder_data() {
-        QTest::addColumn<Action>("action");
+        QTest::addColumn<ReportedAction>("action");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("refreshFirst");
-        QTest::newRow("cafe") << Action([](AppDelegate& s) { zorvik::testing::awaited(s.toggleCafeWork()); })
-                              << QStringLiteral("無法啟動或結束咖啡廳模式") << true;
-        QTest::newRow("presentation")
-            << Action([](AppDelegate& s) { zorvik::testing::awaited(s.toggleQuickPresent()); })
-            << QStringLiteral("無法變更簡報模式") << true;
-        QTest::newRow("keep working")
-            << Action([](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepWorking)); })
-            << QStringLiteral("無法變更背景工作不中斷") << false;
-        QTest::newRow("keep screen on") << Action([](AppDelegate& s) {
-            zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn));
-        }) << QStringLiteral("無法變更螢幕保持亮著")
-                                        << false;
-        QTest::newRow("hide desktop")
-            << Action([](AppDelegate& s) { zorvik::testing::awaited(s.toggleHideDesktop()); })
-            << QStringLiteral("無法變更桌面顯示") << false;
-        QTest::newRow("dark") << Action([](AppDelegate& s) {
-            zorvik::testing::awaited(s.requestAppearance(AppearanceChoice::dark));
-        }) << QStringLiteral("無法變更深色／淺色模式")
-                              << false;
+        QTest::addColumn<Report>("report");
+        using zorvik::testing::awaited;
+        for (const Report report : {Report::alert, Report::toCaller}) {
+            const char* to = report == Report::alert ? "alert" : "to the caller";
+            QTest::addRow("cafe, %s", to)
+                << ReportedAction([](AppDelegate& s, Report r) { return awaited(s.toggleCafeWork(r)); })
+                << QStringLiteral("無法啟動或結束咖啡廳模式") << true << report;
+            QTest::addRow("presentation, %s", to)
+                << ReportedAction([](AppDelegate& s, Report r) { return awaited(s.toggleQuickPresent(r)); })
+                << QStringLiteral("無法變更簡報模式") << true << report;
+            QTest::addRow("keep working, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
+                return awaited(s.togglePower(PowerMode::keepWorking, r));
+            }) << QStringLiteral("無法變更背景工作不中斷")
+                                                  << false << report;
+            QTest::addRow("keep screen on, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
+                return awaited(s.togglePower(PowerMode::keepScreenOn, r));
+            }) << QStringLiteral("無法變更螢幕保持亮著")
+                                                    << false << report;
+            QTest::addRow("hide desktop, %s", to)
+                << ReportedAction([](AppDelegate& s, Report r) { return awaited(s.toggleHideDesktop(r)); })
+                << QStringLiteral("無法變更桌面顯示") << false << report;
+            QTest::addRow("dark, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
+                return awaited(s.requestAppearance(AppearanceChoice::dark, r));
+            }) << QStringLiteral("無法變更深色／淺色模式")
+                                          << false << report;
+        }
     }
 
     // A failing action alerts with the store's reason (and logs it); the panel redraws before the
-    // alert where the new state is worth seeing behind it, after it otherwise.
+    // alert where the new state is worth seeing behind it, after it otherwise. Reported to the
+    // caller only, the same words come back with the failure's code, and nothing is shown.
     void actionsAlertAndRedrawInTheirOrder() {
-        QFETCH(Action, action);
+        QFETCH(ReportedAction, action);
         QFETCH(QString, message);
         QFETCH(bool, refreshFirst);
+        QFETCH(Report, report);
         Fixture f;
         f.backend.failAcquire = 5;
         f.parts.system.failDesktopRead = f.parts.system.failDesktopWrite = true;
         f.parts.system.failAppearanceRead = f.parts.system.failAppearanceWrite = true;
-        action(f.shell);
+        const Outcome outcome = action(f.shell, report);
 
+        const QString detail = f.shell.store().lastError().value_or(QString());
+        QVERIFY(!detail.isEmpty());
+        QCOMPARE(outcome.code, Outcome::Code::failed);
+        QCOMPARE(outcome.title, message);
+        QCOMPARE(outcome.detail, f.shell.forUser(detail));
+        QCOMPARE(f.platform.systemLog.lines,
+                 QStringList{QStringLiteral("Zorvik operation error: ") + detail});
+        if (report == Report::toCaller) {
+            QCOMPARE(f.platform.events, QStringList{refreshEvent});
+            return;
+        }
         const QStringList alerted{QStringLiteral("activate"), QStringLiteral("alert:") + message};
         QCOMPARE(f.platform.events,
                  refreshFirst ? QStringList{refreshEvent} + alerted : alerted + QStringList{refreshEvent});
-        const QString detail = f.shell.store().lastError().value_or(QString());
-        QVERIFY(!detail.isEmpty());
         QCOMPARE(f.platform.alerts.first(),
                  (Alert{message, f.shell.forUser(detail), {QStringLiteral("好")}}));
-        QCOMPARE(f.platform.systemLog.lines,
-                 QStringList{QStringLiteral("Zorvik operation error: ") + detail});
     }
 
     void succeedingActionOnlyRedraws() {
