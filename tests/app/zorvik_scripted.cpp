@@ -140,7 +140,7 @@ QString errorText(const StateStore& store) {
     return oneLine(store.lastError().value_or(QString()));
 }
 
-void runCommand(ScriptedShellPlatform& platform, AppDelegate& delegate, const QString& line) {
+void runCommand(AppDelegate& delegate, const QString& line) {
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return;
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         while ((end = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(pending.left(end)).trimmed();
             pending.remove(0, end + 1);
-            runCommand(platform, delegate, line);
+            runCommand(delegate, line);
         }
     });
     // No command before the recovery prompt has been answered.
