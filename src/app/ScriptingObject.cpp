@@ -189,12 +189,12 @@ void ScriptingObject::ShowPanel() {
 
 void ScriptingObject::SetKeepScreenOn(bool on) {
     if (keepScreenOn() != on)
-        runTask(delegate_.togglePower(PowerMode::keepScreenOn, Report::toCaller));
+        runTask(delegate_.workModes().togglePower(PowerMode::keepScreenOn, Report::toCaller));
 }
 
 void ScriptingObject::SetKeepWorking(bool on) {
     if (keepWorking() != on)
-        runTask(delegate_.togglePower(PowerMode::keepWorking, Report::toCaller));
+        runTask(delegate_.workModes().togglePower(PowerMode::keepWorking, Report::toCaller));
 }
 
 void ScriptingObject::StartCafe(uint minutes) {
@@ -220,40 +220,40 @@ void ScriptingObject::StartCafe(uint minutes) {
     }
     if (minutes != 0 && store.cafePresets().preset().minutes != std::int64_t(minutes)) {
         const Outcome saved =
-            delegate_.saveCafeSetting(CafeSettingChange::setMinutes(minutes), Report::toCaller);
+            delegate_.workModes().saveCafeSetting(CafeSettingChange::setMinutes(minutes), Report::toCaller);
         if (!saved.succeeded()) {
             refuse(saved);
             return;
         }
     }
-    runTask(delegate_.toggleCafeWork(Report::toCaller));
+    runTask(delegate_.workModes().toggleCafeWork(Report::toCaller));
 }
 
 void ScriptingObject::EndCafe() {
     if (delegate_.store().cafeWork().needsCleanup())
-        runTask(delegate_.toggleCafeWork(Report::toCaller));
+        runTask(delegate_.workModes().toggleCafeWork(Report::toCaller));
 }
 
 void ScriptingObject::SetPresentation(bool on) {
     if (presentationActive() != on)
-        runTask(delegate_.toggleQuickPresent(Report::toCaller));
+        runTask(delegate_.workModes().toggleQuickPresent(Report::toCaller));
 }
 
 void ScriptingObject::StartPrivacyBreak() {
     // Answered once the lock request has; that request is bounded by its backend.
     if (!privacyBreakActive())
-        runTask(delegate_.startPrivacyBreak(Report::toCaller));
+        runTask(delegate_.workModes().startPrivacyBreak(Report::toCaller));
 }
 
 void ScriptingObject::EndPrivacyBreak() {
     // Answered once the holds are back where they were.
     if (privacyBreakActive())
-        runTask(delegate_.togglePrivacyBreak(Report::toCaller));
+        runTask(delegate_.workModes().togglePrivacyBreak(Report::toCaller));
 }
 
 void ScriptingObject::SetDesktopIconsHidden(bool hidden) {
     if (desktopIconsHidden() != hidden)
-        runTask(delegate_.toggleHideDesktop(Report::toCaller));
+        runTask(delegate_.workModes().toggleHideDesktop(Report::toCaller));
 }
 
 void ScriptingObject::ForceAppearance(const QString& appearance) {
@@ -267,12 +267,12 @@ void ScriptingObject::ForceAppearance(const QString& appearance) {
         return;
     }
     if (delegate_.store().activeAppearanceOverride() != choice)
-        runTask(delegate_.requestAppearance(*choice, Report::toCaller));
+        runTask(delegate_.workModes().requestAppearance(*choice, Report::toCaller));
 }
 
 void ScriptingObject::RestoreAppearance() {
     if (delegate_.store().activeAppearanceOverride())
-        runTask(delegate_.restoreAppearance(Report::toCaller));
+        runTask(delegate_.workModes().restoreAppearance(Report::toCaller));
 }
 
 void ScriptingObject::Quit() {

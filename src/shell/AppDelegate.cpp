@@ -20,10 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString okButton() {
-    return QCoreApplication::translate("AppDelegate", "好");
-}
-
 } // namespace
 
 AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSettingRecovery> recovery,
@@ -36,14 +32,18 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
                          std::unique_ptr<StateStore> store, RecoveryBackendFactory recoveryBackends,
                          ShellFeatures features, QObject* parent)
     : QObject(parent), platform_(platform), recovery_(std::move(recovery)), store_(std::move(store)),
-      feed_(std::move(features.oddlark), platform.log()), loginItem_(std::move(features.launchAtLogin)),
+      alerts_(platform, *store_), feed_(std::move(features.oddlark), platform.log()),
+      loginItem_(std::move(features.launchAtLogin)),
       headphoneFeature_(std::move(features.headphoneBackend), std::move(features.headphoneDefaults),
                         store_->words(), platform.log()),
       recoveryPrompt_(
           recovery_, std::move(recoveryBackends), platform,
-          [this](Alert alert) { return runAlert(std::move(alert)); },
-          [this](const QString& message, const QString& detail) { presentError(message, detail); }),
-      statusItem_(platform, *store_, [this] { return hasPendingRecovery(); }) {
+          [this](Alert alert) { return alerts_.run(std::move(alert)); },
+          [this](const QString& message, const QString& detail) { alerts_.presentError(message, detail); }),
+      statusItem_(platform, *store_, [this] { return hasPendingRecovery(); }),
+      workModes_(*store_, platform, alerts_, [this] { return waitingToTerminate_; }) {
+    connect(&workModes_, &WorkModesFeature::changed, this, &AppDelegate::bumpRevision);
+    connect(&workModes_, &WorkModesFeature::failed, this, &AppDelegate::taskFailed);
     connect(&recoveryPrompt_, &RecoveryPrompt::changed, this, &AppDelegate::refresh);
     // Each feature says when what the panel shows of it has changed.
     connect(&headphoneFeature_, &HeadphoneFeature::changed, this, &AppDelegate::bumpRevision);
@@ -57,8 +57,9 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
     // item follows from the event loop, once the store is done.
     store_->setHoldsChangedHandler([this] {
         // Only the banner tells of a lost hold: the log keeps the details it leaves out.
-        if (const std::optional<QString>& error = store_->lastError(); error && forUser(*error) != *error)
-            logError(*error);
+        if (const std::optional<QString>& error = store_->lastError();
+            error && alerts_.forUser(*error) != *error)
+            alerts_.logError(*error);
         ++panelRevision_;
         Q_EMIT panelRevisionChanged();
         QMetaObject::invokeMethod(this, &AppDelegate::updateStatusItem, Qt::QueuedConnection);
@@ -67,7 +68,6 @@ AppDelegate::AppDelegate(ShellPlatform& platform, std::shared_ptr<PersistentSett
 
 AppDelegate::~AppDelegate() {
     store_->setHoldsChangedHandler({});
-    store_->systemState().watchExternalChanges({});
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -77,10 +77,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     statusItem_.create([this] { togglePanel(); });
     platform_.createPanel(panelSize);
-    platform_.observeSession([this] { sessionResigned(); }, [this] { sessionBecameActive(); });
-    // The desktop tells of changes to the icons and the appearance, the user's included: what the
-    // panel and the status say follows what is held now, without polling.
-    store_->systemState().watchExternalChanges([this] { queueSystemStateCheck(); });
+    platform_.observeSession([this] { workModes_.sessionResigned(); },
+                             [this] { workModes_.sessionBecameActive(); });
+    workModes_.start();
     // The mode timer is armed by the redraws from here on, once something is timed.
     feed_.loadCache();
     loginItem_.start();
@@ -91,76 +90,6 @@ void AppDelegate::applicationDidFinishLaunching() {
         this, [this] { refreshFeed(); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         this, [this] { recoveryPrompt_.run(); }, Qt::QueuedConnection);
-}
-
-void AppDelegate::modeTimerFired() {
-    assertMainThread("AppDelegate::modeTimerFired");
-    runModeTick();
-}
-
-QCoro::Task<> AppDelegate::runModeTick() {
-    const Lifetime::Token alive = lifetime_.token();
-    // Ends a cafe mode whose deadline has passed. Only then is the panel redrawn: an open panel or
-    // the tray icon must not go on showing a mode that no longer holds anything.
-    const bool wasRunning = store_->cafeWork().isActive();
-    const std::optional<QString> error = store_->lastError();
-    const bool ticked = co_await store_->updateCafeWork();
-    // A tick skipped because the one before still runs leaves the redraw to that one.
-    if (!alive || !ticked)
-        co_return;
-    logNewError(error);
-    // So is a notice: the banner shows what the user changed and the mode left alone.
-    if (logNotices() || (wasRunning && !store_->cafeWork().isActive()))
-        refresh();
-    // An open panel counts the time left down with the tick; a closed one reads it when it opens.
-    else if (store_->cafeWork().isActive() && platform_.isPanelShown())
-        bumpRevision();
-    else
-        armModeTimerWhileTimed();
-}
-
-void AppDelegate::armModeTimerWhileTimed() {
-    const bool timed = !modeTimerRetired_ && store_->hasTimedMode();
-    if (timed == modeTimerArmed_)
-        return;
-    modeTimerArmed_ = timed;
-    if (timed) {
-        // The stopped timer goes first: a platform may tie its timer to the object.
-        modeTimer_.reset();
-        // Owned here, so a tick never outlives the shell.
-        modeTimer_ = platform_.startRepeatingTimer(1s, [this] { modeTimerFired(); });
-    } else {
-        // Only stopped: this may run inside the timer's own tick.
-        modeTimer_->invalidate();
-    }
-}
-
-bool AppDelegate::logNotices() {
-    const QStringList notices = store_->takeNotices();
-    for (const QString& notice : notices)
-        platform_.log().write(QStringLiteral("Zorvik notice: %@"), notice);
-    return !notices.isEmpty();
-}
-
-void AppDelegate::sessionResigned() {
-    assertMainThread("AppDelegate::sessionResigned");
-    if (waitingToTerminate_)
-        return;
-    store_->noteSessionResigned();
-}
-
-void AppDelegate::sessionBecameActive() {
-    assertMainThread("AppDelegate::sessionBecameActive");
-    if (waitingToTerminate_)
-        return;
-    noteSessionBecameActive();
-}
-
-QCoro::Task<> AppDelegate::noteSessionBecameActive() {
-    const Lifetime::Token alive = lifetime_.token();
-    co_await store_->noteSessionBecameActive();
-    if (alive)
-        refresh();
 }
 
 void AppDelegate::togglePanel() {
@@ -182,7 +111,7 @@ void AppDelegate::togglePanel() {
 
 void AppDelegate::showPanelAfresh(const std::function<void()>& show) {
     assertMainThread("AppDelegate::showPanelAfresh");
-    followSystemState();
+    workModes_.followSystemState();
     refreshExternal();
     show();
     // The feed controller decides by itself whether a fetch is due.
@@ -190,12 +119,12 @@ void AppDelegate::showPanelAfresh(const std::function<void()>& show) {
 }
 
 void AppDelegate::bumpRevision() {
-    logNotices();
+    workModes_.logNotices();
     ++panelRevision_;
     Q_EMIT panelRevisionChanged();
     updateStatusItem();
     // Every operation that can start or end a timed mode redraws through here.
-    armModeTimerWhileTimed();
+    workModes_.armModeTimerWhileTimed();
 }
 
 void AppDelegate::updateStatusItem() {
@@ -204,153 +133,7 @@ void AppDelegate::updateStatusItem() {
 
 void AppDelegate::refresh() {
     assertMainThread("AppDelegate::refresh");
-    refreshAfterTick();
-}
-
-QCoro::Task<> AppDelegate::refreshAfterTick() {
-    const Lifetime::Token alive = lifetime_.token();
-    co_await store_->updateCafeWork();
-    if (alive)
-        bumpRevision();
-}
-
-namespace {
-
-Outcome quitting() {
-    return {Outcome::Code::quitting, QStringLiteral("Zorvik is quitting"), {}};
-}
-
-} // namespace
-
-QCoro::Task<Outcome> AppDelegate::toggleCafeWork(Report report) {
-    assertMainThread("AppDelegate::toggleCafeWork");
-    const Lifetime::Token alive = lifetime_.token();
-    // Ending also retries a restoration that failed: both need clean-up.
-    QCoro::Task<bool> command =
-        store_->cafeWork().needsCleanup() ? store_->endCafeWork() : store_->startCafeWork();
-    const bool ok = co_await std::move(command);
-    if (!alive)
-        co_return quitting();
-    refresh();
-    if (!ok)
-        co_return storeFailed(QCoreApplication::translate("AppDelegate", "無法啟動或結束咖啡廳模式"), report);
-    co_return Outcome::done();
-}
-
-QCoro::Task<Outcome> AppDelegate::toggleQuickPresent(Report report) {
-    assertMainThread("AppDelegate::toggleQuickPresent");
-    const Lifetime::Token alive = lifetime_.token();
-    QCoro::Task<bool> command = store_->isPresentationModeActive()
-                                    ? store_->exitPresentationMode()
-                                    : store_->enterPresentationMode(presentationAppearancePreference_);
-    const bool ok = co_await std::move(command);
-    if (!alive)
-        co_return quitting();
-    refresh();
-    if (!ok)
-        co_return storeFailed(QCoreApplication::translate("AppDelegate", "無法變更簡報模式"), report);
-    co_return Outcome::done();
-}
-
-QCoro::Task<Outcome> AppDelegate::togglePower(PowerMode mode, Report report) {
-    assertMainThread("AppDelegate::togglePower");
-    const Lifetime::Token alive = lifetime_.token();
-    const bool ok = co_await store_->toggle(mode);
-    if (!alive)
-        co_return quitting();
-    Outcome outcome =
-        ok ? Outcome::done()
-           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更%1").arg(label(mode)), report);
-    refresh();
-    co_return outcome;
-}
-
-QCoro::Task<Outcome> AppDelegate::toggleHideDesktop(Report report) {
-    assertMainThread("AppDelegate::toggleHideDesktop");
-    const Lifetime::Token alive = lifetime_.token();
-    const bool ok = co_await store_->toggleHideDesktop();
-    if (!alive)
-        co_return quitting();
-    Outcome outcome =
-        ok ? Outcome::done()
-           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更桌面顯示"), report);
-    refresh();
-    co_return outcome;
-}
-
-QCoro::Task<Outcome> AppDelegate::requestAppearance(AppearanceChoice choice, Report report) {
-    assertMainThread("AppDelegate::requestAppearance");
-    const Lifetime::Token alive = lifetime_.token();
-    const bool ok = co_await store_->requestAppearance(choice);
-    if (!alive)
-        co_return quitting();
-    Outcome outcome =
-        ok ? Outcome::done()
-           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更深色／淺色模式"), report);
-    refresh();
-    co_return outcome;
-}
-
-QCoro::Task<Outcome> AppDelegate::restoreAppearance(Report report) {
-    assertMainThread("AppDelegate::restoreAppearance");
-    const Lifetime::Token alive = lifetime_.token();
-    const bool ok = co_await store_->restoreAppearance();
-    if (!alive)
-        co_return quitting();
-    Outcome outcome =
-        ok ? Outcome::done()
-           : storeFailed(QCoreApplication::translate("AppDelegate", "無法還原深色／淺色模式"), report);
-    refresh();
-    co_return outcome;
-}
-
-void AppDelegate::setPresentationAppearance(PresentationAppearancePreference preference) {
-    assertMainThread("AppDelegate::setPresentationAppearance");
-    presentationAppearancePreference_ = preference;
-    refresh();
-}
-
-Outcome AppDelegate::saveCafeSetting(const CafeSettingChange& change, Report report) {
-    assertMainThread("AppDelegate::saveCafeSetting");
-    // The running (or not yet restored) mode was started from the preset it shows.
-    if (store_->cafeWork().needsCleanup())
-        return {Outcome::Code::refused, {}, {}}; // the panel shows no choice then; a script says why
-    CafePreset preset = store_->cafePresets().preset();
-    switch (change.kind) {
-    case CafeSettingChange::Kind::keepScreenOn:
-        preset.keepScreenOn = !preset.keepScreenOn;
-        break;
-    case CafeSettingChange::Kind::keepWorking:
-        preset.keepWorking = !preset.keepWorking;
-        break;
-    case CafeSettingChange::Kind::hideDesktop:
-        preset.hideDesktop = !preset.hideDesktop;
-        break;
-    case CafeSettingChange::Kind::automaticMute:
-        preset.automaticMute = !preset.automaticMute;
-        break;
-    case CafeSettingChange::Kind::appearance:
-        preset.appearance = change.appearance;
-        break;
-    case CafeSettingChange::Kind::minutes:
-        // Not checked here: the preset store refuses a duration it does not offer.
-        preset.minutes = change.minutes;
-        break;
-    }
-    Outcome outcome;
-    try {
-        store_->cafePresets().save(preset);
-    } catch (const Failure& failure) {
-        // The store's lastError is about the modes, not this file: the failure itself says why.
-        const QString title = QCoreApplication::translate("AppDelegate", "無法儲存咖啡廳設定");
-        if (report == Report::alert)
-            presentError(title, failure.description());
-        else
-            logError(failure.description());
-        outcome = {Outcome::Code::notSaved, title, forUser(failure.description())};
-    }
-    refresh();
-    return outcome;
+    workModes_.refresh();
 }
 
 void AppDelegate::refreshExternal() {
@@ -395,118 +178,6 @@ void AppDelegate::refreshFeed() {
     feed_.refresh();
 }
 
-QCoro::Task<Outcome> AppDelegate::togglePrivacyBreak(Report report) {
-    assertMainThread("AppDelegate::togglePrivacyBreak");
-    const Lifetime::Token alive = lifetime_.token();
-    const PrivacyBreakController& privacyBreak = store_->privacyBreak();
-    if (!privacyBreak.needsCleanup() && !privacyBreak.isRequestInProgress()) {
-        // Runs on by itself; the panel shows it pending meanwhile.
-        QCoro::Task<Outcome> start = startPrivacyBreak(report);
-        Q_UNUSED(start);
-        co_return Outcome::done();
-    }
-    // A second press while the start still runs cancels it, and its failure is then no news.
-    privacyCancellationRequested_ = privacyBreak.isRequestInProgress();
-    // A failure reaches the user through lastError, which the panel shows.
-    co_await store_->endPrivacyBreak();
-    if (!alive)
-        co_return quitting();
-    refresh();
-    if (!store_->privacyBreak().needsCleanup())
-        co_return Outcome::done();
-    co_return Outcome{
-        Outcome::Code::failed,
-        {},
-        store_->lastError().value_or(QCoreApplication::translate("AppDelegate", "無法結束暫時離開"))};
-}
-
-QCoro::Task<Outcome> AppDelegate::startPrivacyBreak(Report report) {
-    assertMainThread("AppDelegate::startPrivacyBreak");
-    privacyCancellationRequested_ = false;
-    QCoro::Task<Outcome> request = runPrivacyRequest(report);
-    // Once the request is on its way, the panel shows it pending.
-    QMetaObject::invokeMethod(this, &AppDelegate::refresh, Qt::QueuedConnection);
-    co_return co_await std::move(request);
-}
-
-QCoro::Task<Outcome> AppDelegate::runPrivacyRequest(Report report) {
-    const Lifetime::Token alive = lifetime_.token();
-    privacyRequestRunning_ = true;
-    privacyRequestAbandoned_ = false;
-    bool ok = false;
-    try {
-        ok = co_await store_->beginPrivacyBreak();
-    } catch (...) {
-        const QString what = currentExceptionText();
-        if (!alive)
-            co_return quitting();
-        privacyRequestRunning_ = false;
-        taskFailed(what);
-        co_return quitting();
-    }
-    if (!alive || privacyRequestAbandoned_)
-        co_return quitting();
-    refresh();
-    Outcome outcome;
-    if (!ok && (privacyCancellationRequested_ || waitingToTerminate_)) {
-        // Ended, or Zorvik quit, before the request answered.
-        outcome = {Outcome::Code::refused,
-                   {},
-                   store_->lastError().value_or(
-                       QCoreApplication::translate("AppDelegate", "暫時離開在開始前就已結束"))};
-    } else if (!ok) {
-        const QString detail = store_->lastError().value_or(QString());
-        // When the reason is all codes, the user still learns what to do.
-        const bool technical =
-            !detail.isEmpty() && plainWords(detail, store_->words().namesInSentences).nothingLeft;
-        if (technical)
-            logError(detail);
-        outcome = {Outcome::Code::notConfirmed, store_->words().lockNotConfirmed,
-                   detail.isEmpty() || technical ? store_->words().lockYourself : detail};
-        if (report == Report::alert) {
-            platform_.activate();
-            // Named, not a braced list inside the co_await, which GCC 12 cannot compile.
-            Alert alert{outcome.title, outcome.detail, {okButton()}};
-            co_await runAlert(std::move(alert));
-        } else if (QString plain = forUser(outcome.detail); plain != outcome.detail) {
-            logError(outcome.detail);
-            outcome.detail = std::move(plain);
-        }
-    }
-    if (alive)
-        privacyRequestRunning_ = false;
-    co_return outcome;
-}
-
-void AppDelegate::queueSystemStateCheck() {
-    if (systemStateCheckQueued_)
-        return;
-    systemStateCheckQueued_ = true;
-    QMetaObject::invokeMethod(this, &AppDelegate::followSystemState, Qt::QueuedConnection);
-}
-
-void AppDelegate::followSystemState() {
-    assertMainThread("AppDelegate::followSystemState");
-    systemStateCheckQueued_ = false;
-    followSystemStateTask();
-}
-
-QCoro::Task<> AppDelegate::followSystemStateTask() {
-    const Lifetime::Token alive = lifetime_.token();
-    const bool hidden = store_->isHideDesktopActive();
-    const std::optional<AppearanceChoice> forced = store_->activeAppearanceOverride();
-    const std::optional<QString> error = store_->lastError();
-    const QStringList notices = co_await store_->followSystemState();
-    if (!alive)
-        co_return;
-    for (const QString& notice : notices)
-        platform_.log().write(QStringLiteral("Zorvik notice: %@"), notice);
-    logNewError(error);
-    if (hidden != store_->isHideDesktopActive() || forced != store_->activeAppearanceOverride() ||
-        error != store_->lastError())
-        refresh();
-}
-
 bool AppDelegate::hasPendingRecovery() const {
     return recoveryPrompt_.isPending();
 }
@@ -539,11 +210,11 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         if (waitingToTerminate_)
             return TerminateReply::later;
         waitingToTerminate_ = true;
-        privacyCancellationRequested_ = true;
+        workModes_.cancelPrivacyRequest();
         // Everything, the break's own power changes included, is undone before the wait; the wait
         // itself comes after that shutdown, which runs first in the store's turn.
         store_->shutdown();
-        logNotices();
+        workModes_.logNotices();
         refresh();
         statusItem_.showToolTip(translated("AppDelegate", waitingToolTip));
         waitForLockRequestThenTerminate();
@@ -561,7 +232,7 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
 
 TerminateReply AppDelegate::afterShutdown() {
     // What the user changed meanwhile and Zorvik left alone is news, never a reason to stay.
-    logNotices();
+    workModes_.logNotices();
     if (const std::optional<QString> detail = store_->lastError()) {
         restorationFailed(*detail);
         refresh();
@@ -596,7 +267,7 @@ QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {
     co_await store_->shutdown();
     if (!alive)
         co_return;
-    logNotices();
+    workModes_.logNotices();
     waitingToTerminate_ = false;
     if (const std::optional<QString> detail = store_->lastError()) {
         platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);
@@ -615,58 +286,18 @@ QCoro::Task<> AppDelegate::applicationWillTerminate() {
     assertMainThread("AppDelegate::applicationWillTerminate");
     const Lifetime::Token alive = lifetime_.token();
     platform_.removeSessionObservers();
-    modeTimerRetired_ = true;
-    if (modeTimer_)
-        modeTimer_->invalidate();
     // A privacy-break start that comes back now must not redraw or alert.
-    privacyRequestAbandoned_ = true;
+    workModes_.retire();
     co_await store_->shutdown();
     if (!alive)
         co_return;
-    logNotices();
+    workModes_.logNotices();
     if (const std::optional<QString> detail = store_->lastError())
         platform_.log().write(QStringLiteral("Zorvik shutdown: %@"), *detail);
 }
 
 void AppDelegate::presentError(const QString& message) {
-    presentError(message, store_->lastError().value_or(QString()));
-}
-
-void AppDelegate::presentError(const QString& message, const QString& detail) {
-    assertMainThread("AppDelegate::presentError");
-    if (!detail.isEmpty())
-        logError(detail);
-    const QString informative =
-        detail.isEmpty() ? QCoreApplication::translate("AppDelegate", "請確認目前狀態後再試一次") : detail;
-    platform_.activate();
-    runAlert({message, informative, {okButton()}});
-}
-
-QString AppDelegate::forUser(const QString& detail) const {
-    return plainWords(detail, store_->words().namesInSentences).text;
-}
-
-// Callers that only tell the user something let the task run on by itself; the alert stays up
-// while the shell goes on.
-QCoro::Task<int> AppDelegate::runAlert(Alert alert) {
-    if (QString plain = forUser(alert.informativeText); plain != alert.informativeText) {
-        logError(alert.informativeText);
-        alert.informativeText = std::move(plain);
-    }
-    co_return co_await platform_.runAlert(std::move(alert));
-}
-
-void AppDelegate::logNewError(const std::optional<QString>& before) {
-    if (const std::optional<QString>& error = store_->lastError();
-        error && error != before && forUser(*error) != *error)
-        logError(*error);
-}
-
-void AppDelegate::logError(const QString& detail) {
-    if (detail == lastLoggedError_)
-        return;
-    lastLoggedError_ = detail;
-    platform_.log().write(QStringLiteral("Zorvik operation error: %@"), detail);
+    alerts_.presentError(message, store_->lastError().value_or(QString()));
 }
 
 void AppDelegate::presentRestorationError(const QString& detail) {
@@ -674,7 +305,7 @@ void AppDelegate::presentRestorationError(const QString& detail) {
     platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), detail);
     // The detail itself is in the panel's banner.
     platform_.activate();
-    runAlert(
+    alerts_.run(
         {QCoreApplication::translate("AppDelegate", "需要重試還原"),
          QCoreApplication::translate("AppDelegate", "Zorvik 會保持開啟，請重試結束目前模式或再次結束 Zorvik"),
          {QCoreApplication::translate("AppDelegate", "讓 Zorvik 保持開啟")}});
@@ -690,18 +321,6 @@ void AppDelegate::restorationFailed(const QString& detail) {
         presentRestorationError(detail);
     else
         platform_.log().write(QStringLiteral("Zorvik restoration error: %@"), detail);
-}
-
-Outcome AppDelegate::storeFailed(const QString& title, Report report) {
-    const QString detail = store_->lastError().value_or(QString());
-    if (report == Report::alert) {
-        presentError(title, detail);
-    } else if (!detail.isEmpty()) {
-        logError(detail);
-    }
-    return {Outcome::Code::failed, title,
-            detail.isEmpty() ? QCoreApplication::translate("AppDelegate", "請確認目前狀態後再試一次")
-                             : forUser(detail)};
 }
 
 void AppDelegate::taskFailed(const QString& what) {

@@ -19,8 +19,10 @@
 #include "shell/LoginItemFeature.h"
 #include "shell/Outcome.h"
 #include "shell/RecoveryPrompt.h"
+#include "shell/ShellAlerts.h"
 #include "shell/ShellPlatform.h"
 #include "shell/StatusItemPresenter.h"
+#include "shell/WorkModesFeature.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -31,23 +33,6 @@
 #include <optional>
 
 namespace zorvik {
-
-// One edit of the saved cafe preset: flip one of its switches, or set its appearance or duration.
-struct CafeSettingChange {
-    enum class Kind { keepScreenOn, keepWorking, hideDesktop, automaticMute, appearance, minutes };
-
-    static CafeSettingChange flip(Kind kind) { return {kind}; }
-    static CafeSettingChange setAppearance(PresentationAppearancePreference appearance) {
-        return {Kind::appearance, appearance};
-    }
-    static CafeSettingChange setMinutes(std::int64_t minutes) {
-        return {Kind::minutes, PresentationAppearancePreference::keepCurrent, minutes};
-    }
-
-    Kind kind;
-    PresentationAppearancePreference appearance = PresentationAppearancePreference::keepCurrent;
-    std::int64_t minutes = 0;
-};
 
 // The features beside the work modes: the feed, the login item and the headphones. A shell built
 // without one of them leaves its operations doing nothing.
@@ -60,10 +45,10 @@ struct ShellFeatures {
     std::shared_ptr<UserDefaults> headphoneDefaults;
 };
 
-// The shell: owns the store and the recovery journal, offers the operations the panel calls, shows
-// failures as alerts, tells the panel when to re-read its state (panelRevision) and decides whether
-// the application may end. Everything is written against ShellPlatform, never a GUI toolkit.
-// Main thread only.
+// The shell: owns the store, the recovery journal and the feature units (the work modes, the
+// headphones, the login item, the feed, the recovery prompt, the status item), tells the panel when
+// to re-read their state (panelRevision) and decides whether the application may end. Everything is written
+// against ShellPlatform, never a GUI toolkit. Main thread only.
 class AppDelegate final : public QObject, public TerminationDelegate {
     Q_OBJECT
     Q_PROPERTY(int panelRevision READ panelRevision NOTIFY panelRevisionChanged)
@@ -90,14 +75,14 @@ public:
     StateStore& store() const { return *store_; }
     PersistentSettingRecovery& recovery() const { return *recovery_; }
     int panelRevision() const { return panelRevision_; }
-    PresentationAppearancePreference presentationAppearancePreference() const {
-        return presentationAppearancePreference_;
-    }
     bool isWaitingToTerminate() const { return waitingToTerminate_; }
-    bool isPrivacyRequestRunning() const { return privacyRequestRunning_; }
     // A quit waits for the store's shutdown; quitDecided tells how it ended.
     bool isDecidingQuit() const { return decidingQuit_; }
 
+    // The work modes' operations; their changes redraw the panel.
+    WorkModesFeature& workModes() { return workModes_; }
+    const WorkModesFeature& workModes() const { return workModes_; }
+    ShellAlerts& alerts() { return alerts_; }
     // Null when the shell was built without them.
     OddlarkController* oddlark() const { return feed_.controller(); }
     LaunchAtLoginController* launchAtLogin() const { return loginItem_.controller(); }
@@ -122,9 +107,6 @@ public:
     TerminateReply applicationShouldTerminate() override;
     QCoro::Task<> applicationWillTerminate() override;
 
-    void sessionResigned();
-    void sessionBecameActive();
-
     void togglePanel();
     // Reads afresh all the panel shows (the desktop's settings, the headphones, the login item),
     // calls `show`, then asks the feed (which fetches when due), as every way of opening the panel
@@ -132,23 +114,6 @@ public:
     void showPanelAfresh(const std::function<void()>& show);
     // Redraws once the cafe tick has run (at once unless a command is suspended).
     void refresh();
-    // The user's operations. Each is a task that ends once the store's command did and the panel
-    // is redrawn, with how it went; the panel lets it run on by itself, a script's call is answered
-    // when it ends. A failure is shown as an alert, or only returned (Report::toCaller).
-    QCoro::Task<Outcome> toggleCafeWork(Report report = Report::alert);
-    // Starting returns at once (the panel shows the request pending); ending returns once it ended.
-    // An ending that fails tells through lastError and the panel's banner, never an alert.
-    QCoro::Task<Outcome> togglePrivacyBreak(Report report = Report::alert);
-    // Starts a privacy break and returns once its lock request has answered.
-    QCoro::Task<Outcome> startPrivacyBreak(Report report = Report::alert);
-    QCoro::Task<Outcome> toggleQuickPresent(Report report = Report::alert);
-    QCoro::Task<Outcome> togglePower(PowerMode mode, Report report = Report::alert);
-    QCoro::Task<Outcome> toggleHideDesktop(Report report = Report::alert);
-    QCoro::Task<Outcome> requestAppearance(AppearanceChoice choice, Report report = Report::alert);
-    QCoro::Task<Outcome> restoreAppearance(Report report = Report::alert);
-    void setPresentationAppearance(PresentationAppearancePreference preference);
-    Outcome saveCafeSetting(const CafeSettingChange& change, Report report = Report::alert);
-
     // Re-reads the login item and, unless a request runs, the headphones; then redraws.
     void refreshExternal();
     void uiSelectHeadphone(const QString& id);
@@ -171,22 +136,14 @@ public:
     // it, clears a corrupt journal or moves one Zorvik could not read aside. Alerts say what still
     // needs the user.
     void resolvePendingRecovery();
-    // Reads the desktop icons and the appearance again (a change notice came, or the panel opens);
-    // an override the user undid is theirs now, which is logged as a notice, and the panel redrawn.
-    void followSystemState();
-
     // True when Zorvik is ending (at once, or after a lock request it waits for). With
     // Report::toCaller, what keeps Zorvik open is not shown but kept in quitOutcome().
     bool quitApp(Report report = Report::alert);
     // How the last quit went: why Zorvik stays, or done.
     const Outcome& quitOutcome() const { return quitOutcome_; }
+    // An alert about a failure, with the store's lastError as its reason.
     void presentError(const QString& message);
-    // An alert about a failure whose reason is not the store's lastError.
-    void presentError(const QString& message, const QString& detail);
     void presentRestorationError(const QString& detail);
-    // A failure's text as the banner and the alerts show it: the user's words, without the
-    // service names, paths and diagnostics that the log keeps (see plainWords).
-    QString forUser(const QString& detail) const;
 
 Q_SIGNALS:
     void panelRevisionChanged();
@@ -196,35 +153,13 @@ Q_SIGNALS:
 
 private:
     void bumpRevision();
-    // Every alert goes through here: its text in the user's words, the details in the log.
-    QCoro::Task<int> runAlert(Alert alert);
-    // Logs a failure's details as "Zorvik operation error: %@", not twice in a row.
-    void logError(const QString& detail);
-    // Logs the store's failure when it is not `before` and the banner leaves part of it out.
-    void logNewError(const std::optional<QString>& before);
-    // Writes the store's notices to the log, each once; true when there were any.
-    bool logNotices();
     // The status item's cup and tooltip after the store's current keep-awake holds.
     void updateStatusItem();
-    void refreshFeed();
-    void modeTimerFired();
-    QCoro::Task<> runModeTick();
-    QCoro::Task<> refreshAfterTick();
-    QCoro::Task<> followSystemStateTask();
-    QCoro::Task<> noteSessionBecameActive();
     // The answer to a quit that had to wait for the store's shutdown.
     QCoro::Task<> replyOnceShutDown(QCoro::Task<bool> shutdown);
+    void refreshFeed();
     // Shown and logged after a shutdown: false when something could not be put back.
     TerminateReply afterShutdown();
-    // Runs the one-second mode timer exactly while the store has a timed mode.
-    void armModeTimerWhileTimed();
-    // Coalesces the desktop's change notices into one followSystemState() from the event loop, once
-    // the operation that may have caused them has returned.
-    void queueSystemStateCheck();
-    QCoro::Task<Outcome> runPrivacyRequest(Report report);
-    // The store's command failed: the outcome with the store's lastError, in the user's words,
-    // shown as an alert unless the caller only wants it back.
-    Outcome storeFailed(const QString& title, Report report);
     // The outcome of a quit that something could not be put back for, shown unless only returned.
     void restorationFailed(const QString& detail);
     QCoro::Task<> waitForLockRequestThenTerminate();
@@ -235,25 +170,16 @@ private:
     ShellPlatform& platform_;
     std::shared_ptr<PersistentSettingRecovery> recovery_;
     std::unique_ptr<StateStore> store_;
+    ShellAlerts alerts_;
     FeedFeature feed_;
     LoginItemFeature loginItem_;
     HeadphoneFeature headphoneFeature_;
     RecoveryPrompt recoveryPrompt_;
     StatusItemPresenter statusItem_;
-    int panelRevision_ = 0;
-    std::unique_ptr<RepeatingTimer> modeTimer_;
-    bool modeTimerArmed_ = false;
-    // Set once the application ends: nothing arms the timer again.
-    bool modeTimerRetired_ = false;
-    PresentationAppearancePreference presentationAppearancePreference_ =
-        PresentationAppearancePreference::keepCurrent;
-    bool privacyRequestRunning_ = false;
-    // Set when the process is about to end: a privacy-break start that comes back then does nothing.
-    QString lastLoggedError_;
-    bool privacyRequestAbandoned_ = false;
-    bool privacyCancellationRequested_ = false;
+    // Set while Zorvik waits for a lock request before it ends.
     bool waitingToTerminate_ = false;
-    bool systemStateCheckQueued_ = false;
+    WorkModesFeature workModes_;
+    int panelRevision_ = 0;
     bool decidingQuit_ = false;
     Report quitReport_ = Report::alert;
     Outcome quitOutcome_;

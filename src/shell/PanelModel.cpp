@@ -171,7 +171,7 @@ void PanelModel::reload() {
     reloadQuickSwitches();
     reloadHeadphones();
     reloadRecovery();
-    assign(errorText_, owner_.forUser(owner_.store().lastError().value_or(QString())));
+    assign(errorText_, owner_.alerts().forUser(owner_.store().lastError().value_or(QString())));
     reloadLoginItem();
     feed_->setItems(features_ ? features_->feedItems() : QList<OddlarkDisplayItem>{});
     if (dirty_)
@@ -239,7 +239,7 @@ void PanelModel::reloadWorkModes() {
     const bool presentationEditable = !store.isPresentationModeActive();
     assign(presentationDetailsEnabled_, presentationEditable);
     presentationAppearancePicker_->setState(
-        appearancePicker(owner_.presentationAppearancePreference(), presentationEditable));
+        appearancePicker(owner_.workModes().presentationAppearancePreference(), presentationEditable));
 }
 
 void PanelModel::reloadQuickSwitches() {
@@ -354,43 +354,43 @@ void PanelModel::trigger(int action) {
     case PanelAction::toggleCafeWork:
     case PanelAction::retryCafeRecovery:
         // With something left to undo, the shell's toggle ends the mode and retries the restoration.
-        owner_.toggleCafeWork();
+        owner_.workModes().toggleCafeWork();
         return;
     case PanelAction::togglePrivacyBreak:
-        owner_.togglePrivacyBreak();
+        owner_.workModes().togglePrivacyBreak();
         return;
     case PanelAction::toggleQuickPresent:
-        owner_.toggleQuickPresent();
+        owner_.workModes().toggleQuickPresent();
         return;
     case PanelAction::toggleKeepScreenOn:
-        owner_.togglePower(PowerMode::keepScreenOn);
+        owner_.workModes().togglePower(PowerMode::keepScreenOn);
         return;
     case PanelAction::toggleKeepWorking:
-        owner_.togglePower(PowerMode::keepWorking);
+        owner_.workModes().togglePower(PowerMode::keepWorking);
         return;
     case PanelAction::toggleHideDesktop:
-        owner_.toggleHideDesktop();
+        owner_.workModes().toggleHideDesktop();
         return;
     case PanelAction::requestLightAppearance:
-        owner_.requestAppearance(AppearanceChoice::light);
+        owner_.workModes().requestAppearance(AppearanceChoice::light);
         return;
     case PanelAction::requestDarkAppearance:
-        owner_.requestAppearance(AppearanceChoice::dark);
+        owner_.workModes().requestAppearance(AppearanceChoice::dark);
         return;
     case PanelAction::restoreAppearance:
-        owner_.restoreAppearance();
+        owner_.workModes().restoreAppearance();
         return;
     case PanelAction::flipCafeAutomaticMute:
-        owner_.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::automaticMute));
+        owner_.workModes().saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::automaticMute));
         return;
     case PanelAction::flipCafeKeepScreenOn:
-        owner_.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::keepScreenOn));
+        owner_.workModes().saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::keepScreenOn));
         return;
     case PanelAction::flipCafeKeepWorking:
-        owner_.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::keepWorking));
+        owner_.workModes().saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::keepWorking));
         return;
     case PanelAction::flipCafeHideDesktop:
-        owner_.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::hideDesktop));
+        owner_.workModes().saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::hideDesktop));
         return;
     case PanelAction::toggleHeadphoneConnection:
         if (features_ && headphoneRow_->enabled())
@@ -420,16 +420,18 @@ void PanelModel::choose(int picker, int index) {
     switch (PanelPicker::Value(picker)) {
     case PanelPicker::cafeMinutes:
         if (index >= 0 && index < int(CafePreset::durations.size()))
-            owner_.saveCafeSetting(CafeSettingChange::setMinutes(CafePreset::durations[std::size_t(index)]));
+            owner_.workModes().saveCafeSetting(
+                CafeSettingChange::setMinutes(CafePreset::durations[std::size_t(index)]));
         return;
     case PanelPicker::cafeAppearance:
         if (index >= 0 && index < int(allPresentationAppearancePreferences.size()))
-            owner_.saveCafeSetting(
+            owner_.workModes().saveCafeSetting(
                 CafeSettingChange::setAppearance(allPresentationAppearancePreferences[std::size_t(index)]));
         return;
     case PanelPicker::presentationAppearance:
         if (index >= 0 && index < int(allPresentationAppearancePreferences.size()))
-            owner_.setPresentationAppearance(allPresentationAppearancePreferences[std::size_t(index)]);
+            owner_.workModes().setPresentationAppearance(
+                allPresentationAppearancePreferences[std::size_t(index)]);
         return;
     case PanelPicker::headphone: {
         // The first item stands for no choice and chooses nothing.

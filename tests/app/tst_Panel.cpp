@@ -173,9 +173,9 @@ private Q_SLOTS:
 
         Fixture f;
         if (screenOnWithError) {
-            zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
+            zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
             f.backend.failAcquire = 5;
-            zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
+            zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
         }
         QVERIFY(f.openAndShow(dark));
         QQuickView* view = f.panel.view();
@@ -231,15 +231,15 @@ private Q_SLOTS:
                             false,
                             QStringLiteral("登入時自動開啟，讓工作模式隨時可用")};
         if (scene == QLatin1String("cafe")) {
-            zorvik::testing::awaited(f.shell.toggleCafeWork());
+            zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
             QVERIFY(f.shell.store().cafeWork().isActive());
         } else if (scene == QLatin1String("presentation-privacy")) {
-            zorvik::testing::awaited(f.shell.toggleQuickPresent());
+            zorvik::testing::awaited(f.shell.workModes().toggleQuickPresent());
             zorvik::testing::awaited(f.power->setPrivacyBreakClaim(true));
             zorvik::testing::awaited(f.power->setDisplaySuspended(true));
         } else if (scene == QLatin1String("error")) {
             f.backend.failAcquire = 5;
-            zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
+            zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
         } else if (scene == QLatin1String("headphones-busy")) {
             f.features.selected = QStringLiteral("a");
             f.features.status = HeadphoneStatus::disconnected;
@@ -323,14 +323,14 @@ private Q_SLOTS:
         QTRY_VERIFY(f.panel.view()->isActive());
         f.press({QStringLiteral("Tab*8")});
         QCOMPARE(f.focusedName(), QStringLiteral("switch-keepWorking"));
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
         f.shell.refresh();
         QCOMPARE(f.focusedName(), QStringLiteral("switch-keepWorking"));
         f.model.toggleDetail(PanelDetail::present);
         QTRY_VERIFY(f.item(QStringLiteral("picker-2"))->isVisible());
         QVERIFY(f.click(QStringLiteral("picker-2")));
         QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
         QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
     }
 
@@ -653,7 +653,7 @@ private Q_SLOTS:
         QuickPanel window(&f.model, Panel::Presentation::window);
         window.open();
         QVERIFY(QTest::qWaitForWindowExposed(window.view()));
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
         QCOMPARE(f.backend.held.size(), 1);
 
         QVERIFY(!window.view()->close());

@@ -82,7 +82,7 @@ private Q_SLOTS:
         PanelModel model(fixture.shell, &features);
         QuickPanel panel(&model, Panel::Presentation::popup);
         fixture.backend.failAcquire = 5;
-        fixture.shell.togglePower(PowerMode::keepWorking);
+        fixture.shell.workModes().togglePower(PowerMode::keepWorking);
         panel.open(QRect(200, 0, 22, 22), {});
         QVERIFY(panel.view() && QTest::qWaitForWindowExposed(panel.view()));
 

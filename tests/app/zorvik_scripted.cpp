@@ -148,7 +148,7 @@ void runCommand(AppDelegate& delegate, const QString& line) {
     if (words[0] == QLatin1String("cafe") && words.size() == 1) {
         // Said once the command has ended; the event loop runs meanwhile, as in the application.
         [](AppDelegate& shell, StateStore& modes) -> QCoro::Task<> {
-            co_await shell.toggleCafeWork();
+            co_await shell.workModes().toggleCafeWork();
             say(QStringLiteral("cafe active=%1 cleanup=%2 error=%3")
                     .arg(int(modes.cafeWork().isActive()))
                     .arg(int(modes.cafeWork().needsCleanup()))
@@ -156,7 +156,7 @@ void runCommand(AppDelegate& delegate, const QString& line) {
         }(delegate, store);
     } else if (words[0] == QLatin1String("preset-appearance") && words.size() == 2 &&
                appearanceNamed(words[1])) {
-        delegate.saveCafeSetting(CafeSettingChange::setAppearance(*appearanceNamed(words[1])));
+        delegate.workModes().saveCafeSetting(CafeSettingChange::setAppearance(*appearanceNamed(words[1])));
         say(QStringLiteral("preset appearance=%1")
                 .arg(store.cafePresets().preset().appearance == *appearanceNamed(words[1])
                          ? words[1]

@@ -123,12 +123,12 @@ private Q_SLOTS:
     void modeTimerRunsOnlyWhileCafeModeIsTimed() {
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
-        zorvik::testing::awaited(f.shell.toggleQuickPresent());
-        zorvik::testing::awaited(f.shell.toggleHideDesktop());
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.workModes().toggleQuickPresent());
+        zorvik::testing::awaited(f.shell.workModes().toggleHideDesktop());
         QVERIFY(!f.platform.timerTick);
 
-        zorvik::testing::awaited(f.shell.toggleCafeWork());
+        zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
         QVERIFY(f.cafeRunning());
         QVERIFY(f.platform.timerTick);
         QCOMPARE(f.platform.timerInterval, std::chrono::milliseconds(1000));
@@ -140,10 +140,10 @@ private Q_SLOTS:
         QVERIFY(!f.cafeRunning());
         QVERIFY(!f.platform.timerTick);
 
-        zorvik::testing::awaited(f.shell.toggleCafeWork());
+        zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
         QVERIFY(f.cafeRunning());
         QVERIFY(f.platform.timerTick);
-        zorvik::testing::awaited(f.shell.toggleCafeWork());
+        zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
         QVERIFY(!f.cafeRunning());
         QVERIFY(!f.platform.timerTick);
         QCOMPARE(f.platform.events.count(QStringLiteral("timer")), 2);
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QFETCH(bool, ended);
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.toggleCafeWork());
+        zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
         QVERIFY2(f.cafeRunning(), qPrintable(f.shell.store().lastError().value_or(QString())));
         QVERIFY(f.parts.backend.live() > 0);
         const int revision = f.shell.panelRevision();
@@ -202,7 +202,7 @@ private Q_SLOTS:
     void openPanelCountsCafeDown() {
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.toggleCafeWork());
+        zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
         QVERIFY(f.cafeRunning());
         const QString before = f.shell.store().cafeStatus();
         int revision = f.shell.panelRevision();
@@ -225,25 +225,28 @@ private Q_SLOTS:
         using zorvik::testing::awaited;
         for (const Report report : {Report::alert, Report::toCaller}) {
             const char* to = report == Report::alert ? "alert" : "to the caller";
-            QTest::addRow("cafe, %s", to)
-                << ReportedAction([](AppDelegate& s, Report r) { return awaited(s.toggleCafeWork(r)); })
-                << QStringLiteral("無法啟動或結束咖啡廳模式") << true << report;
-            QTest::addRow("presentation, %s", to)
-                << ReportedAction([](AppDelegate& s, Report r) { return awaited(s.toggleQuickPresent(r)); })
-                << QStringLiteral("無法變更簡報模式") << true << report;
+            QTest::addRow("cafe, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
+                return awaited(s.workModes().toggleCafeWork(r));
+            }) << QStringLiteral("無法啟動或結束咖啡廳模式")
+                                          << true << report;
+            QTest::addRow("presentation, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
+                return awaited(s.workModes().toggleQuickPresent(r));
+            }) << QStringLiteral("無法變更簡報模式")
+                                                  << true << report;
             QTest::addRow("keep working, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
-                return awaited(s.togglePower(PowerMode::keepWorking, r));
+                return awaited(s.workModes().togglePower(PowerMode::keepWorking, r));
             }) << QStringLiteral("無法變更背景工作不中斷")
                                                   << false << report;
             QTest::addRow("keep screen on, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
-                return awaited(s.togglePower(PowerMode::keepScreenOn, r));
+                return awaited(s.workModes().togglePower(PowerMode::keepScreenOn, r));
             }) << QStringLiteral("無法變更螢幕保持亮著")
                                                     << false << report;
-            QTest::addRow("hide desktop, %s", to)
-                << ReportedAction([](AppDelegate& s, Report r) { return awaited(s.toggleHideDesktop(r)); })
-                << QStringLiteral("無法變更桌面顯示") << false << report;
+            QTest::addRow("hide desktop, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
+                return awaited(s.workModes().toggleHideDesktop(r));
+            }) << QStringLiteral("無法變更桌面顯示")
+                                                  << false << report;
             QTest::addRow("dark, %s", to) << ReportedAction([](AppDelegate& s, Report r) {
-                return awaited(s.requestAppearance(AppearanceChoice::dark, r));
+                return awaited(s.workModes().requestAppearance(AppearanceChoice::dark, r));
             }) << QStringLiteral("無法變更深色／淺色模式")
                                           << false << report;
         }
@@ -267,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(!detail.isEmpty());
         QCOMPARE(outcome.code, Outcome::Code::failed);
         QCOMPARE(outcome.title, message);
-        QCOMPARE(outcome.detail, f.shell.forUser(detail));
+        QCOMPARE(outcome.detail, f.shell.alerts().forUser(detail));
         QCOMPARE(f.platform.systemLog.lines,
                  QStringList{QStringLiteral("Zorvik operation error: ") + detail});
         if (report == Report::toCaller) {
@@ -278,12 +281,12 @@ private Q_SLOTS:
         QCOMPARE(f.platform.events,
                  refreshFirst ? QStringList{refreshEvent} + alerted : alerted + QStringList{refreshEvent});
         QCOMPARE(f.platform.alerts.first(),
-                 (Alert{message, f.shell.forUser(detail), {QStringLiteral("好")}}));
+                 (Alert{message, f.shell.alerts().forUser(detail), {QStringLiteral("好")}}));
     }
 
     void succeedingActionOnlyRedraws() {
         Fixture f;
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
         QCOMPARE(f.platform.events, QStringList{refreshEvent});
         QVERIFY(f.shell.store().isManualPowerEnabled(PowerMode::keepScreenOn));
         QVERIFY(f.platform.systemLog.lines.isEmpty());
@@ -317,12 +320,12 @@ private Q_SLOTS:
         QFETCH(QStringList, events);
         Fixture f;
         if (cafeRunning) {
-            zorvik::testing::awaited(f.shell.toggleCafeWork());
+            zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
             QVERIFY(f.cafeRunning());
         }
         f.platform.events.clear();
-        f.shell.saveCafeSetting(CafeSettingChange::setMinutes(minutes));
-        f.shell.saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::hideDesktop));
+        f.shell.workModes().saveCafeSetting(CafeSettingChange::setMinutes(minutes));
+        f.shell.workModes().saveCafeSetting(CafeSettingChange::flip(CafeSettingChange::Kind::hideDesktop));
         QCOMPARE(f.shell.store().cafePresets().preset().minutes, saved);
         QCOMPARE(f.shell.store().cafePresets().preset().hideDesktop, cafeRunning);
         QCOMPARE(f.platform.events.mid(0, events.size()), events);
@@ -333,7 +336,7 @@ private Q_SLOTS:
         Fixture f;
         f.parts.defaults->setWriteFailure(
             QStringLiteral("/home/u/.config/zorvik/x.json: No space left on device"));
-        f.shell.saveCafeSetting(CafeSettingChange::setMinutes(120));
+        f.shell.workModes().saveCafeSetting(CafeSettingChange::setMinutes(120));
         QCOMPARE(f.shell.store().cafePresets().preset().minutes, std::int64_t(60));
         QCOMPARE(f.platform.alerts.size(), 1);
         QCOMPARE(f.platform.alerts.first().message, QStringLiteral("無法儲存咖啡廳設定"));
@@ -381,8 +384,8 @@ private Q_SLOTS:
         QFETCH(bool, fromStatusButton);
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.toggleHideDesktop());
-        zorvik::testing::awaited(f.shell.requestAppearance(AppearanceChoice::dark));
+        zorvik::testing::awaited(f.shell.workModes().toggleHideDesktop());
+        zorvik::testing::awaited(f.shell.workModes().requestAppearance(AppearanceChoice::dark));
         QVERIFY(f.shell.store().isHideDesktopActive() && f.shell.store().activeAppearanceOverride());
         f.parts.system.iconsVisible = true;
         f.parts.system.appearance = AppearanceChoice::light;
@@ -416,21 +419,21 @@ private Q_SLOTS:
         QFETCH(bool, lockFails);
         QFETCH(int, failureAlerts);
         Fixture f;
-        zorvik::testing::awaited(f.shell.togglePrivacyBreak());
+        zorvik::testing::awaited(f.shell.workModes().togglePrivacyBreak());
         QVERIFY(f.shell.store().privacyBreak().isRequestInProgress());
-        QVERIFY(f.shell.isPrivacyRequestRunning());
+        QVERIFY(f.shell.workModes().isPrivacyRequestRunning());
         const int revision = f.shell.panelRevision();
         QCoreApplication::processEvents(); // the second task shows the pending request
         QCOMPARE(f.shell.panelRevision(), revision + 1);
         if (cancelFirst) {
-            zorvik::testing::awaited(f.shell.togglePrivacyBreak());
+            zorvik::testing::awaited(f.shell.workModes().togglePrivacyBreak());
             QVERIFY(!f.shell.store().privacyBreak().needsCleanup());
         }
         if (lockFails)
             f.parts.screen->fail(QStringLiteral("logind refused"));
         else
             f.parts.screen->succeed();
-        QTRY_VERIFY(!f.shell.isPrivacyRequestRunning());
+        QTRY_VERIFY(!f.shell.workModes().isPrivacyRequestRunning());
         QCOMPARE(f.platform.alerts.count(), failureAlerts);
         if (failureAlerts) {
             QCOMPARE(f.platform.alerts.first().message, QStringLiteral("無法確認「暫時離開」已鎖定 Mac"));
@@ -458,9 +461,9 @@ private Q_SLOTS:
         QFETCH(bool, breakEnded);
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.togglePrivacyBreak());
+        zorvik::testing::awaited(f.shell.workModes().togglePrivacyBreak());
         f.parts.screen->succeed();
-        QTRY_VERIFY(!f.shell.isPrivacyRequestRunning());
+        QTRY_VERIFY(!f.shell.workModes().isPrivacyRequestRunning());
         QVERIFY(f.shell.store().privacyBreak().needsCleanup());
         const int revision = f.shell.panelRevision();
         if (resignFirst)
@@ -601,8 +604,8 @@ private Q_SLOTS:
     void quitEndsAtOnce() {
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
-        zorvik::testing::awaited(f.shell.toggleHideDesktop());
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.workModes().toggleHideDesktop());
         QCOMPARE(f.parts.system.iconsVisible, false);
         f.platform.events.clear();
         f.shell.quitApp();
@@ -620,7 +623,7 @@ private Q_SLOTS:
     void quitCancelledWhenRestorationFails() {
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
         f.backend.failRelease = {1};
         f.shell.quitApp();
         QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::cancel});
@@ -634,10 +637,10 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("Zorvik restoration error: ") + detail});
         QCOMPARE(f.platform.events.last(), refreshEvent);
         // Zorvik goes on as before: a cafe mode started now is timed again.
-        zorvik::testing::awaited(f.shell.toggleCafeWork());
+        zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
         QVERIFY(f.cafeRunning());
         QVERIFY(f.platform.timerTick);
-        zorvik::testing::awaited(f.shell.toggleCafeWork());
+        zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
         QVERIFY(!f.platform.timerTick);
 
         f.backend.failRelease.clear();
@@ -664,7 +667,7 @@ private Q_SLOTS:
         QFETCH(bool, tickFirst);
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.toggleCafeWork());
+        zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
         QVERIFY(f.cafeRunning());
         QVERIFY(f.parts.system.output.muted);
         f.parts.system.output.muted = false; // by hand
@@ -684,7 +687,7 @@ private Q_SLOTS:
             QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::now});
             QCOMPARE(f.platform.eventLoopEnds, 1);
         } else {
-            zorvik::testing::awaited(f.shell.toggleCafeWork());
+            zorvik::testing::awaited(f.shell.workModes().toggleCafeWork());
             QVERIFY(!f.shell.store().cafeWork().needsCleanup());
             // Told once: by the tick, else by the end.
             QCOMPARE(f.shell.store().lastError(), tickFirst ? std::nullopt : std::optional(notice));
@@ -714,10 +717,10 @@ private Q_SLOTS:
         QFETCH(bool, notAFailure);
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
-        zorvik::testing::awaited(f.shell.toggleHideDesktop());
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.workModes().toggleHideDesktop());
         f.parts.system.failDesktopWrite = restoreFails;
-        zorvik::testing::awaited(f.shell.togglePrivacyBreak());
+        zorvik::testing::awaited(f.shell.workModes().togglePrivacyBreak());
         QVERIFY(f.shell.store().privacyBreak().isRequestInProgress());
 
         f.shell.quitApp();
@@ -781,8 +784,8 @@ private Q_SLOTS:
     // The final pass logs what it could not undo; nothing is shown.
     void finalPassLogsWhatFailed() {
         Fixture f;
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepScreenOn));
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
         f.backend.failRelease = {1, 2};
         zorvik::testing::awaited(f.shell.applicationWillTerminate());
         QCOMPARE(
@@ -1029,25 +1032,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("modes");
         QTest::newRow("none") << QList<Action>{} << QString();
         QTest::newRow("screen on") << QList<Action>{[](AppDelegate& s) {
-            zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn));
+            zorvik::testing::awaited(s.workModes().togglePower(PowerMode::keepScreenOn));
         }} << QStringLiteral("螢幕保持亮著");
         QTest::newRow("both switches")
-            << QList<Action>{
-                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepWorking)); },
-                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn)); }}
+            << QList<Action>{[](AppDelegate& s) {
+                                 zorvik::testing::awaited(s.workModes().togglePower(PowerMode::keepWorking));
+                             },
+                             [](AppDelegate& s) {
+                                 zorvik::testing::awaited(s.workModes().togglePower(PowerMode::keepScreenOn));
+                             }}
             << QStringLiteral("螢幕保持亮著、背景工作不中斷");
         QTest::newRow("screen on and cafe")
-            << QList<Action>{
-                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn)); },
-                   [](AppDelegate& s) { zorvik::testing::awaited(s.toggleCafeWork()); }}
+            << QList<Action>{[](AppDelegate& s) {
+                                 zorvik::testing::awaited(s.workModes().togglePower(PowerMode::keepScreenOn));
+                             },
+                             [](AppDelegate& s) { zorvik::testing::awaited(s.workModes().toggleCafeWork()); }}
             << QStringLiteral("螢幕保持亮著、咖啡廳模式");
-        QTest::newRow("presentation")
-            << QList<Action>{[](AppDelegate& s) { zorvik::testing::awaited(s.toggleQuickPresent()); }}
-            << QStringLiteral("簡報模式");
+        QTest::newRow("presentation") << QList<Action>{[](AppDelegate& s) {
+            zorvik::testing::awaited(s.workModes().toggleQuickPresent());
+        }} << QStringLiteral("簡報模式");
         QTest::newRow("switched off again")
-            << QList<Action>{
-                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn)); },
-                   [](AppDelegate& s) { zorvik::testing::awaited(s.togglePower(PowerMode::keepScreenOn)); }}
+            << QList<Action>{[](AppDelegate& s) {
+                                 zorvik::testing::awaited(s.workModes().togglePower(PowerMode::keepScreenOn));
+                             },
+                             [](AppDelegate& s) {
+                                 zorvik::testing::awaited(s.workModes().togglePower(PowerMode::keepScreenOn));
+                             }}
             << QString();
     }
 
@@ -1070,7 +1080,7 @@ private Q_SLOTS:
     void statusItemFollowsALostHold() {
         Fixture f;
         f.launch();
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
         QCOMPARE(f.platform.statusSymbol, QStringLiteral("cup.and.saucer.fill"));
         f.backend.lose(1, QStringLiteral("啟用電源狀態失敗"));
         QCoreApplication::processEvents();
@@ -1082,7 +1092,7 @@ private Q_SLOTS:
     // off and the reason in its banner, and redraws again when the hold is back.
     void lostHoldRedrawsThePanel() {
         Fixture f;
-        zorvik::testing::awaited(f.shell.togglePower(PowerMode::keepWorking));
+        zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
         f.platform.events.clear();
         const int revision = f.shell.panelRevision();
 

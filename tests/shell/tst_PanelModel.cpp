@@ -31,7 +31,7 @@ struct Fixture : ShellFixture {
             zorvik::testing::awaited(power->setDisplaySuspended(true));
         }
         if (setup.contains(QLatin1String("present")))
-            zorvik::testing::awaited(shell.toggleQuickPresent());
+            zorvik::testing::awaited(shell.workModes().toggleQuickPresent());
         model.reload();
     }
 };
@@ -226,7 +226,8 @@ private Q_SLOTS:
         f.model.choose(PanelPicker::cafeMinutes, 4);
         QCOMPARE(f.shell.store().cafePresets().preset().minutes, 240);
         f.model.choose(PanelPicker::presentationAppearance, 1);
-        QCOMPARE(f.shell.presentationAppearancePreference(), PresentationAppearancePreference::light);
+        QCOMPARE(f.shell.workModes().presentationAppearancePreference(),
+                 PresentationAppearancePreference::light);
         QCOMPARE(f.model.presentationAppearancePicker()->title(), QStringLiteral("淺色"));
     }
 
