@@ -27,7 +27,8 @@ Outcome quitting() {
 
 WorkModesFeature::WorkModesFeature(StateStore& store, ShellPlatform& platform, ShellAlerts& alerts,
                                    std::function<bool()> terminating, QObject* parent)
-    : QObject(parent), store_(store), platform_(platform), alerts_(alerts), terminating_(std::move(terminating)) {}
+    : QObject(parent), store_(store), platform_(platform), alerts_(alerts),
+      terminating_(std::move(terminating)) {}
 
 WorkModesFeature::~WorkModesFeature() {
     store_.systemState().watchExternalChanges({});
@@ -138,8 +139,15 @@ QCoro::Task<Outcome> WorkModesFeature::toggleCafeWork(Report report) {
     if (!alive)
         co_return quitting();
     refresh();
-    if (!ok)
-        co_return storeFailed(QCoreApplication::translate("AppDelegate", "無法啟動或結束咖啡廳模式"), report);
+    if (!ok) {
+        Outcome outcome =
+            storeFailed(QCoreApplication::translate("AppDelegate", "無法啟動或結束咖啡廳模式"), report);
+        // The store does not start it while another mode has something to undo.
+        if (!store_.cafeWork().needsCleanup() &&
+            (store_.presentation().needsRecovery() || store_.privacyBreak().needsCleanup()))
+            outcome.code = Outcome::Code::refused;
+        co_return outcome;
+    }
     co_return Outcome::done();
 }
 
@@ -153,8 +161,13 @@ QCoro::Task<Outcome> WorkModesFeature::toggleQuickPresent(Report report) {
     if (!alive)
         co_return quitting();
     refresh();
-    if (!ok)
-        co_return storeFailed(QCoreApplication::translate("AppDelegate", "無法變更簡報模式"), report);
+    if (!ok) {
+        Outcome outcome = storeFailed(QCoreApplication::translate("AppDelegate", "無法變更簡報模式"), report);
+        // The store does not start it while cafe mode has something to undo.
+        if (!store_.isPresentationModeActive() && store_.cafeWork().needsRecovery())
+            outcome.code = Outcome::Code::refused;
+        co_return outcome;
+    }
     co_return Outcome::done();
 }
 

@@ -447,6 +447,21 @@ private Q_SLOTS:
         QCOMPARE(f.parts.backend.live(), 0);
     }
 
+    // A mode the store does not start while another has something to undo is refused, not failed:
+    // a script can tell "not now" from a desktop that did not do what was asked.
+    void startRefusedWhileABreakRunsIsRefused() {
+        Fixture f;
+        f.launch();
+        zorvik::testing::awaited(f.shell.workModes().togglePrivacyBreak());
+        f.parts.screen->succeed();
+        QTRY_VERIFY(!f.shell.workModes().isPrivacyRequestRunning());
+        const Outcome outcome =
+            zorvik::testing::awaited(f.shell.workModes().toggleCafeWork(Report::toCaller));
+        QCOMPARE(outcome.code, Outcome::Code::refused);
+        QCOMPARE(outcome.detail, QStringLiteral("回來後請先點「我回來了」，再啟動咖啡廳模式"));
+        QVERIFY(f.platform.alerts.isEmpty());
+    }
+
     // The session's comings and goings reach the store: coming back to a session that was locked
     // during a break ends the break.
     void sessionNotificationsReachTheStore_data() {
