@@ -51,8 +51,9 @@ public:
 
     // At start: asks whether to settle a pending journal now, and does so when the user agrees.
     QCoro::Task<> run();
-    // Puts back what the journal holds, or moves an unreadable one aside (clears a corrupt one).
-    void resolve();
+    // Puts back what the journal holds, or moves an unreadable one aside (clears a corrupt one). A
+    // task: the desktop's services are awaited. A second call while one runs does nothing.
+    QCoro::Task<> resolve();
 
 Q_SIGNALS:
     void changed();
@@ -63,6 +64,7 @@ private:
     ShellPlatform& platform_;
     AlertRunner alert_;
     ErrorPresenter error_;
+    bool resolving_ = false;
     Lifetime lifetime_;
 };
 
