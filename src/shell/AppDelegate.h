@@ -165,6 +165,9 @@ public:
     // it, clears a corrupt journal or moves one Zorvik could not read aside. Alerts say what still
     // needs the user.
     void resolvePendingRecovery();
+    // The earlier run's settings are being put back (the desktop's services are awaited); a quit
+    // meanwhile waits for it.
+    bool isRecovering() const { return recoveryPrompt_.isResolving(); }
     // Reads the desktop icons and the appearance again (a change notice came, or the panel opens);
     // an override the user undid is theirs now, which is logged as a notice, and the panel redrawn.
     void followSystemState();
@@ -214,6 +217,8 @@ private:
     void queueSystemStateCheck();
     QCoro::Task<> runPrivacyRequest();
     QCoro::Task<> waitForLockRequestThenTerminate();
+    // A quit during the recovery: the shutdown once the recovery has ended, then the reply.
+    QCoro::Task<> waitForRecoveryThenShutDown();
     // A failure that escaped one of the shell's tasks: a programming error. It is logged and
     // Zorvik quits the normal way, which undoes every mode first.
     void taskFailed(const QString& what);

@@ -54,6 +54,8 @@ public:
     // Puts back what the journal holds, or moves an unreadable one aside (clears a corrupt one). A
     // task: the desktop's services are awaited. A second call while one runs does nothing.
     QCoro::Task<> resolve();
+    // resolve() waits on the desktop's services: what it puts back is not back yet.
+    bool isResolving() const { return resolving_; }
 
 Q_SIGNALS:
     void changed();
