@@ -4,21 +4,25 @@
 // manager hung (it takes the call and never answers), where the backend must fall back to the next
 // service without keeping the caller waiting for long. Beside each, the longest stall of the main
 // thread: an event-loop heartbeat ticks every 4 ms, and the longest gap between two ticks is the
-// longest time nothing else could run (a frame is 16 ms). Last, the same stall during 20 panel
-// opens, each reading the headphones as the panel does, with BlueZ hung (its process stopped).
+// longest time nothing else could run (a frame is 16 ms). Then the same stall during 20 panel
+// opens, each reading the headphones as the panel does, with BlueZ hung (its process stopped). Last,
+// hiding the desktop icons with GNOME Shell hung (its process stopped): each try fails at its bound.
 
 #include "DBusTestBus.h"
 
 #include "core/HeadphoneSwitchController.h"
 #include "core/InMemoryUserDefaults.h"
 #include "core/PowerFailure.h"
+#include "core/SystemStateFailure.h"
 #include "platform/linux/BluezHeadphoneBackend.h"
 #include "platform/linux/LinuxAssertionBackend.h"
+#include "platform/linux/LinuxDesktopIconsBackend.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,6 +38,8 @@ namespace {
 
 constexpr int rounds = 50;
 constexpr int panelOpens = 20;
+// Each try waits for the shell's answer for the call's whole bound (ten seconds).
+constexpr int hungHides = 3;
 const QString mocks = QStringLiteral(ZORVIK_MOCKS_DIR);
 
 struct Figures {
@@ -206,6 +212,26 @@ int main(int argc, char** argv) {
     ::kill(pid_t(bluez), SIGCONT);
     std::printf("bench/toggle: %d panel opens reading the headphones\n", panelOpens);
     print("panel open, BlueZ hung", opens);
+
+    // GNOME Shell takes every call and never answers: its process is stopped once it owns its name.
+    const qint64 shell = session.startMock(
+        mocks + QStringLiteral("/gnome_shell_extensions.py"), QStringLiteral("org.gnome.Shell"), &error,
+        QJsonObject{{QStringLiteral("extensions"), QJsonObject{{QStringLiteral("ding@rastersoft.com"), 1}}}});
+    if (shell == 0 || !session.waitForMocks(&error))
+        fail(error);
+    ::kill(pid_t(shell), SIGSTOP);
+    LinuxDesktopIconsBackend icons(RunningDesktop{LinuxDesktop::gnome, QStringLiteral("GNOME")},
+                                   session.connection());
+    const Figures hides = measure(heartbeat, hungHides, [&](Figures& figures) -> QCoro::Task<> {
+        try {
+            co_await icons.setDesktopIconsVisible(false);
+        } catch (const SystemStateFailure&) {
+            ++figures.failures;
+        }
+    });
+    ::kill(pid_t(shell), SIGCONT);
+    std::printf("bench/toggle: %d tries to hide the desktop icons\n", hungHides);
+    print("hide desktop icons, GNOME Shell hung", hides);
     std::printf("target: no main-thread stall longer than 16 ms (one frame)\n");
     return 0;
 }

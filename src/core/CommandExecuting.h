@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -16,12 +17,14 @@ struct CommandResult {
     bool operator==(const CommandResult&) const = default;
 };
 
-// Starts programs. run() throws SystemStateFailure only when the program cannot be started; a
-// non-zero exit status is an ordinary result.
+// Starts programs. run() is a task that suspends its caller until the program has ended (the main
+// thread keeps running meanwhile) and throws SystemStateFailure only when the program cannot be
+// started or did not end in time; a non-zero exit status is an ordinary result. The run copies
+// what it needs, so the executor may go away while a run is under way.
 class CommandExecuting {
 public:
     virtual ~CommandExecuting() = default;
-    virtual CommandResult run(const QString& program, const QStringList& arguments) = 0;
+    virtual QCoro::Task<CommandResult> run(QString program, QStringList arguments) = 0;
 };
 
 } // namespace zorvik

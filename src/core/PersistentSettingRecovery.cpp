@@ -236,17 +236,19 @@ void PersistentSettingRecovery::clearMute() {
     save(next);
 }
 
-QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
-                                               AppearanceStateBackend& appearance, OutputMuteBackend& mute) {
+QCoro::Task<QStringList> PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
+                                                            AppearanceStateBackend& appearance,
+                                                            OutputMuteBackend& mute) {
     if (isUnusable())
-        return {QCoreApplication::translate("PersistentSettingRecovery",
-                                            "復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")};
+        co_return QStringList{QCoreApplication::translate(
+            "PersistentSettingRecovery", "復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")};
 
     QStringList lines;
     if (const auto entry = record_.desktop) {
         try {
-            if (desktop.desktopIconsAreVisible() == entry->applied)
-                desktop.restoreDesktopIcons(entry->originalSnapshot, entry->original);
+            const bool visible = co_await desktop.desktopIconsAreVisible();
+            if (visible == entry->applied)
+                co_await desktop.restoreDesktopIcons(entry->originalSnapshot, entry->original);
             RecoveryRecord next = record_;
             next.desktop.reset();
             save(next);
@@ -259,8 +261,9 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
         try {
             // The same way back as at a normal end: the desktop's own values where the entry has
             // them, else the light or dark it names.
-            if (appearance.currentAppearance() == entry->applied)
-                appearance.restoreAppearance(entry->originalSnapshot, entry->original);
+            const AppearanceChoice current = co_await appearance.currentAppearance();
+            if (current == entry->applied)
+                co_await appearance.restoreAppearance(entry->originalSnapshot, entry->original);
             RecoveryRecord next = record_;
             next.appearance.reset();
             save(next);
@@ -284,7 +287,7 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
                          failure.description();
         }
     }
-    return lines;
+    co_return lines;
 }
 
 std::optional<QString> PersistentSettingRecovery::discardCorruptRecord() {

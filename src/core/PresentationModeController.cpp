@@ -24,15 +24,6 @@ QString screenPrefix() {
 }
 
 // Runs one undo step; a failure becomes a line and never stops the steps after it.
-template <typename Step> void attempt(QStringList& lines, const QString& prefix, Step&& step) {
-    try {
-        step();
-    } catch (const Failure& failure) {
-        lines << prefix + failure.description();
-    }
-}
-
-// The same for a step that waits on the keep-awake backend.
 QCoro::Task<> attemptTask(QStringList& lines, const QString& prefix, QCoro::Task<> step) {
     try {
         co_await std::move(step);
@@ -65,7 +56,7 @@ QCoro::Task<> PresentationModeController::enterShared(PresentationAppearancePref
     std::exception_ptr failed;
     QString cause;
     try {
-        shared_->enter(*sharedOwner_, appearance, hideDesktop);
+        co_await shared_->enter(*sharedOwner_, appearance, hideDesktop);
         // Cafe mode holds the screen with its own claim; only presentation mode takes one here, and
         // not when the user's switch already keeps the screen on.
         if (isPresentationOwner() && keepScreenOn && !power_->isManualActive(PowerMode::keepScreenOn))
@@ -78,7 +69,7 @@ QCoro::Task<> PresentationModeController::enterShared(PresentationAppearancePref
     }
     if (!failed)
         co_return;
-    QStringList rollback = shared_->exit(*sharedOwner_);
+    QStringList rollback = co_await shared_->exit(*sharedOwner_);
     if (isPresentationOwner()) {
         // Named first: GCC 12 destroys temporaries of a co_await expression twice.
         QCoro::Task<> release = power_->setPresentationClaim(false);
@@ -103,7 +94,7 @@ QCoro::Task<> PresentationModeController::enterStandalone(PresentationAppearance
         if (hideDesktop && !systemState_->isHideDesktopActive()) {
             // Ownership first: a hide that fails halfway is still put back.
             ownsDesktop_ = true;
-            systemState_->setHideDesktop(true);
+            co_await systemState_->setHideDesktop(true);
         }
         if (keepScreenOn && !power_->isManualActive(PowerMode::keepScreenOn)) {
             co_await power_->set(PowerMode::keepScreenOn, true);
@@ -114,7 +105,7 @@ QCoro::Task<> PresentationModeController::enterStandalone(PresentationAppearance
                 appearanceRestore_ = ReinstateManualOverride{*manual};
             else
                 appearanceRestore_ = RestoreSystemSnapshot{};
-            systemState_->setAppearanceOverride(*choice);
+            co_await systemState_->setAppearanceOverride(*choice);
         }
         isActive_ = true;
     } catch (const Failure& first) {
@@ -147,7 +138,7 @@ QCoro::Task<QStringList> PresentationModeController::exit() {
 }
 
 QCoro::Task<QStringList> PresentationModeController::exitShared() {
-    QStringList failures = shared_->exit(*sharedOwner_);
+    QStringList failures = co_await shared_->exit(*sharedOwner_);
     if (isPresentationOwner()) {
         QCoro::Task<> release = power_->setPresentationClaim(false);
         const QString prefix = screenPrefix();
@@ -166,24 +157,15 @@ QCoro::Task<QStringList> PresentationModeController::restoreOwnedChanges() {
     QStringList lines;
     const bool respecting = respectsExternalChanges_ && !applyFailed_;
     if (ownsDesktop_) {
-        attempt(lines, desktopPrefix(), [&] {
-            systemState_->restoreDesktop(respecting);
-            ownsDesktop_ = false;
-        });
+        // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+        QCoro::Task<> step = restoreOwnedDesktop(respecting);
+        const QString prefix = desktopPrefix();
+        co_await attemptTask(lines, prefix, std::move(step));
     }
     if (appearanceRestore_) {
-        attempt(lines, appearancePrefix(), [&] {
-            // The user changed the appearance meanwhile: the snapshot is dropped, nothing is written.
-            if (respecting)
-                systemState_->abandonAppearanceIfExternallyChanged();
-            if (const auto* manual = std::get_if<ReinstateManualOverride>(&*appearanceRestore_)) {
-                if (systemState_->hasAppearanceSnapshot())
-                    systemState_->setAppearanceOverride(manual->choice);
-            } else {
-                systemState_->restoreAppearance();
-            }
-            appearanceRestore_.reset();
-        });
+        QCoro::Task<> step = restoreOwnedAppearance(respecting);
+        const QString prefix = appearancePrefix();
+        co_await attemptTask(lines, prefix, std::move(step));
     }
     if (ownsKeepScreenOn_) {
         const qsizetype before = lines.size();
@@ -196,13 +178,34 @@ QCoro::Task<QStringList> PresentationModeController::restoreOwnedChanges() {
     co_return lines;
 }
 
-void PresentationModeController::relinquishAppearance() {
+QCoro::Task<> PresentationModeController::restoreOwnedDesktop(bool respecting) {
+    co_await systemState_->restoreDesktop(respecting);
+    ownsDesktop_ = false;
+}
+
+QCoro::Task<> PresentationModeController::restoreOwnedAppearance(bool respecting) {
+    // The user changed the appearance meanwhile: the snapshot is dropped, nothing is written.
+    if (respecting)
+        co_await systemState_->abandonAppearanceIfExternallyChanged();
+    if (const auto* manual = std::get_if<ReinstateManualOverride>(&*appearanceRestore_)) {
+        const AppearanceChoice choice = manual->choice;
+        if (systemState_->hasAppearanceSnapshot())
+            co_await systemState_->setAppearanceOverride(choice);
+    } else {
+        co_await systemState_->restoreAppearance();
+    }
+    appearanceRestore_.reset();
+}
+
+QCoro::Task<> PresentationModeController::relinquishAppearance() {
     if (!appearanceRestore_)
-        return;
-    if (const auto* manual = std::get_if<ReinstateManualOverride>(&*appearanceRestore_))
-        systemState_->setAppearanceOverride(manual->choice);
-    else
-        systemState_->restoreAppearance();
+        co_return;
+    if (const auto* manual = std::get_if<ReinstateManualOverride>(&*appearanceRestore_)) {
+        const AppearanceChoice choice = manual->choice;
+        co_await systemState_->setAppearanceOverride(choice);
+    } else {
+        co_await systemState_->restoreAppearance();
+    }
     appearanceRestore_.reset();
 }
 
@@ -218,37 +221,38 @@ QCoro::Task<> PresentationModeController::manualToggle(PowerMode mode) {
     co_await power_->set(mode, !power_->isManualActive(mode));
 }
 
-void PresentationModeController::manualToggleHideDesktop() {
+QCoro::Task<> PresentationModeController::manualToggleHideDesktop() {
     assertMainThread("PresentationModeController::manualToggleHideDesktop");
     if (isShared()) {
-        shared_->manualToggleDesktop();
+        co_await shared_->manualToggleDesktop();
     } else if (ownsDesktop_) {
-        systemState_->setHideDesktop(false);
+        co_await systemState_->setHideDesktop(false);
         ownsDesktop_ = false;
     } else {
-        systemState_->setHideDesktop(!systemState_->isHideDesktopActive());
+        const bool hide = !systemState_->isHideDesktopActive();
+        co_await systemState_->setHideDesktop(hide);
     }
 }
 
-void PresentationModeController::manualSetAppearance(AppearanceChoice choice) {
+QCoro::Task<> PresentationModeController::manualSetAppearance(AppearanceChoice choice) {
     assertMainThread("PresentationModeController::manualSetAppearance");
     if (isShared()) {
-        shared_->manualSetAppearance(choice);
-        return;
+        co_await shared_->manualSetAppearance(choice);
+        co_return;
     }
     // From now on the override is the user's and exit leaves it.
-    relinquishAppearance();
-    systemState_->setAppearanceOverride(choice);
+    co_await relinquishAppearance();
+    co_await systemState_->setAppearanceOverride(choice);
 }
 
-void PresentationModeController::manualRestoreAppearance() {
+QCoro::Task<> PresentationModeController::manualRestoreAppearance() {
     assertMainThread("PresentationModeController::manualRestoreAppearance");
     if (isShared()) {
-        shared_->manualRestoreAppearance();
-        return;
+        co_await shared_->manualRestoreAppearance();
+        co_return;
     }
-    relinquishAppearance();
-    systemState_->restoreAppearance();
+    co_await relinquishAppearance();
+    co_await systemState_->restoreAppearance();
 }
 
 } // namespace zorvik

@@ -47,9 +47,9 @@ public:
     // The user's manual switches while the mode may hold the setting. They throw the
     // collaborator's failure unchanged.
     QCoro::Task<> manualToggle(PowerMode mode);
-    void manualToggleHideDesktop();
-    void manualSetAppearance(AppearanceChoice choice);
-    void manualRestoreAppearance();
+    QCoro::Task<> manualToggleHideDesktop();
+    QCoro::Task<> manualSetAppearance(AppearanceChoice choice);
+    QCoro::Task<> manualRestoreAppearance();
 
     bool isShared() const { return shared_ && sharedOwner_; }
     bool isActive() const { return isActive_; }
@@ -74,7 +74,10 @@ private:
                                   bool keepScreenOn);
     QCoro::Task<QStringList> exitShared();
     QCoro::Task<QStringList> restoreOwnedChanges();
-    void relinquishAppearance();
+    // The two visual undo steps of restoreOwnedChanges().
+    QCoro::Task<> restoreOwnedDesktop(bool respecting);
+    QCoro::Task<> restoreOwnedAppearance(bool respecting);
+    QCoro::Task<> relinquishAppearance();
     bool isPresentationOwner() const { return sharedOwner_ == WorkModeVisualOwner::presentation; }
 
     std::shared_ptr<PowerAssertionManager> power_;

@@ -13,62 +13,67 @@ ReversibleSystemStateManager::ReversibleSystemStateManager(
     std::shared_ptr<PersistentSettingRecovery> recovery)
     : desktop_(std::move(desktop)), appearance_(std::move(appearance)), recovery_(std::move(recovery)) {}
 
-void ReversibleSystemStateManager::setHideDesktop(bool enabled) {
+QCoro::Task<> ReversibleSystemStateManager::setHideDesktop(bool enabled) {
     if (!enabled) {
-        putDesktopBack();
-        return;
+        co_await putDesktopBack();
+        co_return;
     }
     if (!desktopVisibilityBeforeOverride_) {
-        if (!desktop_->desktopIconsAreVisible()) {
+        const bool visible = co_await desktop_->desktopIconsAreVisible();
+        if (!visible) {
             // Already hidden: the override counts as active but there is nothing to journal or write.
             desktopVisibilityBeforeOverride_ = false;
-            return;
+            co_return;
         }
-        DesktopIconsSnapshot snapshot = desktop_->captureDesktopIcons();
+        DesktopIconsSnapshot snapshot = co_await desktop_->captureDesktopIcons();
         if (recovery_)
             recovery_->recordDesktop(true, false, snapshot);
         desktopVisibilityBeforeOverride_ = true;
         desktopSnapshotBeforeOverride_ = std::move(snapshot);
-        desktop_->setDesktopIconsVisible(false);
+        co_await desktop_->setDesktopIconsVisible(false);
     } else if (*desktopVisibilityBeforeOverride_) {
         // Hide again: repairs a setting changed behind our back.
-        desktop_->setDesktopIconsVisible(false);
+        co_await desktop_->setDesktopIconsVisible(false);
     }
 }
 
-void ReversibleSystemStateManager::putDesktopBack() {
+QCoro::Task<> ReversibleSystemStateManager::putDesktopBack() {
     if (!desktopVisibilityBeforeOverride_)
-        return;
-    desktop_->restoreDesktopIcons(desktopSnapshotBeforeOverride_, *desktopVisibilityBeforeOverride_);
+        co_return;
+    const DesktopIconsSnapshot snapshot = desktopSnapshotBeforeOverride_;
+    co_await desktop_->restoreDesktopIcons(snapshot, *desktopVisibilityBeforeOverride_);
     endDesktopOverride();
 }
 
-void ReversibleSystemStateManager::restoreDesktop(bool respectingExternalChanges) {
+QCoro::Task<> ReversibleSystemStateManager::restoreDesktop(bool respectingExternalChanges) {
     if (!desktopVisibilityBeforeOverride_)
-        return;
-    if (respectingExternalChanges && desktop_->desktopIconsAreVisible()) {
-        // Somebody else showed the icons; leave their choice alone.
-        endDesktopOverride();
-        return;
+        co_return;
+    if (respectingExternalChanges) {
+        const bool visible = co_await desktop_->desktopIconsAreVisible();
+        if (visible) {
+            // Somebody else showed the icons; leave their choice alone.
+            endDesktopOverride();
+            co_return;
+        }
     }
-    putDesktopBack();
+    co_await putDesktopBack();
 }
 
-void ReversibleSystemStateManager::setAppearanceOverride(AppearanceChoice choice) {
+QCoro::Task<> ReversibleSystemStateManager::setAppearanceOverride(AppearanceChoice choice) {
     if (!appearanceBeforeOverride_) {
-        const AppearanceChoice current = appearance_->currentAppearance();
-        AppearanceSnapshot snapshot = appearance_->captureAppearance();
+        const AppearanceChoice current = co_await appearance_->currentAppearance();
+        AppearanceSnapshot snapshot = co_await appearance_->captureAppearance();
         if (recovery_)
             recovery_->recordAppearance(current, choice, snapshot);
         appearanceBeforeOverride_ = current;
         appearanceSnapshotBeforeOverride_ = std::move(snapshot);
     }
     if (activeAppearanceOverride_ == choice && !appearanceWriteFailed_)
-        return;
+        co_return;
     try {
         if (recovery_)
             recovery_->recordAppearance(*appearanceBeforeOverride_, choice);
-        appearance_->setAppearance(choice);
+        co_await appearance_->setAppearance(choice);
     } catch (const Failure&) {
         appearanceWriteFailed_ = true;
         throw;
@@ -77,9 +82,10 @@ void ReversibleSystemStateManager::setAppearanceOverride(AppearanceChoice choice
     appearanceWriteFailed_ = false;
 }
 
-void ReversibleSystemStateManager::putAppearanceBack() {
+QCoro::Task<> ReversibleSystemStateManager::putAppearanceBack() {
     try {
-        appearance_->restoreAppearance(appearanceSnapshotBeforeOverride_, *appearanceBeforeOverride_);
+        const AppearanceSnapshot snapshot = appearanceSnapshotBeforeOverride_;
+        co_await appearance_->restoreAppearance(snapshot, *appearanceBeforeOverride_);
     } catch (const Failure&) {
         appearanceWriteFailed_ = true;
         throw;
@@ -87,30 +93,32 @@ void ReversibleSystemStateManager::putAppearanceBack() {
     endAppearanceOverride();
 }
 
-void ReversibleSystemStateManager::restoreAppearance() {
+QCoro::Task<> ReversibleSystemStateManager::restoreAppearance() {
     if (appearanceBeforeOverride_)
-        putAppearanceBack();
+        co_await putAppearanceBack();
 }
 
-void ReversibleSystemStateManager::abandonAppearanceIfExternallyChanged() {
+QCoro::Task<> ReversibleSystemStateManager::abandonAppearanceIfExternallyChanged() {
     // After a failed write a mismatch may be our own failure, not the user's change.
     if (appearanceWriteFailed_ || !activeAppearanceOverride_)
-        return;
-    if (appearance_->currentAppearance() == *activeAppearanceOverride_)
-        return;
+        co_return;
+    const AppearanceChoice current = co_await appearance_->currentAppearance();
+    // The override may have ended meanwhile; only one still in force is compared.
+    if (!activeAppearanceOverride_ || current == *activeAppearanceOverride_)
+        co_return;
     endAppearanceOverride();
 }
 
-QStringList ReversibleSystemStateManager::followExternalChanges() {
+QCoro::Task<QStringList> ReversibleSystemStateManager::followExternalChanges() {
     QStringList notices;
     if (desktopVisibilityBeforeOverride_) {
         bool shown = false;
         try {
-            shown = desktop_->desktopIconsAreVisible();
+            shown = co_await desktop_->desktopIconsAreVisible();
         } catch (const Failure&) {
             // Unreadable now: the override stands until the desktop answers again.
         }
-        if (shown) {
+        if (shown && desktopVisibilityBeforeOverride_) {
             endDesktopOverride();
             notices << QCoreApplication::translate("ReversibleSystemStateManager",
                                                    "桌面圖示已由使用者重新顯示，Zorvik 不再隱藏");
@@ -118,14 +126,14 @@ QStringList ReversibleSystemStateManager::followExternalChanges() {
     }
     if (activeAppearanceOverride_) {
         try {
-            abandonAppearanceIfExternallyChanged();
+            co_await abandonAppearanceIfExternallyChanged();
         } catch (const SystemStateFailure&) {
         }
         if (!activeAppearanceOverride_)
             notices << QCoreApplication::translate("ReversibleSystemStateManager",
                                                    "深色／淺色模式已由使用者變更，Zorvik 不再指定");
     }
-    return notices;
+    co_return notices;
 }
 
 void ReversibleSystemStateManager::watchExternalChanges(const SystemStateChanged& changed) {
@@ -154,21 +162,21 @@ void ReversibleSystemStateManager::endAppearanceOverride() {
     activeAppearanceOverride_.reset();
 }
 
-QStringList ReversibleSystemStateManager::restoreAll() {
+QCoro::Task<QStringList> ReversibleSystemStateManager::restoreAll() {
     QStringList lines;
     try {
-        putDesktopBack();
+        co_await putDesktopBack();
     } catch (const Failure& failure) {
         lines << QCoreApplication::translate("ReversibleSystemStateManager", "隱藏桌面圖示：") +
                      failure.description();
     }
     try {
-        restoreAppearance();
+        co_await restoreAppearance();
     } catch (const Failure& failure) {
         lines << QCoreApplication::translate("ReversibleSystemStateManager", "深色／淺色模式：") +
                      failure.description();
     }
-    return lines;
+    co_return lines;
 }
 
 } // namespace zorvik

@@ -5,6 +5,7 @@
 #include "core/PersistentSettingRecovery.h"
 #include "core/SystemStateBackends.h"
 
+#include <QCoroTask>
 #include <QStringList>
 
 #include <memory>
@@ -15,7 +16,10 @@ namespace zorvik {
 // The one place that overrides desktop-icon visibility and the appearance. It remembers the value
 // found before the first override, journals every override before touching the system, and puts
 // the setting back either unconditionally or only where nobody changed it meanwhile.
-// Main thread only.
+//
+// The operations are tasks: the backends wait on the desktop's services. The readers show the
+// confirmed state while one is suspended. The caller runs one operation at a time (the store's
+// commands run in turn) and keeps the manager alive until the task has ended. Main thread only.
 class ReversibleSystemStateManager {
 public:
     // Without a journal nothing is journaled.
@@ -30,26 +34,26 @@ public:
     }
 
     // All of these throw the backend's or the journal's failure.
-    void setHideDesktop(bool enabled);
-    void restoreDesktop(bool respectingExternalChanges);
-    void setAppearanceOverride(AppearanceChoice choice);
-    void restoreAppearance();
-    void abandonAppearanceIfExternallyChanged();
+    QCoro::Task<> setHideDesktop(bool enabled);
+    QCoro::Task<> restoreDesktop(bool respectingExternalChanges);
+    QCoro::Task<> setAppearanceOverride(AppearanceChoice choice);
+    QCoro::Task<> restoreAppearance();
+    QCoro::Task<> abandonAppearanceIfExternallyChanged();
 
     // Reads both settings again and lets go of every override the user (or anyone) undid meanwhile:
     // icons shown again, an appearance other than the one forced. Returns one notice per override
     // let go; a setting that cannot be read is left as it is. Throws the journal's failure.
-    QStringList followExternalChanges();
+    QCoro::Task<QStringList> followExternalChanges();
     // Tells `changed` when the desktop reports a change of either setting (see the backends'
     // watchChanges); an empty function stops.
     void watchExternalChanges(const SystemStateChanged& changed);
 
     // Unconditional final sweep; one line per failure.
-    QStringList restoreAll();
+    QCoro::Task<QStringList> restoreAll();
 
 private:
-    void putDesktopBack();
-    void putAppearanceBack();
+    QCoro::Task<> putDesktopBack();
+    QCoro::Task<> putAppearanceBack();
     void endDesktopOverride();
     void endAppearanceOverride();
 

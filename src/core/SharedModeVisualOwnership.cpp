@@ -6,21 +6,24 @@
 
 #include <QCoreApplication>
 
+#include <exception>
+#include <optional>
+
 namespace zorvik {
 
 SharedModeVisualOwnership::SharedModeVisualOwnership(std::shared_ptr<ReversibleSystemStateManager> system)
     : system_(std::move(system)) {}
 
-void SharedModeVisualOwnership::giveAppearanceBack() {
+QCoro::Task<> SharedModeVisualOwnership::giveAppearanceBack() {
     if (previousAppearance_)
-        system_->setAppearanceOverride(*previousAppearance_);
+        co_await system_->setAppearanceOverride(*previousAppearance_);
     else
-        system_->restoreAppearance();
+        co_await system_->restoreAppearance();
     ownsAppearance_ = false;
     previousAppearance_.reset();
 }
 
-void SharedModeVisualOwnership::reconcile() {
+QCoro::Task<> SharedModeVisualOwnership::reconcile() {
     assertMainThread("SharedModeVisualOwnership::reconcile");
 
     bool anyHide = false;
@@ -29,10 +32,10 @@ void SharedModeVisualOwnership::reconcile() {
     if (anyHide && !desktopTakenOver_ && !system_->isHideDesktopActive()) {
         // Ownership first: if hiding fails halfway, a later pass still knows to restore.
         ownsDesktop_ = true;
-        system_->setHideDesktop(true);
+        co_await system_->setHideDesktop(true);
     }
     if ((!anyHide || desktopTakenOver_) && ownsDesktop_) {
-        system_->restoreDesktop(true);
+        co_await system_->restoreDesktop(true);
         ownsDesktop_ = false;
     }
 
@@ -47,7 +50,7 @@ void SharedModeVisualOwnership::reconcile() {
     }
 
     if (ownsAppearance_) {
-        system_->abandonAppearanceIfExternallyChanged();
+        co_await system_->abandonAppearanceIfExternallyChanged();
         if (!system_->hasAppearanceSnapshot()) {
             // The user changed the appearance behind the modes' back.
             ownsAppearance_ = false;
@@ -56,60 +59,74 @@ void SharedModeVisualOwnership::reconcile() {
         }
     }
     if (appearanceTakenOver_)
-        return;
+        co_return;
 
     if (wish) {
         if (!ownsAppearance_) {
             previousAppearance_ = system_->activeAppearanceOverride();
             ownsAppearance_ = true;
         }
-        system_->setAppearanceOverride(*wish);
+        co_await system_->setAppearanceOverride(*wish);
     } else if (ownsAppearance_) {
-        giveAppearanceBack();
+        co_await giveAppearanceBack();
     }
 }
 
-void SharedModeVisualOwnership::enter(WorkModeVisualOwner owner, PresentationAppearancePreference appearance,
-                                      bool hideDesktop) {
+QCoro::Task<> SharedModeVisualOwnership::enter(WorkModeVisualOwner owner,
+                                               PresentationAppearancePreference appearance,
+                                               bool hideDesktop) {
     if (requests_.contains(owner))
-        return;
+        co_return;
     requests_[owner] = Request{hideDesktop, appearanceChoice(appearance)};
+    // A co_await cannot sit in a handler: the failure is kept and the rollback runs after it.
+    std::exception_ptr failed;
+    QString firstText;
     try {
-        reconcile();
+        co_await reconcile();
     } catch (const Failure& first) {
-        const QString firstText = first.description();
-        const Request request = requests_[owner];
-        requests_.erase(owner);
-        try {
-            reconcile();
-        } catch (const Failure& rollback) {
-            // Its changes may still be in force; keep it registered so exit can undo them.
-            requests_[owner] = request;
-            throw SystemStateFailure(firstText,
-                                     QStringLiteral("Visual rollback failed: ") + rollback.description());
-        }
-        throw;
+        firstText = first.description();
+        failed = std::current_exception();
     }
+    if (!failed)
+        co_return;
+    const Request request = requests_[owner];
+    requests_.erase(owner);
+    std::optional<QString> rollbackText;
+    try {
+        co_await reconcile();
+    } catch (const Failure& rollback) {
+        rollbackText = rollback.description();
+    }
+    if (rollbackText) {
+        // Its changes may still be in force; keep it registered so exit can undo them.
+        requests_[owner] = request;
+        throw SystemStateFailure(firstText, QStringLiteral("Visual rollback failed: ") + *rollbackText);
+    }
+    std::rethrow_exception(failed);
 }
 
-QStringList SharedModeVisualOwnership::exit(WorkModeVisualOwner owner) {
+QCoro::Task<QStringList> SharedModeVisualOwnership::exit(WorkModeVisualOwner owner) {
     auto it = requests_.find(owner);
     if (it == requests_.end())
-        return {};
+        co_return QStringList();
     const Request request = it->second;
     requests_.erase(it);
+    std::optional<QString> failed;
     try {
-        reconcile();
+        co_await reconcile();
     } catch (const Failure& failure) {
+        failed = failure.description();
+    }
+    if (failed) {
         requests_[owner] = request;
-        return {QCoreApplication::translate("SharedModeVisualOwnership", "工作模式外觀還原：") +
-                failure.description()};
+        co_return QStringList{QCoreApplication::translate("SharedModeVisualOwnership", "工作模式外觀還原：") +
+                              *failed};
     }
     if (requests_.empty()) {
         desktopTakenOver_ = false;
         appearanceTakenOver_ = false;
     }
-    return {};
+    co_return QStringList();
 }
 
 void SharedModeVisualOwnership::noteExternalChanges() {
@@ -124,28 +141,29 @@ void SharedModeVisualOwnership::noteExternalChanges() {
     }
 }
 
-void SharedModeVisualOwnership::manualToggleDesktop() {
+QCoro::Task<> SharedModeVisualOwnership::manualToggleDesktop() {
     if (ownsDesktop_) {
-        system_->setHideDesktop(false);
+        co_await system_->setHideDesktop(false);
         ownsDesktop_ = false;
     } else {
-        system_->setHideDesktop(!system_->isHideDesktopActive());
+        const bool hide = !system_->isHideDesktopActive();
+        co_await system_->setHideDesktop(hide);
     }
     desktopTakenOver_ = !requests_.empty();
 }
 
-void SharedModeVisualOwnership::manualSetAppearance(AppearanceChoice choice) {
+QCoro::Task<> SharedModeVisualOwnership::manualSetAppearance(AppearanceChoice choice) {
     if (ownsAppearance_)
-        giveAppearanceBack();
+        co_await giveAppearanceBack();
     appearanceTakenOver_ = !requests_.empty();
-    system_->setAppearanceOverride(choice);
+    co_await system_->setAppearanceOverride(choice);
 }
 
-void SharedModeVisualOwnership::manualRestoreAppearance() {
+QCoro::Task<> SharedModeVisualOwnership::manualRestoreAppearance() {
     if (ownsAppearance_)
-        giveAppearanceBack();
+        co_await giveAppearanceBack();
     appearanceTakenOver_ = !requests_.empty();
-    system_->restoreAppearance();
+    co_await system_->restoreAppearance();
 }
 
 } // namespace zorvik

@@ -4,6 +4,7 @@
 #include "core/PresentationAppearancePreference.h"
 #include "core/ReversibleSystemStateManager.h"
 
+#include <QCoroTask>
 #include <QStringList>
 
 #include <map>
@@ -18,23 +19,26 @@ enum class WorkModeVisualOwner { cafe, presentation };
 // what it wants, the combined wish is applied through the one system state manager, and when the
 // last mode leaves each setting goes back to what it was — the user's own override if there was
 // one, else the system's value — unless the user took the setting over meanwhile.
-// Main thread only.
+//
+// The operations that reach the desktop are tasks; their caller runs one at a time and keeps this
+// object alive until the task has ended. Main thread only.
 class SharedModeVisualOwnership {
 public:
     explicit SharedModeVisualOwnership(std::shared_ptr<ReversibleSystemStateManager> system);
 
     // Throws the first failure, or a SystemStateFailure when rolling back failed too.
-    void enter(WorkModeVisualOwner owner, PresentationAppearancePreference appearance, bool hideDesktop);
+    QCoro::Task<> enter(WorkModeVisualOwner owner, PresentationAppearancePreference appearance,
+                        bool hideDesktop);
     // One line when restoring failed (the owner then stays registered for a retry); else empty.
-    QStringList exit(WorkModeVisualOwner owner);
+    QCoro::Task<QStringList> exit(WorkModeVisualOwner owner);
 
     // After the system state manager let go of an override the user undid: a mode that still runs
     // no longer holds that setting, and its end leaves it alone.
     void noteExternalChanges();
 
-    void manualToggleDesktop();
-    void manualSetAppearance(AppearanceChoice choice);
-    void manualRestoreAppearance();
+    QCoro::Task<> manualToggleDesktop();
+    QCoro::Task<> manualSetAppearance(AppearanceChoice choice);
+    QCoro::Task<> manualRestoreAppearance();
 
     bool isRegistered(WorkModeVisualOwner owner) const { return requests_.contains(owner); }
     bool ownsDesktop() const { return ownsDesktop_; }
@@ -49,8 +53,8 @@ private:
         std::optional<AppearanceChoice> appearance;
     };
 
-    void reconcile();
-    void giveAppearanceBack();
+    QCoro::Task<> reconcile();
+    QCoro::Task<> giveAppearanceBack();
 
     std::shared_ptr<ReversibleSystemStateManager> system_;
     std::map<WorkModeVisualOwner, Request> requests_;

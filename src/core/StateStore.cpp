@@ -187,14 +187,22 @@ QCoro::Task<QStringList> StateStore::followSystemState() {
     const CommandQueue::Turn turn = co_await commands_.turn();
     if (!turn || !alive)
         co_return QStringList();
+    // Held here: the store may go while the desktop is read.
+    const std::shared_ptr<ReversibleSystemStateManager> systemState = systemState_;
+    const std::shared_ptr<SharedModeVisualOwnership> visualOwnership = visualOwnership_;
     QStringList notices;
+    std::optional<QString> failed;
     try {
-        notices = systemState_->followExternalChanges();
+        notices = co_await systemState->followExternalChanges();
     } catch (const Failure& failure) {
-        // The journal could not drop the entry: the override stays as it was, to be retried.
-        lastError_ = failure.description();
+        failed = failure.description();
     }
-    visualOwnership_->noteExternalChanges();
+    if (!alive)
+        co_return QStringList();
+    // The journal could not drop the entry: the override stays as it was, to be retried.
+    if (failed)
+        lastError_ = failed;
+    visualOwnership->noteExternalChanges();
     co_return notices;
 }
 
@@ -204,12 +212,18 @@ QCoro::Task<bool> StateStore::toggleHideDesktop() {
     const CommandQueue::Turn turn = co_await commands_.turn();
     if (!turn || !alive)
         co_return false;
+    const std::shared_ptr<ReversibleSystemStateManager> systemState = systemState_;
+    const std::shared_ptr<SharedModeVisualOwnership> visualOwnership = visualOwnership_;
     try {
-        visualTarget().manualToggleHideDesktop();
+        co_await visualTarget().manualToggleHideDesktop();
     } catch (const Failure& failure) {
+        if (!alive)
+            co_return false;
         lastError_ = QCoreApplication::translate("StateStore", "隱藏桌面圖示：") + failure.description();
         co_return false;
     }
+    if (!alive)
+        co_return false;
     lastError_.reset();
     co_return true;
 }
@@ -220,12 +234,18 @@ QCoro::Task<bool> StateStore::requestAppearance(AppearanceChoice choice) {
     const CommandQueue::Turn turn = co_await commands_.turn();
     if (!turn || !alive)
         co_return false;
+    const std::shared_ptr<ReversibleSystemStateManager> systemState = systemState_;
+    const std::shared_ptr<SharedModeVisualOwnership> visualOwnership = visualOwnership_;
     try {
-        visualTarget().manualSetAppearance(choice);
+        co_await visualTarget().manualSetAppearance(choice);
     } catch (const Failure& failure) {
+        if (!alive)
+            co_return false;
         lastError_ = QCoreApplication::translate("StateStore", "深色／淺色模式：") + failure.description();
         co_return false;
     }
+    if (!alive)
+        co_return false;
     lastError_.reset();
     co_return true;
 }
@@ -236,12 +256,18 @@ QCoro::Task<bool> StateStore::restoreAppearance() {
     const CommandQueue::Turn turn = co_await commands_.turn();
     if (!turn || !alive)
         co_return false;
+    const std::shared_ptr<ReversibleSystemStateManager> systemState = systemState_;
+    const std::shared_ptr<SharedModeVisualOwnership> visualOwnership = visualOwnership_;
     try {
-        visualTarget().manualRestoreAppearance();
+        co_await visualTarget().manualRestoreAppearance();
     } catch (const Failure& failure) {
+        if (!alive)
+            co_return false;
         lastError_ = QCoreApplication::translate("StateStore", "深色／淺色模式：") + failure.description();
         co_return false;
     }
+    if (!alive)
+        co_return false;
     lastError_.reset();
     co_return true;
 }
@@ -471,7 +497,11 @@ QCoro::Task<bool> StateStore::shutdown() {
     if (!alive)
         co_return false;
     lines << presentationLines;
-    lines << systemState_->restoreAll();
+    const std::shared_ptr<ReversibleSystemStateManager> systemState = systemState_;
+    const QStringList systemLines = co_await systemState->restoreAll();
+    if (!alive)
+        co_return false;
+    lines << systemLines;
     const QStringList powerLines = co_await power_->releaseAll();
     if (!alive)
         co_return false;

@@ -3,6 +3,7 @@
 
 #include "core/AppearanceChoice.h"
 
+#include <QCoroTask>
 #include <QJsonObject>
 
 #include <functional>
@@ -18,19 +19,22 @@ using SystemStateChanged = std::function<void()>;
 // is, so it holds JSON values only.
 using DesktopIconsSnapshot = QJsonObject;
 
-// Whether the desktop shows its icons. Every operation throws SystemStateFailure.
+// Whether the desktop shows its icons. Every operation asks another process (a D-Bus service, a
+// tool), so each is a task on the main thread whose waits are bounded; the caller keeps the backend
+// alive until the task has ended. Every operation throws SystemStateFailure through its task.
+// Arguments are taken by value: a task outlives the caller's expression.
 class DesktopStateBackend {
 public:
     virtual ~DesktopStateBackend() = default;
-    virtual bool desktopIconsAreVisible() = 0;
+    virtual QCoro::Task<bool> desktopIconsAreVisible() = 0;
     // true = icons shown.
-    virtual void setDesktopIconsVisible(bool visible) = 0;
+    virtual QCoro::Task<> setDesktopIconsVisible(bool visible) = 0;
     // The current values, for restoreDesktopIcons(); empty where the backend keeps none.
-    virtual DesktopIconsSnapshot captureDesktopIcons() { return {}; }
+    virtual QCoro::Task<DesktopIconsSnapshot> captureDesktopIcons() { co_return DesktopIconsSnapshot(); }
     // Puts back what `snapshot` holds; an empty snapshot falls back to `visible`.
-    virtual void restoreDesktopIcons(const DesktopIconsSnapshot& snapshot, bool visible) {
+    virtual QCoro::Task<> restoreDesktopIcons(DesktopIconsSnapshot snapshot, bool visible) {
         (void)snapshot;
-        setDesktopIconsVisible(visible);
+        co_await setDesktopIconsVisible(visible);
     }
     // Starts telling `changed` about changes of the setting until replaced (an empty function
     // stops). A backend whose desktop sends no notifications ignores it.
@@ -43,20 +47,21 @@ public:
 // journal as it is, so it holds JSON values only.
 using AppearanceSnapshot = QJsonObject;
 
-// The system's light or dark appearance. Every operation throws SystemStateFailure.
+// The system's light or dark appearance. As DesktopStateBackend: every operation is a bounded task
+// that throws SystemStateFailure.
 class AppearanceStateBackend {
 public:
     virtual ~AppearanceStateBackend() = default;
-    virtual AppearanceChoice currentAppearance() = 0;
-    virtual void setAppearance(AppearanceChoice choice) = 0;
+    virtual QCoro::Task<AppearanceChoice> currentAppearance() = 0;
+    virtual QCoro::Task<> setAppearance(AppearanceChoice choice) = 0;
 
     // The current values, for restoreAppearance(); empty where the backend keeps none.
-    virtual AppearanceSnapshot captureAppearance() { return {}; }
+    virtual QCoro::Task<AppearanceSnapshot> captureAppearance() { co_return AppearanceSnapshot(); }
     // Puts back what `snapshot` holds. An empty snapshot (taken by a backend that keeps none, or
     // read from a journal written before snapshots were kept) falls back to `choice`.
-    virtual void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
+    virtual QCoro::Task<> restoreAppearance(AppearanceSnapshot snapshot, AppearanceChoice choice) {
         (void)snapshot;
-        setAppearance(choice);
+        co_await setAppearance(choice);
     }
     // As DesktopStateBackend::watchChanges.
     virtual void watchChanges(SystemStateChanged changed) { (void)changed; }

@@ -220,6 +220,14 @@ TerminateReply AppDelegate::applicationShouldTerminate() {
         waitForLockRequestThenTerminate();
         return TerminateReply::later;
     }
+    if (recoveryPrompt_.isResolving()) {
+        // What the recovery puts back is put back before the end; then the usual shutdown.
+        if (decidingQuit_)
+            return TerminateReply::later;
+        decidingQuit_ = true;
+        waitForRecoveryThenShutDown();
+        return TerminateReply::later;
+    }
     QCoro::Task<bool> shutdown = store_->shutdown();
     // Answered at once when nothing had to wait; otherwise once the holds are given back.
     if (!shutdown.isReady()) {
@@ -250,6 +258,22 @@ QCoro::Task<> AppDelegate::replyOnceShutDown(QCoro::Task<bool> shutdown) {
     decidingQuit_ = false;
     Q_EMIT quitDecided(ending);
     platform_.replyToApplicationShouldTerminate(ending);
+}
+
+QCoro::Task<> AppDelegate::waitForRecoveryThenShutDown() {
+    const Lifetime::Token alive = lifetime_.token();
+    // Each of the recovery's waits is bounded, so this ends.
+    while (recoveryPrompt_.isResolving()) {
+        try {
+            co_await platform_.sleep(50ms);
+        } catch (...) {
+            // A sleep cut short only polls sooner.
+        }
+        if (!alive)
+            co_return;
+    }
+    QCoro::Task<bool> shutdown = store_->shutdown();
+    co_await replyOnceShutDown(std::move(shutdown));
 }
 
 QCoro::Task<> AppDelegate::waitForLockRequestThenTerminate() {

@@ -136,6 +136,9 @@ public:
     // it, clears a corrupt journal or moves one Zorvik could not read aside. Alerts say what still
     // needs the user.
     void resolvePendingRecovery();
+    // The earlier run's settings are being put back (the desktop's services are awaited); a quit
+    // meanwhile waits for it.
+    bool isRecovering() const { return recoveryPrompt_.isResolving(); }
     // True when Zorvik is ending (at once, or after a lock request it waits for). With
     // Report::toCaller, what keeps Zorvik open is not shown but kept in quitOutcome().
     bool quitApp(Report report = Report::alert);
@@ -163,6 +166,8 @@ private:
     // The outcome of a quit that something could not be put back for, shown unless only returned.
     void restorationFailed(const QString& detail);
     QCoro::Task<> waitForLockRequestThenTerminate();
+    // A quit during the recovery: the shutdown once the recovery has ended, then the reply.
+    QCoro::Task<> waitForRecoveryThenShutDown();
     // A failure that escaped one of the shell's tasks: a programming error. It is logged and
     // Zorvik quits the normal way, which undoes every mode first.
     void taskFailed(const QString& what);

@@ -51,8 +51,11 @@ public:
 
     // At start: asks whether to settle a pending journal now, and does so when the user agrees.
     QCoro::Task<> run();
-    // Puts back what the journal holds, or moves an unreadable one aside (clears a corrupt one).
-    void resolve();
+    // Puts back what the journal holds, or moves an unreadable one aside (clears a corrupt one). A
+    // task: the desktop's services are awaited. A second call while one runs does nothing.
+    QCoro::Task<> resolve();
+    // resolve() waits on the desktop's services: what it puts back is not back yet.
+    bool isResolving() const { return resolving_; }
 
 Q_SIGNALS:
     void changed();
@@ -63,6 +66,7 @@ private:
     ShellPlatform& platform_;
     AlertRunner alert_;
     ErrorPresenter error_;
+    bool resolving_ = false;
     Lifetime lifetime_;
 };
 

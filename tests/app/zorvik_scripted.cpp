@@ -218,14 +218,19 @@ int main(int argc, char** argv) {
     input.setEnabled(false);
 
     delegate.applicationDidFinishLaunching();
-    // Queued behind the recovery prompt, which the launch queued first.
+    // Queued behind the recovery prompt, which the launch queued first; a recovery that waits on the
+    // desktop's services is over before the driver says it is ready.
+    QTimer ready;
+    ready.setInterval(20);
+    QObject::connect(&ready, &QTimer::timeout, &delegate, [&] {
+        if (delegate.isRecovering())
+            return;
+        ready.stop();
+        say(QStringLiteral("ready pending=%1").arg(int(modes.recovery->hasPending())));
+        input.setEnabled(true);
+    });
     QMetaObject::invokeMethod(
-        &delegate,
-        [&] {
-            say(QStringLiteral("ready pending=%1").arg(int(modes.recovery->hasPending())));
-            input.setEnabled(true);
-        },
-        Qt::QueuedConnection);
+        &delegate, [&] { ready.start(); }, Qt::QueuedConnection);
     const int status = app.exec();
     say(QStringLiteral("ended"));
     return status;

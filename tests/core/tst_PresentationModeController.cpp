@@ -208,8 +208,8 @@ private Q_SLOTS:
     void standaloneLeavesOverridesItDidNotMake() {
         Fixture f(Configuration::standalone);
         // The user hid the icons and chose dark before the mode.
-        f.systemState->setHideDesktop(true);
-        f.systemState->setAppearanceOverride(AppearanceChoice::dark);
+        awaited(f.systemState->setHideDesktop(true));
+        awaited(f.systemState->setAppearanceOverride(AppearanceChoice::dark));
         f.system.writes.clear();
         zorvik::testing::awaited(f.mode->enter(Pref::light, true, false));
         QCOMPARE(f.system.writes, QStringList{QStringLiteral("appearance=light")});
@@ -373,7 +373,7 @@ private Q_SLOTS:
         QFETCH(bool, modeHides);
         Fixture f(Configuration::standalone);
         zorvik::testing::awaited(f.mode->enter(Pref::keepCurrent, modeHides, false));
-        f.mode->manualToggleHideDesktop();
+        awaited(f.mode->manualToggleHideDesktop());
         // The first toggle flips what the user sees; from then on the icons are the user's.
         QCOMPARE(f.system.iconsVisible, modeHides);
         QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
@@ -384,13 +384,13 @@ private Q_SLOTS:
     void standaloneManualAppearanceOutlivesTheMode() {
         Fixture f(Configuration::standalone);
         zorvik::testing::awaited(f.mode->enter(Pref::dark, false, false));
-        f.mode->manualSetAppearance(AppearanceChoice::dark);
+        awaited(f.mode->manualSetAppearance(AppearanceChoice::dark));
         f.system.writes.clear();
         QCOMPARE(zorvik::testing::awaited(f.mode->exit()), QStringList{});
         QVERIFY(f.system.writes.isEmpty());
         QCOMPARE(f.systemState->activeAppearanceOverride(), std::optional(AppearanceChoice::dark));
         // The user's override is still the user's to restore.
-        f.mode->manualRestoreAppearance();
+        awaited(f.mode->manualRestoreAppearance());
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
         QVERIFY(!f.journal->hasPending());
     }
@@ -398,7 +398,7 @@ private Q_SLOTS:
     void standaloneManualRestoreEndsTheModesAppearance() {
         Fixture f(Configuration::standalone);
         zorvik::testing::awaited(f.mode->enter(Pref::dark, false, false));
-        f.mode->manualRestoreAppearance();
+        awaited(f.mode->manualRestoreAppearance());
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
         QVERIFY(!f.systemState->hasAppearanceSnapshot());
         f.system.writes.clear();
@@ -409,8 +409,8 @@ private Q_SLOTS:
     void sharedManualOperationsGoThroughTheOwnership() {
         Fixture f(Configuration::cafe);
         zorvik::testing::awaited(f.mode->enter(Pref::dark, true, false));
-        f.mode->manualToggleHideDesktop();
-        f.mode->manualSetAppearance(AppearanceChoice::light);
+        awaited(f.mode->manualToggleHideDesktop());
+        awaited(f.mode->manualSetAppearance(AppearanceChoice::light));
         QVERIFY(f.shared->desktopTakenOver());
         QVERIFY(f.shared->appearanceTakenOver());
         QCOMPARE(f.state(), QStringLiteral("icons=1 light screen=-"));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeSystemStateBackends.h"
 #include "core/ReversibleSystemStateManager.h"
 
@@ -26,11 +27,11 @@ class TestReversibleSystemStateManager : public QObject {
 private Q_SLOTS:
     void hideJournalsBeforeWritingAndRestoreClears() {
         Fixture f;
-        f.manager.setHideDesktop(true);
+        awaited(f.manager.setHideDesktop(true));
         QVERIFY(f.manager.isHideDesktopActive());
         QCOMPARE(f.system.writes, QStringList{QStringLiteral("desktop=0")});
         QCOMPARE(f.journal->record().desktop->applied, false);
-        f.manager.setHideDesktop(false);
+        awaited(f.manager.setHideDesktop(false));
         QCOMPARE(f.system.writes, (QStringList{QStringLiteral("desktop=0"), QStringLiteral("desktop=1")}));
         QVERIFY(!f.journal->hasPending());
         QVERIFY(!f.manager.isHideDesktopActive());
@@ -39,11 +40,11 @@ private Q_SLOTS:
     void hidingWhileAlreadyHidden() {
         Fixture f;
         f.system.iconsVisible = false;
-        f.manager.setHideDesktop(true);
+        awaited(f.manager.setHideDesktop(true));
         QVERIFY(f.manager.isHideDesktopActive());
         QVERIFY(f.system.writes.isEmpty());
         QVERIFY(!f.journal->hasPending());
-        f.manager.setHideDesktop(false);
+        awaited(f.manager.setHideDesktop(false));
         QCOMPARE(f.system.writes, QStringList{QStringLiteral("desktop=0")});
     }
 
@@ -56,17 +57,17 @@ private Q_SLOTS:
         auto later = std::make_shared<PersistentSettingRecovery>(f.journal->path());
         ReversibleSystemStateManager manager(std::make_unique<FakeDesktopBackend>(f.system),
                                              std::make_unique<FakeAppearanceBackend>(f.system), later);
-        manager.setHideDesktop(true);
-        manager.setHideDesktop(false);
+        awaited(manager.setHideDesktop(true));
+        awaited(manager.setHideDesktop(false));
         QVERIFY(!manager.isHideDesktopActive());
         QVERIFY(later->hasPending());
     }
 
     void hidingAgainRepairsAnExternalChange() {
         Fixture f;
-        f.manager.setHideDesktop(true);
+        awaited(f.manager.setHideDesktop(true));
         f.system.iconsVisible = true;
-        f.manager.setHideDesktop(true);
+        awaited(f.manager.setHideDesktop(true));
         QCOMPARE(f.system.writes, (QStringList{QStringLiteral("desktop=0"), QStringLiteral("desktop=0")}));
     }
 
@@ -77,7 +78,7 @@ private Q_SLOTS:
         auto later = std::make_shared<PersistentSettingRecovery>(f.journal->path());
         ReversibleSystemStateManager manager(std::make_unique<FakeDesktopBackend>(f.system),
                                              std::make_unique<FakeAppearanceBackend>(f.system), later);
-        QVERIFY_THROWS_EXCEPTION(RecoveryFailure, manager.setHideDesktop(true));
+        QVERIFY_THROWS_EXCEPTION(RecoveryFailure, awaited(manager.setHideDesktop(true)));
         QVERIFY(f.system.iconsVisible);
         QVERIFY(f.system.writes.isEmpty());
         QVERIFY(!manager.isHideDesktopActive());
@@ -86,11 +87,11 @@ private Q_SLOTS:
     void failedHideStaysRecordedForRestore() {
         Fixture f;
         f.system.failDesktopWrite = true;
-        QVERIFY_THROWS_EXCEPTION(SystemStateFailure, f.manager.setHideDesktop(true));
+        QVERIFY_THROWS_EXCEPTION(SystemStateFailure, awaited(f.manager.setHideDesktop(true)));
         QVERIFY(f.manager.isHideDesktopActive());
         QVERIFY(f.journal->record().desktop);
         f.system.failDesktopWrite = false;
-        f.manager.setHideDesktop(false);
+        awaited(f.manager.setHideDesktop(false));
         QVERIFY(!f.journal->hasPending());
     }
 
@@ -105,10 +106,10 @@ private Q_SLOTS:
         QFETCH(bool, userShowedIcons);
         QFETCH(QStringList, writesAfterHide);
         Fixture f;
-        f.manager.setHideDesktop(true);
+        awaited(f.manager.setHideDesktop(true));
         f.system.writes.clear();
         f.system.iconsVisible = userShowedIcons;
-        f.manager.restoreDesktop(true);
+        awaited(f.manager.restoreDesktop(true));
         QCOMPARE(f.system.writes, writesAfterHide);
         QVERIFY(!f.manager.isHideDesktopActive());
         QVERIFY(!f.journal->hasPending());
@@ -116,11 +117,11 @@ private Q_SLOTS:
 
     void appearanceKeepsTheFirstOriginal() {
         Fixture f;
-        f.manager.setAppearanceOverride(AppearanceChoice::light);
-        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        awaited(f.manager.setAppearanceOverride(AppearanceChoice::light));
+        awaited(f.manager.setAppearanceOverride(AppearanceChoice::dark));
         QCOMPARE(f.journal->record().appearance->original, AppearanceChoice::light);
         QCOMPARE(f.journal->record().appearance->applied, AppearanceChoice::dark);
-        f.manager.restoreAppearance();
+        awaited(f.manager.restoreAppearance());
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
         QVERIFY(!f.manager.activeAppearanceOverride());
         QVERIFY(!f.journal->hasPending());
@@ -128,19 +129,20 @@ private Q_SLOTS:
 
     void sameChoiceIsWrittenOnceUnlessTheWriteFailed() {
         Fixture f;
-        f.manager.setAppearanceOverride(AppearanceChoice::dark);
-        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        awaited(f.manager.setAppearanceOverride(AppearanceChoice::dark));
+        awaited(f.manager.setAppearanceOverride(AppearanceChoice::dark));
         QCOMPARE(f.system.writes, QStringList{QStringLiteral("appearance=dark")});
 
-        f.manager.setAppearanceOverride(AppearanceChoice::light);
+        awaited(f.manager.setAppearanceOverride(AppearanceChoice::light));
         f.system.failAppearanceWrite = true;
-        QVERIFY_THROWS_EXCEPTION(SystemStateFailure, f.manager.setAppearanceOverride(AppearanceChoice::dark));
+        QVERIFY_THROWS_EXCEPTION(SystemStateFailure,
+                                 awaited(f.manager.setAppearanceOverride(AppearanceChoice::dark)));
         f.system.failAppearanceWrite = false;
         // The system may still show light, so the failed write must not look like a user change...
-        f.manager.abandonAppearanceIfExternallyChanged();
+        awaited(f.manager.abandonAppearanceIfExternallyChanged());
         QVERIFY(f.manager.hasAppearanceSnapshot());
         // ...and the same choice is written again.
-        f.manager.setAppearanceOverride(AppearanceChoice::light);
+        awaited(f.manager.setAppearanceOverride(AppearanceChoice::light));
         QCOMPARE(f.system.writes.last(), QStringLiteral("appearance=light"));
         QCOMPARE(f.system.writes.size(), 3);
     }
@@ -154,11 +156,11 @@ private Q_SLOTS:
     void abandonOnlyWhenTheUserChangedIt() {
         QFETCH(bool, userChanged);
         Fixture f;
-        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        awaited(f.manager.setAppearanceOverride(AppearanceChoice::dark));
         f.system.writes.clear();
         if (userChanged)
             f.system.appearance = AppearanceChoice::light;
-        f.manager.abandonAppearanceIfExternallyChanged();
+        awaited(f.manager.abandonAppearanceIfExternallyChanged());
         QVERIFY(f.system.writes.isEmpty());
         QCOMPARE(f.manager.hasAppearanceSnapshot(), !userChanged);
         QCOMPARE(f.journal->hasPending(), !userChanged);
@@ -166,19 +168,19 @@ private Q_SLOTS:
 
     void restoreAll() {
         Fixture f;
-        QCOMPARE(f.manager.restoreAll(), QStringList{});
+        QCOMPARE(awaited(f.manager.restoreAll()), QStringList{});
         QVERIFY(f.system.writes.isEmpty());
 
-        f.manager.setHideDesktop(true);
-        f.manager.setAppearanceOverride(AppearanceChoice::dark);
+        awaited(f.manager.setHideDesktop(true));
+        awaited(f.manager.setAppearanceOverride(AppearanceChoice::dark));
         f.system.failDesktopWrite = true;
-        QCOMPARE(f.manager.restoreAll(),
+        QCOMPARE(awaited(f.manager.restoreAll()),
                  QStringList{QStringLiteral("隱藏桌面圖示：Set desktop failed: broken")});
         QVERIFY(f.manager.isHideDesktopActive());
         QVERIFY(!f.manager.hasAppearanceSnapshot());
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
         f.system.failDesktopWrite = false;
-        QCOMPARE(f.manager.restoreAll(), QStringList{});
+        QCOMPARE(awaited(f.manager.restoreAll()), QStringList{});
         QVERIFY(!f.journal->hasPending());
     }
 
@@ -186,9 +188,9 @@ private Q_SLOTS:
         FakeSystem system;
         ReversibleSystemStateManager manager(std::make_unique<FakeDesktopBackend>(system),
                                              std::make_unique<FakeAppearanceBackend>(system), nullptr);
-        manager.setHideDesktop(true);
-        manager.setAppearanceOverride(AppearanceChoice::dark);
-        QCOMPARE(manager.restoreAll(), QStringList{});
+        awaited(manager.setHideDesktop(true));
+        awaited(manager.setAppearanceOverride(AppearanceChoice::dark));
+        QCOMPARE(awaited(manager.restoreAll()), QStringList{});
         QVERIFY(system.iconsVisible);
         QCOMPARE(system.appearance, AppearanceChoice::light);
     }

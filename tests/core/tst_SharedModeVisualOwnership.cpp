@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeSystemStateBackends.h"
 #include "core/SharedModeVisualOwnership.h"
 
@@ -34,14 +35,14 @@ class TestSharedModeVisualOwnership : public QObject {
 private Q_SLOTS:
     void twoModesShareAndUnwindInTurn() {
         Fixture f;
-        f.shared.enter(Owner::cafe, Pref::dark, true);
+        awaited(f.shared.enter(Owner::cafe, Pref::dark, true));
         QCOMPARE(f.state(), QStringLiteral("icons=0 dark"));
-        f.shared.enter(Owner::presentation, Pref::light, true);
+        awaited(f.shared.enter(Owner::presentation, Pref::light, true));
         QCOMPARE(f.state(), QStringLiteral("icons=0 light"));
         QCOMPARE(f.system.writes.count(QStringLiteral("desktop=0")), 1);
-        QCOMPARE(f.shared.exit(Owner::presentation), QStringList{});
+        QCOMPARE(awaited(f.shared.exit(Owner::presentation)), QStringList{});
         QCOMPARE(f.state(), QStringLiteral("icons=0 dark"));
-        QCOMPARE(f.shared.exit(Owner::cafe), QStringList{});
+        QCOMPARE(awaited(f.shared.exit(Owner::cafe)), QStringList{});
         QCOMPARE(f.state(), QStringLiteral("icons=1 light"));
         QVERIFY(!f.journal->hasPending());
         QVERIFY(!f.shared.ownsDesktop() && !f.shared.ownsAppearance());
@@ -49,40 +50,40 @@ private Q_SLOTS:
 
     void usersOwnAppearanceComesBack() {
         Fixture f;
-        f.shared.manualSetAppearance(AppearanceChoice::dark);
-        f.shared.enter(Owner::presentation, Pref::light, false);
+        awaited(f.shared.manualSetAppearance(AppearanceChoice::dark));
+        awaited(f.shared.enter(Owner::presentation, Pref::light, false));
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
-        f.shared.exit(Owner::presentation);
+        awaited(f.shared.exit(Owner::presentation));
         QCOMPARE(f.system.appearance, AppearanceChoice::dark);
         QCOMPARE(f.manager->activeAppearanceOverride(), std::optional(AppearanceChoice::dark));
         // The user's override is still the user's to restore.
-        f.shared.manualRestoreAppearance();
+        awaited(f.shared.manualRestoreAppearance());
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
     }
 
     void userTakesTheDesktopOver() {
         Fixture f;
-        f.shared.enter(Owner::cafe, Pref::keepCurrent, true);
+        awaited(f.shared.enter(Owner::cafe, Pref::keepCurrent, true));
         QVERIFY(!f.system.iconsVisible);
-        f.shared.manualToggleDesktop();
+        awaited(f.shared.manualToggleDesktop());
         QVERIFY(f.system.iconsVisible);
         QVERIFY(f.shared.desktopTakenOver());
         // Another mode arriving does not re-hide what the user showed.
-        f.shared.enter(Owner::presentation, Pref::keepCurrent, true);
+        awaited(f.shared.enter(Owner::presentation, Pref::keepCurrent, true));
         QVERIFY(f.system.iconsVisible);
-        f.shared.exit(Owner::presentation);
-        f.shared.exit(Owner::cafe);
+        awaited(f.shared.exit(Owner::presentation));
+        awaited(f.shared.exit(Owner::cafe));
         QVERIFY(!f.shared.desktopTakenOver());
-        f.shared.enter(Owner::cafe, Pref::keepCurrent, true);
+        awaited(f.shared.enter(Owner::cafe, Pref::keepCurrent, true));
         QVERIFY(!f.system.iconsVisible);
     }
 
     void userSwitchesAppearanceDuringPresentationAlone() {
         Fixture f;
-        f.shared.enter(Owner::presentation, Pref::dark, false);
+        awaited(f.shared.enter(Owner::presentation, Pref::dark, false));
         f.system.appearance = AppearanceChoice::light; // changed in the system's own settings
         f.system.writes.clear();
-        QCOMPARE(f.shared.exit(Owner::presentation), QStringList{});
+        QCOMPARE(awaited(f.shared.exit(Owner::presentation)), QStringList{});
         QVERIFY(f.system.writes.isEmpty());
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
         QVERIFY(!f.journal->hasPending());
@@ -90,25 +91,25 @@ private Q_SLOTS:
 
     void userSwitchesAppearanceWhileCafeStaysRegistered() {
         Fixture f;
-        f.shared.enter(Owner::cafe, Pref::dark, false);
-        f.shared.enter(Owner::presentation, Pref::keepCurrent, false);
+        awaited(f.shared.enter(Owner::cafe, Pref::dark, false));
+        awaited(f.shared.enter(Owner::presentation, Pref::keepCurrent, false));
         f.system.appearance = AppearanceChoice::light;
         f.system.writes.clear();
-        f.shared.exit(Owner::presentation);
+        awaited(f.shared.exit(Owner::presentation));
         QVERIFY(f.shared.appearanceTakenOver());
         QVERIFY(f.system.writes.isEmpty());
-        f.shared.exit(Owner::cafe);
+        awaited(f.shared.exit(Owner::cafe));
         QVERIFY(f.system.writes.isEmpty());
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
     }
 
     void keepCurrentWithoutHideChangesNothing() {
         Fixture f;
-        f.shared.enter(Owner::cafe, Pref::keepCurrent, false);
+        awaited(f.shared.enter(Owner::cafe, Pref::keepCurrent, false));
         QVERIFY(f.shared.isRegistered(Owner::cafe));
         QVERIFY(f.system.writes.isEmpty());
-        QCOMPARE(f.shared.exit(Owner::presentation), QStringList{});
-        QCOMPARE(f.shared.exit(Owner::cafe), QStringList{});
+        QCOMPARE(awaited(f.shared.exit(Owner::presentation)), QStringList{});
+        QCOMPARE(awaited(f.shared.exit(Owner::cafe)), QStringList{});
         QVERIFY(f.system.writes.isEmpty());
     }
 
@@ -116,7 +117,7 @@ private Q_SLOTS:
         Fixture f;
         f.system.failDesktopWrite = true;
         try {
-            f.shared.enter(Owner::presentation, Pref::dark, true);
+            awaited(f.shared.enter(Owner::presentation, Pref::dark, true));
             QFAIL("expected a failure");
         } catch (const SystemStateFailure& failure) {
             QCOMPARE(failure.description(), QStringLiteral("Set desktop failed: broken"));
@@ -133,7 +134,7 @@ private Q_SLOTS:
         // Writing the appearance fails, and so does writing it back while rolling back.
         f.system.failAppearanceWrite = true;
         try {
-            f.shared.enter(Owner::presentation, Pref::dark, true);
+            awaited(f.shared.enter(Owner::presentation, Pref::dark, true));
             QFAIL("expected a failure");
         } catch (const SystemStateFailure& failure) {
             QCOMPARE(failure.operation, QStringLiteral("Set appearance failed: broken"));
@@ -143,20 +144,20 @@ private Q_SLOTS:
         QVERIFY(f.shared.isRegistered(Owner::presentation));
         QVERIFY(f.system.iconsVisible);
         f.system.failAppearanceWrite = false;
-        QCOMPARE(f.shared.exit(Owner::presentation), QStringList{});
+        QCOMPARE(awaited(f.shared.exit(Owner::presentation)), QStringList{});
         QCOMPARE(f.state(), QStringLiteral("icons=1 light"));
         QVERIFY(!f.journal->hasPending());
     }
 
     void failedExitKeepsTheOwnerForARetry() {
         Fixture f;
-        f.shared.enter(Owner::cafe, Pref::dark, true);
+        awaited(f.shared.enter(Owner::cafe, Pref::dark, true));
         f.system.failDesktopWrite = true;
-        QCOMPARE(f.shared.exit(Owner::cafe),
+        QCOMPARE(awaited(f.shared.exit(Owner::cafe)),
                  QStringList{QStringLiteral("工作模式外觀還原：Set desktop failed: broken")});
         QVERIFY(f.shared.isRegistered(Owner::cafe));
         f.system.failDesktopWrite = false;
-        QCOMPARE(f.shared.exit(Owner::cafe), QStringList{});
+        QCOMPARE(awaited(f.shared.exit(Owner::cafe)), QStringList{});
         QCOMPARE(f.state(), QStringLiteral("icons=1 light"));
         QVERIFY(!f.journal->hasPending());
     }

@@ -12,6 +12,7 @@
 #include <QTest>
 
 using namespace zorvik;
+using namespace std::chrono_literals;
 using zorvik::testing::FakeAssertionBackend;
 using zorvik::testing::StoreParts;
 
@@ -312,6 +313,49 @@ private Q_SLOTS:
         QCOMPARE(
             f.parts.system.writes.filter(icons ? QStringLiteral("desktop=") : QStringLiteral("appearance=")),
             QStringList{});
+    }
+
+    // The user changes the setting while a command still waits for the desktop's answer (the
+    // desktop has already acted on Zorvik's request). The change notice waits its turn and is
+    // followed once the command has ended: the override is let go, and nothing Zorvik writes
+    // afterwards (the mode's end, the shutdown) puts its own value back over the user's.
+    void userChangeWhileACommandWaitsIsNotOverwritten_data() {
+        QTest::addColumn<QString>("command"); // "cafe", "hide" or "dark"
+        QTest::newRow("cafe mode hides the icons") << "cafe";
+        QTest::newRow("manual hide") << "hide";
+        QTest::newRow("manual dark") << "dark";
+    }
+
+    void userChangeWhileACommandWaitsIsNotOverwritten() {
+        QFETCH(QString, command);
+        const bool icons = command != QLatin1String("dark");
+        Fixture f;
+        f.parts.system.answerAfter = 100ms;
+        QCoro::Task<bool> running = command == QLatin1String("cafe") ? f.store().startCafeWork()
+                                    : icons                          ? f.store().toggleHideDesktop()
+                                            : f.store().requestAppearance(AppearanceChoice::dark);
+        const QString written = icons ? QStringLiteral("desktop=0") : QStringLiteral("appearance=dark");
+        QTRY_VERIFY(f.parts.system.writes.contains(written));
+
+        // The user undoes it at once, and the desktop says so.
+        if (icons)
+            f.parts.system.iconsVisible = true;
+        else
+            f.parts.system.appearance = AppearanceChoice::light;
+        f.parts.system.writes.clear();
+        QCoro::Task<QStringList> follow = f.store().followSystemState();
+
+        QVERIFY(zorvik::testing::awaited(std::move(running)));
+        QCOMPARE(zorvik::testing::awaited(std::move(follow)).size(), 1);
+        QVERIFY(icons ? !f.store().isHideDesktopActive() : !f.store().activeAppearanceOverride());
+        if (command == QLatin1String("cafe"))
+            QVERIFY(zorvik::testing::awaited(f.store().endCafeWork()));
+        QVERIFY(zorvik::testing::awaited(f.store().shutdown()));
+        QCOMPARE(
+            f.parts.system.writes.filter(icons ? QStringLiteral("desktop=") : QStringLiteral("appearance=")),
+            QStringList{});
+        QVERIFY(icons ? f.parts.system.iconsVisible : f.parts.system.appearance == AppearanceChoice::light);
+        f.parts.system.answerAfter = 0ms;
     }
 
     void manualVisualSwitchesWithoutModes() {

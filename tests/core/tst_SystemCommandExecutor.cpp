@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "core/SystemCommandExecutor.h"
 #include "core/SystemStateFailure.h"
 
 #include <QTest>
 
 using namespace zorvik;
+using zorvik::testing::awaited;
 
 class TestSystemCommandExecutor : public QObject {
     Q_OBJECT
@@ -16,7 +18,7 @@ private Q_SLOTS:
                                               "'\\0' o; head -c 65536 /dev/zero | tr '\\0' e >&2; "
                                               "i=$((i+1)); done; exit 3");
         const CommandResult result =
-            SystemCommandExecutor().run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+            awaited(SystemCommandExecutor().run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}));
         QCOMPARE(result.status, 3);
         QCOMPARE(result.output.size(), 128 * 65536);
         QCOMPARE(result.error.size(), 128 * 65536);
@@ -25,28 +27,28 @@ private Q_SLOTS:
 
     void argumentsReachTheProgramUnchanged() {
         // No shell in between: quotes, spaces and $ arrive as they are.
-        const CommandResult result = SystemCommandExecutor().run(
+        const CommandResult result = awaited(SystemCommandExecutor().run(
             QStringLiteral("/usr/bin/printf"),
-            {QStringLiteral("%s|%s"), QStringLiteral("a b"), QStringLiteral("$HOME '\"")});
+            {QStringLiteral("%s|%s"), QStringLiteral("a b"), QStringLiteral("$HOME '\"")}));
         QCOMPARE(result, (CommandResult{0, QStringLiteral("a b|$HOME '\""), QString()}));
     }
 
     void invalidUtf8IsReplaced() {
-        const CommandResult result =
-            SystemCommandExecutor().run(QStringLiteral("/usr/bin/printf"), {QStringLiteral("ok\\377")});
+        const CommandResult result = awaited(
+            SystemCommandExecutor().run(QStringLiteral("/usr/bin/printf"), {QStringLiteral("ok\\377")}));
         QCOMPARE(result.output, QStringLiteral("ok\uFFFD"));
     }
 
     void signalledChildIsNotSuccess() {
-        const CommandResult result = SystemCommandExecutor().run(
-            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")});
+        const CommandResult result = awaited(SystemCommandExecutor().run(
+            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("kill -9 $$")}));
         QVERIFY(result.status != 0);
     }
 
     void missingProgramFailsWithItsPath() {
         const QString path = QStringLiteral("/nonexistent/zorvik-tool");
         try {
-            SystemCommandExecutor().run(path, {});
+            awaited(SystemCommandExecutor().run(path, {}));
             QFAIL("expected a failure");
         } catch (const SystemStateFailure& failure) {
             QCOMPARE(failure.operation, path);

@@ -490,6 +490,29 @@ private Q_SLOTS:
 
     // The prompt about an earlier run's journal: later changes nothing (it asks again next time);
     // the first button restores only through fresh backends, or discards an unreadable journal.
+    // The earlier run's settings are still being put back (the desktop answers late) when the
+    // user quits: the quit is answered once the recovery and the shutdown have ended, with
+    // everything back and the journal settled.
+    void quitDuringTheRecoveryWaitsForIt() {
+        Fixture f(desktopJournal.toUtf8());
+        f.parts.system.iconsVisible = false; // as the earlier run left it
+        f.parts.system.answerAfter = std::chrono::milliseconds(50);
+        f.platform.answer = 0;
+        f.launch();
+        QVERIFY(f.shell.isRecovering());
+
+        f.shell.quitApp();
+        QCOMPARE(f.platform.replies, QList<TerminateReply>{TerminateReply::later});
+        QCOMPARE(f.platform.eventLoopEnds, 0);
+        QTRY_VERIFY(!f.platform.termination.isReplyPending());
+        QCOMPARE(f.platform.events.filter(QStringLiteral("reply:")),
+                 QStringList{QStringLiteral("reply:yes")});
+        QVERIFY(!f.shell.isRecovering());
+        QCOMPARE(f.parts.system.writes, QStringList{QStringLiteral("desktop=1")});
+        QVERIFY(!f.recovery->hasPending());
+        f.parts.system.answerAfter = std::chrono::milliseconds(0);
+    }
+
     void recoveryPrompt_data() {
         QTest::addColumn<QString>("journal");
         QTest::addColumn<bool>("desktopWriteFails");

@@ -7,16 +7,20 @@
 #include "core/SystemStateBackends.h"
 #include "core/SystemStateFailure.h"
 
+#include <QCoroTimer>
 #include <QHash>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace zorvik::testing {
 
 // The system's desktop, appearance and output as plain values, with a log of writes and switches
 // that make the next read or write fail. Shared by reference so tests keep it after handing the
-// backends over.
+// backends over. The desktop and the appearance act on a request at once, as a desktop service
+// does when the request arrives, and answer after `answerAfter` (zero: at once, without
+// suspending), as a service that takes its time to reply.
 struct FakeSystem {
     bool iconsVisible = true;
     AppearanceChoice appearance = AppearanceChoice::light;
@@ -25,21 +29,37 @@ struct FakeSystem {
     bool failDesktopRead = false, failDesktopWrite = false;
     bool failAppearanceRead = false, failAppearanceWrite = false;
     bool failMuteRead = false, failMuteWrite = false;
+    std::chrono::milliseconds answerAfter{0};
 };
+
+// The system's answer after its delay; the system outlives the backends, which may be gone by then.
+inline QCoro::Task<> systemAnswers(std::chrono::milliseconds after) {
+    if (after.count() != 0)
+        co_await QCoro::sleepFor(after);
+}
 
 class FakeDesktopBackend final : public DesktopStateBackend {
 public:
     explicit FakeDesktopBackend(FakeSystem& system) : system_(system) {}
-    bool desktopIconsAreVisible() override {
-        if (system_.failDesktopRead)
+    QCoro::Task<bool> desktopIconsAreVisible() override {
+        FakeSystem& system = system_;
+        const bool failed = system.failDesktopRead;
+        const bool visible = system.iconsVisible;
+        co_await systemAnswers(system.answerAfter);
+        if (failed)
             throw SystemStateFailure(QStringLiteral("Read desktop"), QStringLiteral("broken"));
-        return system_.iconsVisible;
+        co_return visible;
     }
-    void setDesktopIconsVisible(bool visible) override {
-        if (system_.failDesktopWrite)
+    QCoro::Task<> setDesktopIconsVisible(bool visible) override {
+        FakeSystem& system = system_;
+        const bool failed = system.failDesktopWrite;
+        if (!failed) {
+            system.writes << QStringLiteral("desktop=%1").arg(int(visible));
+            system.iconsVisible = visible;
+        }
+        co_await systemAnswers(system.answerAfter);
+        if (failed)
             throw SystemStateFailure(QStringLiteral("Set desktop"), QStringLiteral("broken"));
-        system_.writes << QStringLiteral("desktop=%1").arg(int(visible));
-        system_.iconsVisible = visible;
     }
 
 private:
@@ -49,16 +69,25 @@ private:
 class FakeAppearanceBackend final : public AppearanceStateBackend {
 public:
     explicit FakeAppearanceBackend(FakeSystem& system) : system_(system) {}
-    AppearanceChoice currentAppearance() override {
-        if (system_.failAppearanceRead)
+    QCoro::Task<AppearanceChoice> currentAppearance() override {
+        FakeSystem& system = system_;
+        const bool failed = system.failAppearanceRead;
+        const AppearanceChoice appearance = system.appearance;
+        co_await systemAnswers(system.answerAfter);
+        if (failed)
             throw SystemStateFailure(QStringLiteral("Read appearance"), QStringLiteral("broken"));
-        return system_.appearance;
+        co_return appearance;
     }
-    void setAppearance(AppearanceChoice choice) override {
-        if (system_.failAppearanceWrite)
+    QCoro::Task<> setAppearance(AppearanceChoice choice) override {
+        FakeSystem& system = system_;
+        const bool failed = system.failAppearanceWrite;
+        if (!failed) {
+            system.writes << QStringLiteral("appearance=") + rawValue(choice);
+            system.appearance = choice;
+        }
+        co_await systemAnswers(system.answerAfter);
+        if (failed)
             throw SystemStateFailure(QStringLiteral("Set appearance"), QStringLiteral("broken"));
-        system_.writes << QStringLiteral("appearance=") + rawValue(choice);
-        system_.appearance = choice;
     }
 
 private:
@@ -95,12 +124,12 @@ public:
     };
     explicit FakeCommandExecutor(Script& script) : script_(script) {}
 
-    CommandResult run(const QString& program, const QStringList& arguments) override {
+    QCoro::Task<CommandResult> run(QString program, QStringList arguments) override {
         const QString line = (QStringList{program} + arguments).join(QLatin1Char(' '));
         script_.calls << line;
         if (script_.unstartable.contains(program))
             throw SystemStateFailure(program, QStringLiteral("No such file or directory"));
-        return script_.results.value(line);
+        co_return script_.results.value(line);
     }
 
 private:

@@ -7,14 +7,6 @@
 
 namespace zorvik {
 
-QDBusMessage callOrFail(const QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
-                        const QString& operation) {
-    QDBusMessage reply = bus.call(message, QDBus::Block, timeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw SystemStateFailure(operation, reply.errorMessage());
-    return reply;
-}
-
 QCoro::Task<QDBusMessage> callBounded(QDBusConnection bus, QDBusMessage message,
                                       std::chrono::milliseconds timeout) {
     // A connection that never connected (no such bus) hands out calls that never finish.
@@ -23,6 +15,14 @@ QCoro::Task<QDBusMessage> callBounded(QDBusConnection bus, QDBusMessage message,
                                             QStringLiteral("not connected to the bus"));
     QDBusPendingCall pending = bus.asyncCall(message, static_cast<int>(timeout.count()));
     co_return co_await qCoro(pending).waitForFinished();
+}
+
+QCoro::Task<QDBusMessage> callBoundedOrFail(QDBusConnection bus, QDBusMessage message,
+                                            std::chrono::milliseconds timeout, QString operation) {
+    QDBusMessage reply = co_await callBounded(std::move(bus), std::move(message), timeout);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw SystemStateFailure(operation, reply.errorMessage());
+    co_return reply;
 }
 
 } // namespace zorvik

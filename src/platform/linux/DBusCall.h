@@ -10,17 +10,17 @@
 
 namespace zorvik {
 
-// Sends `message` on `bus` and blocks for its reply for at most `timeoutMs`. An error reply (the
-// service is missing, refuses, or does not answer in time) throws a SystemStateFailure of `operation`
-// with the bus's own error text, so that the user reads what the desktop service said.
-QDBusMessage callOrFail(const QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
-                        const QString& operation);
-
 // Sends `message` on `bus` and suspends the calling task until the reply arrives or `timeout` has
 // passed; the main thread keeps running meanwhile. The result is the reply or an error message
 // (org.freedesktop.DBus.Error.NoReply after the timeout). The bus is copied, so the task does not
 // depend on the caller's objects; the caller checks its own Lifetime token after the co_await.
 QCoro::Task<QDBusMessage> callBounded(QDBusConnection bus, QDBusMessage message,
                                       std::chrono::milliseconds timeout);
+
+// callBounded() for a call whose failure fails the operation: an error reply (the service is
+// missing, refuses, or does not answer within `timeout`) throws a SystemStateFailure of `operation`
+// with the bus's own error text, so that the user reads what the desktop service said.
+QCoro::Task<QDBusMessage> callBoundedOrFail(QDBusConnection bus, QDBusMessage message,
+                                            std::chrono::milliseconds timeout, QString operation);
 
 } // namespace zorvik

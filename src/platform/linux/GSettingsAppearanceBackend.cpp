@@ -40,20 +40,21 @@ GSettingsAppearanceBackend::GSettingsAppearanceBackend(GSettingsSource source, G
       theme_(ThemeNameSetting::gsettings(source, "org.gnome.desktop.interface", "gtk-theme"),
              std::move(themes)) {}
 
-AppearanceChoice GSettingsAppearanceBackend::currentAppearance() {
-    return light_.isOn(readOperation) ? AppearanceChoice::light : AppearanceChoice::dark;
+// GSettings is local (dconf): every read and write here is done at once, inside the task.
+QCoro::Task<AppearanceChoice> GSettingsAppearanceBackend::currentAppearance() {
+    co_return light_.isOn(readOperation) ? AppearanceChoice::light : AppearanceChoice::dark;
 }
 
-void GSettingsAppearanceBackend::setAppearance(AppearanceChoice choice) {
+QCoro::Task<> GSettingsAppearanceBackend::setAppearance(AppearanceChoice choice) {
     light_.set(choice == AppearanceChoice::light, changeOperation);
     // GTK 3 programs follow the GTK theme, not the color scheme: the theme goes to its own other
     // variant where one is installed (Adwaita-dark, Yaru-blue-dark); one without it stays.
-    const QString theme = theme_.theme(changeOperation);
+    const QString theme = co_await theme_.theme(changeOperation);
     const bool dark = themevariants::isDark(theme);
     if (choice == AppearanceChoice::dark && !dark && theme_.hasDarkVariant(theme))
-        theme_.toDark(changeOperation);
+        co_await theme_.toDark(changeOperation);
     else if (choice == AppearanceChoice::light && dark && theme_.hasLightVariant(theme))
-        theme_.toLight(changeOperation);
+        co_await theme_.toLight(changeOperation);
 }
 
 namespace {
@@ -77,33 +78,37 @@ QJsonValue jsonOf(const std::optional<QString>& value) {
 
 } // namespace
 
-AppearanceSnapshot GSettingsAppearanceBackend::captureAppearance() {
-    const QString theme = theme_.theme(readOperation);
-    AppearanceSnapshot snapshot{{kindKey, kind}, {schemeKey, light_.userValue(readOperation)}};
+QCoro::Task<AppearanceSnapshot> GSettingsAppearanceBackend::captureAppearance() {
+    const QString theme = co_await theme_.theme(readOperation);
+    AppearanceSnapshot snapshot;
+    snapshot.insert(kindKey, kind);
+    snapshot.insert(schemeKey, light_.userValue(readOperation));
     if (theme_.hasDarkVariant(theme) || theme_.hasLightVariant(theme)) {
-        snapshot.insert(themeKey, jsonOf(theme_.userTheme(readOperation)));
+        const std::optional<QString> userTheme = co_await theme_.userTheme(readOperation);
+        snapshot.insert(themeKey, jsonOf(userTheme));
         snapshot.insert(themeInEffectKey, theme);
     }
-    return snapshot;
+    co_return snapshot;
 }
 
-void GSettingsAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot,
-                                                   AppearanceChoice choice) {
+QCoro::Task<> GSettingsAppearanceBackend::restoreAppearance(AppearanceSnapshot snapshot,
+                                                            AppearanceChoice choice) {
     if (snapshot.value(kindKey) != kind || !snapshot.contains(schemeKey)) {
-        setAppearance(choice);
-        return;
+        co_await setAppearance(choice);
+        co_return;
     }
     light_.putBack(snapshot.value(schemeKey), changeOperation);
     // A theme the user changed to another family meanwhile is theirs. Journals written before the
     // theme in effect was kept held only Yaru themes.
-    const QString current = theme_.theme(changeOperation);
+    const QString current = co_await theme_.theme(changeOperation);
     const bool ours = snapshot.contains(themeInEffectKey)
                           ? sameFamily(snapshot.value(themeInEffectKey).toString(), current)
                           : isYaru(current);
     if (snapshot.contains(themeKey) && ours) {
         const QJsonValue theme = snapshot.value(themeKey);
-        theme_.putBack(theme.isString() ? std::optional<QString>(theme.toString()) : std::nullopt,
-                       changeOperation);
+        const std::optional<QString> before =
+            theme.isString() ? std::optional<QString>(theme.toString()) : std::nullopt;
+        co_await theme_.putBack(before, changeOperation);
     }
 }
 

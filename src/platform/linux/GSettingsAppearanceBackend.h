@@ -28,12 +28,12 @@ class GSettingsAppearanceBackend final : public AppearanceStateBackend {
 public:
     explicit GSettingsAppearanceBackend(GSettingsSource source = {}, GtkThemes themes = {});
 
-    AppearanceChoice currentAppearance() override;
-    void setAppearance(AppearanceChoice choice) override;
+    QCoro::Task<AppearanceChoice> currentAppearance() override;
+    QCoro::Task<> setAppearance(AppearanceChoice choice) override;
     // color-scheme as the user had it ('default', 'prefer-light', or at its default), and gtk-theme
     // while it is a Yaru theme this backend may switch.
-    AppearanceSnapshot captureAppearance() override;
-    void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) override;
+    QCoro::Task<AppearanceSnapshot> captureAppearance() override;
+    QCoro::Task<> restoreAppearance(AppearanceSnapshot snapshot, AppearanceChoice choice) override;
     void watchChanges(SystemStateChanged changed) override;
 
 private:

@@ -51,12 +51,13 @@ std::unique_ptr<GSettingsDesktopIcons> GSettingsDesktopIcons::mate(GSettingsSour
 GSettingsDesktopIcons::GSettingsDesktopIcons(GSettingsSource source, GSettingsToggle::Key key)
     : shown_(std::move(source), key) {}
 
-bool GSettingsDesktopIcons::iconsVisible() {
-    return shown_.isOn(readOperation);
+QCoro::Task<bool> GSettingsDesktopIcons::iconsVisible() {
+    co_return shown_.isOn(readOperation);
 }
 
-void GSettingsDesktopIcons::setIconsVisible(bool visible) {
+QCoro::Task<> GSettingsDesktopIcons::setIconsVisible(bool visible) {
     shown_.set(visible, setOperation);
+    co_return;
 }
 
 } // namespace zorvik

@@ -17,8 +17,9 @@ public:
     // MATE: caja's org.mate.background show-desktop-icons.
     static std::unique_ptr<GSettingsDesktopIcons> mate(GSettingsSource source = {});
 
-    bool iconsVisible() override;
-    void setIconsVisible(bool visible) override;
+    // GSettings is local (dconf): both are done at once, inside the task.
+    QCoro::Task<bool> iconsVisible() override;
+    QCoro::Task<> setIconsVisible(bool visible) override;
 
 private:
     GSettingsDesktopIcons(GSettingsSource source, GSettingsToggle::Key key);

@@ -5,10 +5,10 @@
 
 #include "core/SystemStateFailure.h"
 
+#include <QCoroTimer>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
-#include <QThread>
 
 namespace zorvik {
 
@@ -20,7 +20,8 @@ const QString setOperation = QStringLiteral("Set desktop icon visibility through
 const QString service = QStringLiteral("org.gnome.Shell");
 const QString path = QStringLiteral("/org/gnome/Shell");
 const QString interface = QStringLiteral("org.gnome.Shell.Extensions");
-constexpr int callTimeoutMs = 10000;
+constexpr std::chrono::milliseconds callTimeout{10000};
+constexpr std::chrono::milliseconds pollInterval{50};
 
 // GNOME Shell's extension states (ENABLED was renamed ACTIVE, ENABLING ACTIVATING in GNOME 45).
 constexpr int running = 1;
@@ -47,11 +48,11 @@ GnomeShellDesktopIcons::GnomeShellDesktopIcons(QDBusConnection sessionBus,
                                                std::chrono::milliseconds startTimeout)
     : bus_(std::move(sessionBus)), startTimeout_(startTimeout) {}
 
-GnomeShellDesktopIcons::Extension GnomeShellDesktopIcons::extension(const QString& operation) {
+QCoro::Task<GnomeShellDesktopIcons::Extension> GnomeShellDesktopIcons::extension(QString operation) {
     QDBusMessage message =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetExtensionInfo"));
     message << extensionUuid;
-    const QDBusMessage reply = callOrFail(bus_, message, callTimeoutMs, operation);
+    const QDBusMessage reply = co_await callBoundedOrFail(bus_, std::move(message), callTimeout, operation);
     if (reply.signature() != QLatin1String("a{sv}"))
         throw SystemStateFailure(operation,
                                  QStringLiteral("GNOME Shell answered GetExtensionInfo with \"%1\", "
@@ -61,69 +62,84 @@ GnomeShellDesktopIcons::Extension GnomeShellDesktopIcons::extension(const QStrin
     Extension result;
     // The shell answers an unknown uuid with an empty dictionary.
     if (info.isEmpty())
-        return result;
+        co_return result;
     // Numbers come from JavaScript, so they arrive as doubles.
     result.state = static_cast<int>(info.value(QStringLiteral("state")).toDouble());
     result.installed = result.state != uninstalled;
     result.error = info.value(QStringLiteral("error")).toString();
-    return result;
+    co_return result;
 }
 
-bool GnomeShellDesktopIcons::callExtensions(const QString& method, const QString& operation) {
+QCoro::Task<bool> GnomeShellDesktopIcons::callExtensions(QString method, QString operation) {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message << extensionUuid;
-    return callOrFail(bus_, message, callTimeoutMs, operation).arguments().value(0).toBool();
+    const QDBusMessage reply =
+        co_await callBoundedOrFail(bus_, std::move(message), callTimeout, std::move(operation));
+    co_return reply.arguments().value(0).toBool();
 }
 
-template <typename Condition>
-GnomeShellDesktopIcons::Extension GnomeShellDesktopIcons::waitFor(Condition reached,
-                                                                  const QString& operation) {
+QCoro::Task<GnomeShellDesktopIcons::Extension>
+GnomeShellDesktopIcons::waitFor(bool (*reached)(const Extension&), QString operation) {
     // The shell may load an extension after the call has returned (GNOME 45 imports it as a module).
     const QDeadlineTimer deadline(startTimeout_);
-    Extension current = extension(operation);
+    Extension current = co_await extension(operation);
     while (!reached(current) && !deadline.hasExpired()) {
-        QThread::msleep(50);
-        current = extension(operation);
+        // On the event loop's timer: the main thread keeps running while the extension starts.
+        co_await QCoro::sleepFor(pollInterval);
+        current = co_await extension(operation);
     }
-    return current;
+    co_return current;
 }
 
-bool GnomeShellDesktopIcons::iconsVisible() {
-    const Extension current = extension(readOperation);
-    return current.installed && current.state == running;
+namespace {
+
+bool stopped(const GnomeShellDesktopIcons::Extension& e) {
+    return e.state != running && e.state != starting;
 }
 
-void GnomeShellDesktopIcons::setIconsVisible(bool visible) {
-    const Extension current = extension(setOperation);
+bool runs(const GnomeShellDesktopIcons::Extension& e) {
+    return e.state == running;
+}
+
+} // namespace
+
+QCoro::Task<bool> GnomeShellDesktopIcons::iconsVisible() {
+    const Extension current = co_await extension(readOperation);
+    co_return current.installed&& current.state == running;
+}
+
+QCoro::Task<> GnomeShellDesktopIcons::setIconsVisible(bool visible) {
+    const Extension current = co_await extension(setOperation);
     if (!visible) {
         // Disabling an extension that does not run would only add it to the user's disabled list.
         if (!current.installed || (current.state != running && current.state != starting))
-            return;
-        if (!callExtensions(QStringLiteral("DisableExtension"), setOperation))
+            co_return;
+        const bool disabled = co_await callExtensions(QStringLiteral("DisableExtension"), setOperation);
+        if (!disabled)
             throw SystemStateFailure(setOperation,
                                      QStringLiteral("GNOME Shell refused to disable the desktop icons "
                                                     "extension %1")
                                          .arg(extensionUuid));
-        const Extension after = waitFor(
-            [](const Extension& e) { return e.state != running && e.state != starting; }, setOperation);
+        const Extension after = co_await waitFor(stopped, setOperation);
         if (after.state == running || after.state == starting)
             throw SystemStateFailure(setOperation, QStringLiteral("the desktop icons extension %1 still runs "
                                                                   "after it was disabled")
                                                        .arg(extensionUuid));
-        return;
+        co_return;
     }
     if (!current.installed)
         throw SystemStateFailure(
             setOperation,
             QStringLiteral("the desktop icons extension %1 is not installed").arg(extensionUuid));
     if (current.state == running)
-        return;
-    if (!callExtensions(QStringLiteral("EnableExtension"), setOperation))
+        co_return;
+    const bool enabled = co_await callExtensions(QStringLiteral("EnableExtension"), setOperation);
+    if (!enabled)
         throw SystemStateFailure(setOperation,
                                  QStringLiteral("GNOME Shell refused to enable the desktop icons "
                                                 "extension %1")
                                      .arg(extensionUuid));
-    const Extension after = waitFor([](const Extension& e) { return e.state == running; }, setOperation);
+    const Extension after = co_await waitFor(runs, setOperation);
     if (after.state != running)
         throw SystemStateFailure(setOperation, notRunningDetail(after.state, after.error));
 }

@@ -14,11 +14,13 @@ class UnsupportedAppearanceBackend final : public AppearanceStateBackend {
 public:
     explicit UnsupportedAppearanceBackend(QString detail) : detail_(std::move(detail)) {}
 
-    AppearanceChoice currentAppearance() override {
+    QCoro::Task<AppearanceChoice> currentAppearance() override {
         throw SystemStateFailure(QStringLiteral("Read appearance"), detail_);
+        co_return AppearanceChoice::light;
     }
-    void setAppearance(AppearanceChoice) override {
+    QCoro::Task<> setAppearance(AppearanceChoice) override {
         throw SystemStateFailure(QStringLiteral("Change appearance"), detail_);
+        co_return;
     }
 
 private:

@@ -51,20 +51,28 @@ DesktopIconsStrategy& LinuxDesktopIconsBackend::strategy(const QString& operatio
     return *strategy_;
 }
 
-bool LinuxDesktopIconsBackend::desktopIconsAreVisible() {
-    return strategy(readOperation).iconsVisible();
+// The strategy's own task is handed back: it lives as long as this backend, which the caller keeps
+// until the task has ended. An unsupported desktop fails through the task as well.
+QCoro::Task<bool> LinuxDesktopIconsBackend::desktopIconsAreVisible() {
+    DesktopIconsStrategy& chosen = strategy(readOperation);
+    const bool visible = co_await chosen.iconsVisible();
+    co_return visible;
 }
 
-void LinuxDesktopIconsBackend::setDesktopIconsVisible(bool visible) {
-    strategy(setOperation).setIconsVisible(visible);
+QCoro::Task<> LinuxDesktopIconsBackend::setDesktopIconsVisible(bool visible) {
+    DesktopIconsStrategy& chosen = strategy(setOperation);
+    co_await chosen.setIconsVisible(visible);
 }
 
-DesktopIconsSnapshot LinuxDesktopIconsBackend::captureDesktopIcons() {
-    return strategy(readOperation).capture();
+QCoro::Task<DesktopIconsSnapshot> LinuxDesktopIconsBackend::captureDesktopIcons() {
+    DesktopIconsStrategy& chosen = strategy(readOperation);
+    DesktopIconsSnapshot snapshot = co_await chosen.capture();
+    co_return snapshot;
 }
 
-void LinuxDesktopIconsBackend::restoreDesktopIcons(const DesktopIconsSnapshot& snapshot, bool visible) {
-    strategy(setOperation).restore(snapshot, visible);
+QCoro::Task<> LinuxDesktopIconsBackend::restoreDesktopIcons(DesktopIconsSnapshot snapshot, bool visible) {
+    DesktopIconsStrategy& chosen = strategy(setOperation);
+    co_await chosen.restore(std::move(snapshot), visible);
 }
 
 void LinuxDesktopIconsBackend::watchChanges(SystemStateChanged changed) {

@@ -28,10 +28,10 @@ public:
                              GSettingsSource gsettings = {});
     ~LinuxDesktopIconsBackend() override;
 
-    bool desktopIconsAreVisible() override;
-    void setDesktopIconsVisible(bool visible) override;
-    DesktopIconsSnapshot captureDesktopIcons() override;
-    void restoreDesktopIcons(const DesktopIconsSnapshot& snapshot, bool visible) override;
+    QCoro::Task<bool> desktopIconsAreVisible() override;
+    QCoro::Task<> setDesktopIconsVisible(bool visible) override;
+    QCoro::Task<DesktopIconsSnapshot> captureDesktopIcons() override;
+    QCoro::Task<> restoreDesktopIcons(DesktopIconsSnapshot snapshot, bool visible) override;
     // GNOME: the shell's ExtensionStateChanged and the shell starting again; Cinnamon and MATE: the
     // file manager's GSettings key; XFCE: xfconf's PropertyChanged.
     void watchChanges(SystemStateChanged changed) override;

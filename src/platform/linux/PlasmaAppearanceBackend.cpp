@@ -178,12 +178,17 @@ bool PlasmaAppearanceBackend::isDark(const QString& operation) const {
     return themevariants::isDark(scheme);
 }
 
-AppearanceChoice PlasmaAppearanceBackend::currentAppearance() {
-    return isDark(readOperation) ? AppearanceChoice::dark : AppearanceChoice::light;
+// kdeglobals and the scheme files are local files, read at once; only the tool is awaited.
+QCoro::Task<AppearanceChoice> PlasmaAppearanceBackend::currentAppearance() {
+    co_return isDark(readOperation) ? AppearanceChoice::dark : AppearanceChoice::light;
 }
 
-void PlasmaAppearanceBackend::apply(const QString& scheme, const QString& operation) {
-    const CommandResult result = commands_->run(paths_.program, {scheme});
+QCoro::Task<> PlasmaAppearanceBackend::apply(QString scheme, QString operation) {
+    // The executor is held by the task: it may be shared beyond this backend.
+    const std::shared_ptr<CommandExecuting> commands = commands_;
+    const QString program = paths_.program;
+    QStringList arguments{scheme};
+    const CommandResult result = co_await commands->run(program, std::move(arguments));
     if (result.status != 0)
         throw SystemStateFailure(operation, QStringLiteral("%1 %2 ended with status %3: %4")
                                                 .arg(paths_.program, scheme)
@@ -195,24 +200,28 @@ void PlasmaAppearanceBackend::apply(const QString& scheme, const QString& operat
                                                 .arg(now, scheme, describe(result)));
 }
 
-AppearanceSnapshot PlasmaAppearanceBackend::captureAppearance() {
-    return {{QStringLiteral("kind"), QStringLiteral("plasma-color-scheme")},
-            {QStringLiteral("colorScheme"), currentScheme(readOperation)}};
+QCoro::Task<AppearanceSnapshot> PlasmaAppearanceBackend::captureAppearance() {
+    AppearanceSnapshot snapshot;
+    snapshot.insert(QStringLiteral("kind"), QStringLiteral("plasma-color-scheme"));
+    snapshot.insert(QStringLiteral("colorScheme"), currentScheme(readOperation));
+    co_return snapshot;
 }
 
-void PlasmaAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) {
+QCoro::Task<> PlasmaAppearanceBackend::restoreAppearance(AppearanceSnapshot snapshot,
+                                                         AppearanceChoice choice) {
     const QJsonValue scheme = snapshot.value(QStringLiteral("colorScheme"));
     if (snapshot.value(QStringLiteral("kind")) != QLatin1String("plasma-color-scheme") ||
         !scheme.isString() || scheme.toString().isEmpty()) {
-        setAppearance(choice);
-        return;
+        co_await setAppearance(choice);
+        co_return;
     }
-    if (currentScheme(changeOperation) != scheme.toString())
-        apply(scheme.toString(), changeOperation);
+    const QString wanted = scheme.toString();
+    if (currentScheme(changeOperation) != wanted)
+        co_await apply(wanted, changeOperation);
     replaced_.reset();
 }
 
-void PlasmaAppearanceBackend::setAppearance(AppearanceChoice choice) {
+QCoro::Task<> PlasmaAppearanceBackend::setAppearance(AppearanceChoice choice) {
     const bool dark = isDark(changeOperation);
     const QString scheme = currentScheme(changeOperation);
     const QStringList installed = installedSchemes();
@@ -227,7 +236,7 @@ void PlasmaAppearanceBackend::setAppearance(AppearanceChoice choice) {
     if (choice == AppearanceChoice::dark) {
         // Already dark, by us or by the user: keep what is remembered.
         if (dark)
-            return;
+            co_return;
         std::optional<QString> target = themevariants::darkVariantAmong(scheme, installed);
         if (!target)
             target = firstInstalled(fallbackDarkSchemes);
@@ -235,13 +244,13 @@ void PlasmaAppearanceBackend::setAppearance(AppearanceChoice choice) {
             throw SystemStateFailure(
                 changeOperation, QStringLiteral("no dark color scheme for \"%1\" is installed (looked in %2)")
                                      .arg(scheme, paths_.schemeDirectories.join(QStringLiteral(", "))));
-        apply(*target, changeOperation);
+        co_await apply(*target, changeOperation);
         replaced_ = scheme;
     } else {
         if (!dark) {
             // Someone made it light meanwhile; their choice stands.
             replaced_.reset();
-            return;
+            co_return;
         }
         std::optional<QString> target = replaced_;
         if (!target)
@@ -253,7 +262,7 @@ void PlasmaAppearanceBackend::setAppearance(AppearanceChoice choice) {
                 changeOperation,
                 QStringLiteral("no light color scheme for \"%1\" is installed (looked in %2)")
                     .arg(scheme, paths_.schemeDirectories.join(QStringLiteral(", "))));
-        apply(*target, changeOperation);
+        co_await apply(*target, changeOperation);
         // Forgotten only once applied, so that a failed attempt can be repeated.
         replaced_.reset();
     }

@@ -52,11 +52,11 @@ public:
                                      QDBusConnection sessionBus = QDBusConnection::sessionBus());
     ~PlasmaAppearanceBackend() override;
 
-    AppearanceChoice currentAppearance() override;
-    void setAppearance(AppearanceChoice choice) override;
+    QCoro::Task<AppearanceChoice> currentAppearance() override;
+    QCoro::Task<> setAppearance(AppearanceChoice choice) override;
     // The color scheme's name.
-    AppearanceSnapshot captureAppearance() override;
-    void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) override;
+    QCoro::Task<AppearanceSnapshot> captureAppearance() override;
+    QCoro::Task<> restoreAppearance(AppearanceSnapshot snapshot, AppearanceChoice choice) override;
     void watchChanges(SystemStateChanged changed) override;
 
 private:
@@ -64,7 +64,7 @@ private:
     QString currentScheme(const QString& operation) const;
     QStringList installedSchemes() const;
     std::optional<QString> entry(const QString& group, const QString& key, const QString& operation) const;
-    void apply(const QString& scheme, const QString& operation);
+    QCoro::Task<> apply(QString scheme, QString operation);
 
     std::shared_ptr<CommandExecuting> commands_;
     Paths paths_;

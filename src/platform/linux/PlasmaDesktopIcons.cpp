@@ -13,7 +13,7 @@ namespace {
 
 const QString readOperation = QStringLiteral("Read desktop icon visibility through Plasma");
 const QString setOperation = QStringLiteral("Set desktop icon visibility through Plasma");
-constexpr int callTimeoutMs = 10000;
+constexpr std::chrono::milliseconds callTimeout{10000};
 
 // The scripts below are constants: nothing from outside is ever written into them. Each prints one
 // line a Folder View desktop: "shown" or "hidden".
@@ -92,20 +92,25 @@ Desktops parse(const QString& output, const QString& operation) {
 
 PlasmaDesktopIcons::PlasmaDesktopIcons(QDBusConnection sessionBus) : bus_(std::move(sessionBus)) {}
 
-QString PlasmaDesktopIcons::evaluate(const QString& script, const QString& operation) {
+QCoro::Task<QString> PlasmaDesktopIcons::evaluate(QString script, QString operation) {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
         QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
     message << prelude + script;
-    return callOrFail(bus_, message, callTimeoutMs, operation).arguments().value(0).toString();
+    const QDBusMessage reply =
+        co_await callBoundedOrFail(bus_, std::move(message), callTimeout, std::move(operation));
+    co_return reply.arguments().value(0).toString();
 }
 
-bool PlasmaDesktopIcons::iconsVisible() {
-    return parse(evaluate(readScript, readOperation), readOperation).shown > 0;
+QCoro::Task<bool> PlasmaDesktopIcons::iconsVisible() {
+    const QString answer = co_await evaluate(readScript, readOperation);
+    co_return parse(answer, readOperation).shown > 0;
 }
 
-void PlasmaDesktopIcons::setIconsVisible(bool visible) {
-    const Desktops after = parse(evaluate(visible ? showScript : hideScript, setOperation), setOperation);
+QCoro::Task<> PlasmaDesktopIcons::setIconsVisible(bool visible) {
+    const QString script = visible ? showScript : hideScript;
+    const QString answer = co_await evaluate(script, setOperation);
+    const Desktops after = parse(answer, setOperation);
     // Plasma may refuse to write a locked-down (Kiosk) desktop's configuration without saying so.
     if (visible ? after.hidden > 0 : after.shown > 0)
         throw SystemStateFailure(setOperation,

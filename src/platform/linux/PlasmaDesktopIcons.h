@@ -21,12 +21,13 @@ public:
     explicit PlasmaDesktopIcons(QDBusConnection sessionBus);
 
     // True while any Folder View desktop shows its files; false with no Folder View desktop.
-    bool iconsVisible() override;
+    QCoro::Task<bool> iconsVisible() override;
     // Hides or shows the files of every Folder View desktop; a desktop already as asked stays.
-    void setIconsVisible(bool visible) override;
+    QCoro::Task<> setIconsVisible(bool visible) override;
 
 private:
-    QString evaluate(const QString& script, const QString& operation);
+    // Awaits plasmashell's answer for at most a few seconds.
+    QCoro::Task<QString> evaluate(QString script, QString operation);
 
     QDBusConnection bus_;
 };

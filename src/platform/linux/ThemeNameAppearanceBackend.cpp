@@ -77,16 +77,17 @@ ThemeNameAppearanceBackend::ThemeNameAppearanceBackend(ThemeSwitch theme, QStrin
         portalLight_.emplace(*portalSource_, colorSchemeLightKey(portalSchema));
 }
 
-AppearanceChoice ThemeNameAppearanceBackend::currentAppearance() {
-    return theme_.isDark(readOperation_) ? AppearanceChoice::dark : AppearanceChoice::light;
+QCoro::Task<AppearanceChoice> ThemeNameAppearanceBackend::currentAppearance() {
+    const bool dark = co_await theme_.isDark(readOperation_);
+    co_return dark ? AppearanceChoice::dark : AppearanceChoice::light;
 }
 
-void ThemeNameAppearanceBackend::setAppearance(AppearanceChoice choice) {
+QCoro::Task<> ThemeNameAppearanceBackend::setAppearance(AppearanceChoice choice) {
     // The theme first: when it cannot switch, nothing has changed.
     if (choice == AppearanceChoice::dark)
-        theme_.toDark(changeOperation_);
+        co_await theme_.toDark(changeOperation_);
     else
-        theme_.toLight(changeOperation_);
+        co_await theme_.toLight(changeOperation_);
     if (hasPortalColorScheme(changeOperation_))
         portalLight_->set(choice == AppearanceChoice::light, changeOperation_);
 }
@@ -95,23 +96,26 @@ bool ThemeNameAppearanceBackend::hasPortalColorScheme(const QString& operation) 
     return portalLight_ && GSettingsKey::exists(*portalSource_, portalSchema, portalKey, operation);
 }
 
-AppearanceSnapshot ThemeNameAppearanceBackend::captureAppearance() {
-    const std::optional<QString> theme = theme_.userTheme(readOperation_);
-    AppearanceSnapshot snapshot{{kindKey, kind}, {themeKey, theme ? QJsonValue(*theme) : QJsonValue()}};
+QCoro::Task<AppearanceSnapshot> ThemeNameAppearanceBackend::captureAppearance() {
+    const std::optional<QString> theme = co_await theme_.userTheme(readOperation_);
+    AppearanceSnapshot snapshot;
+    snapshot.insert(kindKey, kind);
+    snapshot.insert(themeKey, theme ? QJsonValue(*theme) : QJsonValue());
     if (hasPortalColorScheme(readOperation_))
         snapshot.insert(portalSnapshotKey, portalLight_->userValue(readOperation_));
-    return snapshot;
+    co_return snapshot;
 }
 
-void ThemeNameAppearanceBackend::restoreAppearance(const AppearanceSnapshot& snapshot,
-                                                   AppearanceChoice choice) {
+QCoro::Task<> ThemeNameAppearanceBackend::restoreAppearance(AppearanceSnapshot snapshot,
+                                                            AppearanceChoice choice) {
     if (snapshot.value(kindKey) != kind || !snapshot.contains(themeKey)) {
-        setAppearance(choice);
-        return;
+        co_await setAppearance(choice);
+        co_return;
     }
     const QJsonValue theme = snapshot.value(themeKey);
-    theme_.putBack(theme.isString() ? std::optional<QString>(theme.toString()) : std::nullopt,
-                   changeOperation_);
+    const std::optional<QString> before =
+        theme.isString() ? std::optional<QString>(theme.toString()) : std::nullopt;
+    co_await theme_.putBack(before, changeOperation_);
     if (snapshot.contains(portalSnapshotKey) && hasPortalColorScheme(changeOperation_))
         portalLight_->putBack(snapshot.value(portalSnapshotKey), changeOperation_);
 }

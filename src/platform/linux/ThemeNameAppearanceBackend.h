@@ -33,11 +33,11 @@ public:
     static std::unique_ptr<ThemeNameAppearanceBackend> xfce(QDBusConnection sessionBus,
                                                             GtkThemes themes = {});
 
-    AppearanceChoice currentAppearance() override;
-    void setAppearance(AppearanceChoice choice) override;
+    QCoro::Task<AppearanceChoice> currentAppearance() override;
+    QCoro::Task<> setAppearance(AppearanceChoice choice) override;
     // The user's own theme name (or none, at the default), and Cinnamon's portal color-scheme.
-    AppearanceSnapshot captureAppearance() override;
-    void restoreAppearance(const AppearanceSnapshot& snapshot, AppearanceChoice choice) override;
+    QCoro::Task<AppearanceSnapshot> captureAppearance() override;
+    QCoro::Task<> restoreAppearance(AppearanceSnapshot snapshot, AppearanceChoice choice) override;
     void watchChanges(SystemStateChanged changed) override;
 
 private:

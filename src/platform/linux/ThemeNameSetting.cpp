@@ -14,22 +14,27 @@ public:
     GSettingsThemeName(GSettingsSource source, const char* schemaId, const char* key)
         : source_(std::move(source)), schemaId_(schemaId), key_(key) {}
 
-    QString current(const QString& operation) override { return open(operation).stringValue(); }
+    // GSettings reads and writes are local (dconf): they are done at once, inside the task.
+    QCoro::Task<QString> current(QString operation) override { co_return open(operation).stringValue(); }
 
-    std::optional<QString> userValue(const QString& operation) override {
+    QCoro::Task<std::optional<QString>> userValue(QString operation) override {
         const GSettingsKey key = open(operation);
         const GVariantPtr value = key.userValue();
         if (!value)
-            return std::nullopt;
+            co_return std::nullopt;
         // The schema's type is checked by stringValue(); a user value always has that type.
-        return key.stringValue();
+        co_return key.stringValue();
     }
 
-    void write(const QString& theme, const QString& operation) override {
+    QCoro::Task<> write(QString theme, QString operation) override {
         open(operation).writeString(theme);
+        co_return;
     }
 
-    void reset(const QString& operation) override { open(operation).reset(); }
+    QCoro::Task<> reset(QString operation) override {
+        open(operation).reset();
+        co_return;
+    }
 
 private:
     GSettingsKey open(const QString& operation) const { return {source_, schemaId_, key_, operation}; }
@@ -44,28 +49,33 @@ public:
     explicit XfconfThemeName(QDBusConnection sessionBus)
         : property_(std::move(sessionBus), QStringLiteral("xsettings"), QStringLiteral("/Net/ThemeName")) {}
 
-    QString current(const QString& operation) override {
-        return userValue(operation).value_or(QStringLiteral("Adwaita"));
+    QCoro::Task<QString> current(QString operation) override {
+        const std::optional<QString> value = co_await userValue(std::move(operation));
+        co_return value.value_or(QStringLiteral("Adwaita"));
     }
 
-    std::optional<QString> userValue(const QString& operation) override {
-        const std::optional<QVariant> value = property_.value(operation);
+    // The property's names are copied before the call: the setting may go while it waits.
+    QCoro::Task<std::optional<QString>> userValue(QString operation) override {
+        const QString property = property_.property();
+        const QString channel = property_.channel();
+        const std::optional<QVariant> value = co_await property_.value(operation);
         if (!value)
-            return std::nullopt;
+            co_return std::nullopt;
         if (value->metaType().id() != QMetaType::QString)
-            throw SystemStateFailure(operation,
-                                     QStringLiteral("xfconf property %1 of channel %2 holds \"%3\" (%4), "
-                                                    "not a theme name")
-                                         .arg(property_.property(), property_.channel(), value->toString(),
-                                              QString::fromLatin1(value->typeName())));
-        return value->toString();
+            throw SystemStateFailure(
+                operation,
+                QStringLiteral("xfconf property %1 of channel %2 holds \"%3\" (%4), "
+                               "not a theme name")
+                    .arg(property, channel, value->toString(), QString::fromLatin1(value->typeName())));
+        co_return value->toString();
     }
 
-    void write(const QString& theme, const QString& operation) override {
-        property_.write(QVariant(theme), operation);
+    QCoro::Task<> write(QString theme, QString operation) override {
+        const QVariant value(theme);
+        co_await property_.write(value, std::move(operation));
     }
 
-    void reset(const QString& operation) override { property_.reset(operation); }
+    QCoro::Task<> reset(QString operation) override { co_await property_.reset(std::move(operation)); }
 
 private:
     XfconfProperty property_;

@@ -3,6 +3,7 @@
 
 #include "platform/linux/GSettingsKey.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
 #include <QString>
 
@@ -11,18 +12,18 @@
 
 namespace zorvik {
 
-// A desktop's setting that names its GTK theme. Every failure is a SystemStateFailure of the
-// caller's operation.
+// A desktop's setting that names its GTK theme. Each call is a task (XFCE's asks xfconfd; GSettings'
+// are local and answer at once); every failure is a SystemStateFailure of the caller's operation.
 class ThemeNameSetting {
 public:
     virtual ~ThemeNameSetting() = default;
     // The theme in effect: the user's, else the desktop's default.
-    virtual QString current(const QString& operation) = 0;
+    virtual QCoro::Task<QString> current(QString operation) = 0;
     // The user's own value; nullopt while the setting is at its default.
-    virtual std::optional<QString> userValue(const QString& operation) = 0;
-    virtual void write(const QString& theme, const QString& operation) = 0;
+    virtual QCoro::Task<std::optional<QString>> userValue(QString operation) = 0;
+    virtual QCoro::Task<> write(QString theme, QString operation) = 0;
     // Back to the desktop's default.
-    virtual void reset(const QString& operation) = 0;
+    virtual QCoro::Task<> reset(QString operation) = 0;
 
     // A string key of a GSettings schema (MATE's org.mate.interface gtk-theme, Cinnamon's
     // org.cinnamon.desktop.interface gtk-theme, GNOME's org.gnome.desktop.interface gtk-theme).

@@ -24,8 +24,9 @@ const QString highContrastInverse = QStringLiteral("HighContrastInverse");
 ThemeSwitch::ThemeSwitch(std::unique_ptr<ThemeNameSetting> setting, GtkThemes themes)
     : setting_(std::move(setting)), themes_(std::move(themes)) {}
 
-bool ThemeSwitch::isDark(const QString& operation) {
-    return themevariants::isDark(theme(operation));
+QCoro::Task<bool> ThemeSwitch::isDark(QString operation) {
+    const QString current = co_await theme(std::move(operation));
+    co_return themevariants::isDark(current);
 }
 
 bool ThemeSwitch::hasDarkVariant(const QString& theme) const {
@@ -63,42 +64,47 @@ QString ThemeSwitch::lightVariantOrFail(const QString& theme, const QString& ope
                                  .arg(theme, quoted(names), themes_.roots().join(QStringLiteral(", "))));
 }
 
-void ThemeSwitch::putBack(const std::optional<QString>& theme, const QString& operation) {
-    if (setting_->userValue(operation) != theme) {
+QCoro::Task<> ThemeSwitch::putBack(std::optional<QString> theme, QString operation) {
+    const std::optional<QString> now = co_await setting_->userValue(operation);
+    if (now != theme) {
         if (theme)
-            setting_->write(*theme, operation);
+            co_await setting_->write(*theme, operation);
         else
-            setting_->reset(operation);
+            co_await setting_->reset(operation);
     }
     replaced_.reset();
 }
 
-void ThemeSwitch::toDark(const QString& operation) {
-    const QString current = theme(operation);
+QCoro::Task<> ThemeSwitch::toDark(QString operation) {
+    const QString current = co_await theme(operation);
     if (themevariants::isDark(current))
-        return;
+        co_return;
     const QString variant = darkThemeFor(current);
-    std::optional<QString> before = setting_->userValue(operation);
-    setting_->write(variant, operation);
+    std::optional<QString> before = co_await setting_->userValue(operation);
+    co_await setting_->write(variant, operation);
     replaced_ = std::move(before);
 }
 
-void ThemeSwitch::toLight(const QString& operation) {
-    const QString current = theme(operation);
+QCoro::Task<> ThemeSwitch::toLight(QString operation) {
+    const QString current = co_await theme(operation);
     if (!themevariants::isDark(current)) {
         replaced_.reset();
-        return;
+        co_return;
     }
     if (!replaced_) {
-        setting_->write(lightVariantOrFail(current, operation), operation);
+        const QString light = lightVariantOrFail(current, operation);
+        co_await setting_->write(light, operation);
     } else if (*replaced_) {
-        setting_->write(**replaced_, operation);
+        const QString before = **replaced_;
+        co_await setting_->write(before, operation);
     } else {
-        setting_->reset(operation);
+        co_await setting_->reset(operation);
         // A distribution's default may itself be a dark theme.
-        const QString restored = theme(operation);
-        if (themevariants::isDark(restored))
-            setting_->write(lightVariantOrFail(restored, operation), operation);
+        const QString restored = co_await theme(operation);
+        if (themevariants::isDark(restored)) {
+            const QString light = lightVariantOrFail(restored, operation);
+            co_await setting_->write(light, operation);
+        }
     }
     // Forgotten only once written, so that a failed attempt can be repeated.
     replaced_.reset();

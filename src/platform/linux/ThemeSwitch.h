@@ -16,23 +16,27 @@ namespace zorvik {
 // default then. With nothing remembered (a new process after a crash knows only that the theme is
 // dark) light is the installed light theme the dark name belongs to ("Adwaita-dark" → "Adwaita").
 // Where no such light theme is installed the switch fails and names the theme: it never claims a
-// change it could not make. Every failure is a SystemStateFailure of the caller's operation.
+// change it could not make. The operations that read or write the setting are tasks (see
+// ThemeNameSetting); every failure is a SystemStateFailure of the caller's operation. The caller
+// keeps the switch alive until a task has ended.
 class ThemeSwitch {
 public:
     ThemeSwitch(std::unique_ptr<ThemeNameSetting> setting, GtkThemes themes);
 
-    QString theme(const QString& operation) { return setting_->current(operation); }
-    bool isDark(const QString& operation);
+    QCoro::Task<QString> theme(QString operation) { return setting_->current(std::move(operation)); }
+    QCoro::Task<bool> isDark(QString operation);
 
     // Already dark: nothing changes, and what is remembered stays.
-    void toDark(const QString& operation);
+    QCoro::Task<> toDark(QString operation);
     // Already light: nothing changes, and what was remembered is forgotten (the user chose).
-    void toLight(const QString& operation);
+    QCoro::Task<> toLight(QString operation);
 
     // The user's own theme name, nullopt while the setting is at its default.
-    std::optional<QString> userTheme(const QString& operation) { return setting_->userValue(operation); }
+    QCoro::Task<std::optional<QString>> userTheme(QString operation) {
+        return setting_->userValue(std::move(operation));
+    }
     // Puts a userTheme() back (nullopt: the default) and forgets what was remembered.
-    void putBack(const std::optional<QString>& theme, const QString& operation);
+    QCoro::Task<> putBack(std::optional<QString> theme, QString operation);
 
     // Whether `theme` has a dark variant of its own (else toDark() falls back), and whether
     // toLight() has a theme to switch to from `theme`.

@@ -41,30 +41,35 @@ XfconfDesktopIcons::XfconfDesktopIcons(QDBusConnection sessionBus)
     : style_(std::move(sessionBus), QStringLiteral("xfce4-desktop"), QStringLiteral("/desktop-icons/style")) {
 }
 
-std::optional<QVariant> XfconfDesktopIcons::style(const QString& operation) {
-    const std::optional<QVariant> value = style_.value(operation);
+QCoro::Task<std::optional<QVariant>> XfconfDesktopIcons::style(QString operation) {
+    const std::optional<QVariant> value = co_await style_.value(operation);
     if (value && !number(*value))
         throw SystemStateFailure(operation,
                                  QStringLiteral("xfconf property %1 of channel %2 holds \"%3\" (%4), "
                                                 "not a number")
                                      .arg(style_.property(), style_.channel(), value->toString(),
                                           QString::fromLatin1(value->typeName())));
-    return value;
+    co_return value;
 }
 
-bool XfconfDesktopIcons::iconsVisible() {
-    return shows(style(readOperation));
+QCoro::Task<bool> XfconfDesktopIcons::iconsVisible() {
+    const std::optional<QVariant> current = co_await style(readOperation);
+    co_return shows(current);
 }
 
-DesktopIconsSnapshot XfconfDesktopIcons::capture() {
-    const std::optional<QVariant> current = style(readOperation);
-    if (!current)
-        return {{QStringLiteral("style"), QJsonValue::Null}};
-    return {{QStringLiteral("style"), current->toLongLong()},
-            {QStringLiteral("type"), QString::fromLatin1(current->metaType().name())}};
+QCoro::Task<DesktopIconsSnapshot> XfconfDesktopIcons::capture() {
+    const std::optional<QVariant> current = co_await style(readOperation);
+    DesktopIconsSnapshot snapshot;
+    if (!current) {
+        snapshot.insert(QStringLiteral("style"), QJsonValue::Null);
+        co_return snapshot;
+    }
+    snapshot.insert(QStringLiteral("style"), current->toLongLong());
+    snapshot.insert(QStringLiteral("type"), QString::fromLatin1(current->metaType().name()));
+    co_return snapshot;
 }
 
-void XfconfDesktopIcons::restore(const DesktopIconsSnapshot& snapshot, bool visible) {
+QCoro::Task<> XfconfDesktopIcons::restore(DesktopIconsSnapshot snapshot, bool visible) {
     const QJsonValue found = snapshot.value(QStringLiteral("style"));
     if (visible && !styleBeforeHiding_ && (found.isNull() || found.isDouble())) {
         // Another run hid them (recovery after a crash): what it found is in the snapshot.
@@ -80,36 +85,39 @@ void XfconfDesktopIcons::restore(const DesktopIconsSnapshot& snapshot, bool visi
                 styleBeforeHiding_ = value;
         }
     }
-    setIconsVisible(visible);
+    co_await setIconsVisible(visible);
 }
 
-void XfconfDesktopIcons::setIconsVisible(bool visible) {
-    const std::optional<QVariant> current = style(setOperation);
+QCoro::Task<> XfconfDesktopIcons::setIconsVisible(bool visible) {
+    const std::optional<QVariant> current = co_await style(setOperation);
+    const QVariant shown(fileIcons);
     if (!visible) {
         // Already hidden, by us or by the user: keep what is remembered.
         if (!shows(current))
-            return;
+            co_return;
         QVariant hidden(noIcons);
         if (current)
             hidden.convert(current->metaType());
-        style_.write(hidden, setOperation);
+        co_await style_.write(hidden, setOperation);
         styleBeforeHiding_ = current.value_or(QVariant());
-        return;
+        co_return;
     }
     if (shows(current)) {
         // Someone showed them meanwhile; their style stands.
         styleBeforeHiding_.reset();
-        return;
+        co_return;
     }
     if (styleBeforeHiding_ && styleBeforeHiding_->isValid()) {
-        style_.write(*styleBeforeHiding_, setOperation);
+        const QVariant before = *styleBeforeHiding_;
+        co_await style_.write(before, setOperation);
     } else if (styleBeforeHiding_) {
-        style_.reset(setOperation);
+        co_await style_.reset(setOperation);
         // Without the user's property, a system-wide channel default may still say "no icons".
-        if (!shows(style(setOperation)))
-            style_.write(QVariant(fileIcons), setOperation);
+        const std::optional<QVariant> fallback = co_await style(setOperation);
+        if (!shows(fallback))
+            co_await style_.write(shown, setOperation);
     } else {
-        style_.write(QVariant(fileIcons), setOperation);
+        co_await style_.write(shown, setOperation);
     }
     // Forgotten only once written, so that a failed attempt can be repeated.
     styleBeforeHiding_.reset();

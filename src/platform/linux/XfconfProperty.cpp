@@ -15,7 +15,7 @@ namespace {
 const QString service = QStringLiteral("org.xfce.Xfconf");
 const QString path = QStringLiteral("/org/xfce/Xfconf");
 const QString interface = QStringLiteral("org.xfce.Xfconf");
-constexpr int callTimeoutMs = 10000;
+constexpr std::chrono::milliseconds callTimeout{10000};
 
 QDBusMessage request(const QString& method, const QVariantList& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
@@ -28,27 +28,26 @@ QDBusMessage request(const QString& method, const QVariantList& arguments) {
 XfconfProperty::XfconfProperty(QDBusConnection sessionBus, QString channel, QString property)
     : bus_(std::move(sessionBus)), channel_(std::move(channel)), property_(std::move(property)) {}
 
-std::optional<QVariant> XfconfProperty::value(const QString& operation) const {
-    const QDBusMessage reply =
-        bus_.call(request(QStringLiteral("GetProperty"), {channel_, property_}), QDBus::Block, callTimeoutMs);
+QCoro::Task<std::optional<QVariant>> XfconfProperty::value(QString operation) const {
+    QDBusMessage message = request(QStringLiteral("GetProperty"), {channel_, property_});
+    const QDBusMessage reply = co_await callBounded(bus_, std::move(message), callTimeout);
     if (reply.type() == QDBusMessage::ErrorMessage &&
         reply.errorName() == QLatin1String("org.xfce.Xfconf.Error.PropertyNotFound"))
-        return std::nullopt;
+        co_return std::nullopt;
     if (reply.type() != QDBusMessage::ReplyMessage)
         throw SystemStateFailure(operation, reply.errorMessage());
-    return reply.arguments().value(0).value<QDBusVariant>().variant();
+    co_return reply.arguments().value(0).value<QDBusVariant>().variant();
 }
 
-void XfconfProperty::write(const QVariant& value, const QString& operation) {
-    callOrFail(bus_,
-               request(QStringLiteral("SetProperty"),
-                       {channel_, property_, QVariant::fromValue(QDBusVariant(value))}),
-               callTimeoutMs, operation);
+QCoro::Task<> XfconfProperty::write(QVariant value, QString operation) {
+    QDBusMessage message = request(QStringLiteral("SetProperty"),
+                                   {channel_, property_, QVariant::fromValue(QDBusVariant(value))});
+    co_await callBoundedOrFail(bus_, std::move(message), callTimeout, std::move(operation));
 }
 
-void XfconfProperty::reset(const QString& operation) {
-    callOrFail(bus_, request(QStringLiteral("ResetProperty"), {channel_, property_, false}), callTimeoutMs,
-               operation);
+QCoro::Task<> XfconfProperty::reset(QString operation) {
+    QDBusMessage message = request(QStringLiteral("ResetProperty"), {channel_, property_, false});
+    co_await callBoundedOrFail(bus_, std::move(message), callTimeout, std::move(operation));
 }
 
 } // namespace zorvik

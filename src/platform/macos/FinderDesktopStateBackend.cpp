@@ -22,37 +22,38 @@ QString detailOf(const CommandResult& result) {
 FinderDesktopStateBackend::FinderDesktopStateBackend(std::unique_ptr<CommandExecuting> commands)
     : commands_(std::move(commands)) {}
 
-bool FinderDesktopStateBackend::desktopIconsAreVisible() {
+QCoro::Task<bool> FinderDesktopStateBackend::desktopIconsAreVisible() {
     const QString operation = QStringLiteral("Read Finder desktop visibility");
-    const CommandResult result =
-        commands_->run(defaultsTool, {QStringLiteral("read"), finderDomain, desktopKey});
+    QStringList arguments{QStringLiteral("read"), finderDomain, desktopKey};
+    const CommandResult result = co_await commands_->run(defaultsTool, std::move(arguments));
     if (result.status != 0) {
         // A key that was never written means Finder's default: icons shown.
         if (result.error.contains(QLatin1String("does not exist"), Qt::CaseInsensitive))
-            return true;
+            co_return true;
         throw SystemStateFailure(operation, detailOf(result));
     }
     const QString value = result.output.trimmed().toLower();
     if (value == QLatin1String("1") || value == QLatin1String("true"))
-        return true;
+        co_return true;
     if (value == QLatin1String("0") || value == QLatin1String("false"))
-        return false;
+        co_return false;
     throw SystemStateFailure(operation, QStringLiteral("Unexpected CreateDesktop value: ") + result.output);
 }
 
-void FinderDesktopStateBackend::setDesktopIconsVisible(bool visible) {
-    const CommandResult written = commands_->run(
-        defaultsTool, {QStringLiteral("write"), finderDomain, desktopKey, QStringLiteral("-bool"),
-                       visible ? QStringLiteral("true") : QStringLiteral("false")});
+QCoro::Task<> FinderDesktopStateBackend::setDesktopIconsVisible(bool visible) {
+    QStringList writeArguments{QStringLiteral("write"), finderDomain, desktopKey, QStringLiteral("-bool"),
+                               visible ? QStringLiteral("true") : QStringLiteral("false")};
+    const CommandResult written = co_await commands_->run(defaultsTool, std::move(writeArguments));
     if (written.status != 0)
         throw SystemStateFailure(QStringLiteral("Set Finder desktop visibility"), detailOf(written));
 
-    const CommandResult restarted = commands_->run(killallTool, {QStringLiteral("Finder")});
+    QStringList killArguments{QStringLiteral("Finder")};
+    const CommandResult restarted = co_await commands_->run(killallTool, std::move(killArguments));
     if (restarted.status == 0)
-        return;
+        co_return;
     // Finder not running reads the preference when it next starts.
     if (restarted.error.contains(QLatin1String("no matching processes"), Qt::CaseInsensitive))
-        return;
+        co_return;
     throw SystemStateFailure(QStringLiteral("Apply Finder desktop visibility"), detailOf(restarted));
 }
 

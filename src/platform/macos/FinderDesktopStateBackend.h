@@ -14,8 +14,8 @@ class FinderDesktopStateBackend final : public DesktopStateBackend {
 public:
     explicit FinderDesktopStateBackend(std::unique_ptr<CommandExecuting> commands);
 
-    bool desktopIconsAreVisible() override;
-    void setDesktopIconsVisible(bool visible) override;
+    QCoro::Task<bool> desktopIconsAreVisible() override;
+    QCoro::Task<> setDesktopIconsVisible(bool visible) override;
 
 private:
     std::unique_ptr<CommandExecuting> commands_;

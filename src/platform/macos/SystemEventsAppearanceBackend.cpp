@@ -13,37 +13,44 @@ const QString unknownError = QStringLiteral("Unknown AppleScript error");
 SystemEventsAppearanceBackend::SystemEventsAppearanceBackend(std::unique_ptr<CommandExecuting> commands)
     : commands_(std::move(commands)) {}
 
-QString SystemEventsAppearanceBackend::runScript(const QString& source) {
+QCoro::Task<QString> SystemEventsAppearanceBackend::runScript(QString source) {
     CommandResult result;
+    bool started = true;
     try {
-        result = commands_->run(QStringLiteral("/usr/bin/osascript"), {QStringLiteral("-e"), source});
+        QStringList arguments{QStringLiteral("-e"), source};
+        const QString tool = QStringLiteral("/usr/bin/osascript");
+        result = co_await commands_->run(tool, std::move(arguments));
     } catch (const SystemStateFailure&) {
-        // The script could not even be started.
-        throw SystemStateFailure(operation, unknownError);
+        started = false;
     }
+    // The script could not even be started.
+    if (!started)
+        throw SystemStateFailure(operation, unknownError);
     if (result.status != 0) {
         const QString message = result.error.trimmed();
         throw SystemStateFailure(operation, message.isEmpty() ? unknownError : message);
     }
-    return result.output;
+    co_return result.output;
 }
 
-AppearanceChoice SystemEventsAppearanceBackend::currentAppearance() {
-    const QString answer =
-        runScript(QStringLiteral(
-                      "tell application \"System Events\" to tell appearance preferences to get dark mode"))
-            .trimmed();
+QCoro::Task<AppearanceChoice> SystemEventsAppearanceBackend::currentAppearance() {
+    const QString script =
+        QStringLiteral("tell application \"System Events\" to tell appearance preferences to get dark mode");
+    const QString output = co_await runScript(script);
+    const QString answer = output.trimmed();
     if (answer == QLatin1String("true"))
-        return AppearanceChoice::dark;
+        co_return AppearanceChoice::dark;
     if (answer == QLatin1String("false"))
-        return AppearanceChoice::light;
+        co_return AppearanceChoice::light;
     throw SystemStateFailure(operation, QStringLiteral("Unexpected dark mode value: ") + answer);
 }
 
-void SystemEventsAppearanceBackend::setAppearance(AppearanceChoice choice) {
-    runScript(QStringLiteral(
-                  "tell application \"System Events\" to tell appearance preferences to set dark mode to ") +
-              (choice == AppearanceChoice::dark ? QStringLiteral("true") : QStringLiteral("false")));
+QCoro::Task<> SystemEventsAppearanceBackend::setAppearance(AppearanceChoice choice) {
+    const QString script =
+        QStringLiteral(
+            "tell application \"System Events\" to tell appearance preferences to set dark mode to ") +
+        (choice == AppearanceChoice::dark ? QStringLiteral("true") : QStringLiteral("false"));
+    co_await runScript(script);
 }
 
 } // namespace zorvik

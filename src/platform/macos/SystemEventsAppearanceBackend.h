@@ -13,11 +13,11 @@ class SystemEventsAppearanceBackend final : public AppearanceStateBackend {
 public:
     explicit SystemEventsAppearanceBackend(std::unique_ptr<CommandExecuting> commands);
 
-    AppearanceChoice currentAppearance() override;
-    void setAppearance(AppearanceChoice choice) override;
+    QCoro::Task<AppearanceChoice> currentAppearance() override;
+    QCoro::Task<> setAppearance(AppearanceChoice choice) override;
 
 private:
-    QString runScript(const QString& source);
+    QCoro::Task<QString> runScript(QString source);
 
     std::unique_ptr<CommandExecuting> commands_;
 };

@@ -2,6 +2,7 @@
 // The command executor behind the Linux tools that block the main thread: real child processes,
 // their output and status, and a tool that hangs being stopped rather than freezing Zorvik.
 
+#include "AwaitTask.h"
 #include "platform/linux/BoundedCommandExecutor.h"
 
 #include "core/SystemStateFailure.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 
 using namespace zorvik;
+using zorvik::testing::awaited;
 
 class TestBoundedCommandExecutor : public QObject {
     Q_OBJECT
@@ -41,7 +43,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
 
         const CommandResult result =
-            BoundedCommandExecutor().run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+            awaited(BoundedCommandExecutor().run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}));
 
         QCOMPARE(result.status, status);
         QCOMPARE(result.output, output);
@@ -50,7 +52,7 @@ private Q_SLOTS:
 
     void missingProgramFailsWithItsPath() {
         try {
-            BoundedCommandExecutor().run(QStringLiteral("/nowhere/plasma-apply-colorscheme"), {});
+            awaited(BoundedCommandExecutor().run(QStringLiteral("/nowhere/plasma-apply-colorscheme"), {}));
         } catch (const SystemStateFailure& failure) {
             QCOMPARE(failure.operation, QStringLiteral("/nowhere/plasma-apply-colorscheme"));
             QVERIFY2(!failure.detail.isEmpty(), "no reason given");
@@ -66,9 +68,10 @@ private Q_SLOTS:
         const QString pidFile = directory.filePath(QStringLiteral("pid"));
         QString description;
         try {
-            BoundedCommandExecutor(std::chrono::milliseconds(1000))
-                .run(QStringLiteral("/bin/sh"),
-                     {QStringLiteral("-c"), QStringLiteral("echo $$ > '%1'; exec sleep 600").arg(pidFile)});
+            awaited(BoundedCommandExecutor(std::chrono::milliseconds(1000))
+                        .run(QStringLiteral("/bin/sh"),
+                             {QStringLiteral("-c"),
+                              QStringLiteral("echo $$ > '%1'; exec sleep 600").arg(pidFile)}));
         } catch (const SystemStateFailure& failure) {
             description = failure.description();
         }

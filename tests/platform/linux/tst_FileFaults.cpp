@@ -164,8 +164,9 @@ struct Case {
         case Subject::kdeglobals:
             try {
                 PlasmaAppearanceBackend plasma(nullptr, {QStringLiteral("/nonexistent"), {path()}, {}});
-                return plasma.currentAppearance() == AppearanceChoice::dark ? QString()
-                                                                            : QStringLiteral("light");
+                return awaited(plasma.currentAppearance()) == AppearanceChoice::dark
+                           ? QString()
+                           : QStringLiteral("light");
             } catch (const Failure& failure) {
                 return failure.description();
             }

@@ -4,6 +4,7 @@
 // process checks what reached the store. Yaru themes for Ubuntu's theme switching are folders in a
 // temporary theme directory.
 
+#include "AwaitTask.h"
 #include "GSettingsTestStore.h"
 #include "ThemeFolders.h"
 
@@ -96,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(store_->put(stored));
 
         GSettingsAppearanceBackend backend;
-        QCOMPARE(backend.currentAppearance(), expected);
+        QCOMPARE(awaited(backend.currentAppearance()), expected);
     }
 
     // A backend with nothing remembered, as after a restart.
@@ -131,11 +132,11 @@ private Q_SLOTS:
         QVERIFY(store_->put(before));
 
         GSettingsAppearanceBackend backend;
-        backend.setAppearance(choice);
+        awaited(backend.setAppearance(choice));
 
         QCOMPARE(store_->get(), after);
         QCOMPARE(seenByGSettingsTool(), seenElsewhere);
-        QCOMPARE(backend.currentAppearance(), choice);
+        QCOMPARE(awaited(backend.currentAppearance()), choice);
     }
 
     void darkThenLightPutsBackTheLightValue_data() {
@@ -156,22 +157,22 @@ private Q_SLOTS:
 
         GSettingsAppearanceBackend backend;
         for (int i = 0; i < darkRequests; ++i)
-            backend.setAppearance(AppearanceChoice::dark);
+            awaited(backend.setAppearance(AppearanceChoice::dark));
         QCOMPARE(seenByGSettingsTool(), QStringLiteral("'prefer-dark'"));
-        backend.setAppearance(AppearanceChoice::light);
+        awaited(backend.setAppearance(AppearanceChoice::light));
 
         QCOMPARE(store_->get(), before);
-        QCOMPARE(backend.currentAppearance(), AppearanceChoice::light);
+        QCOMPARE(awaited(backend.currentAppearance()), AppearanceChoice::light);
     }
 
     // The user chose another light value while dark was on: that choice stands.
     void lightAfterTheUsersOwnChangeKeepsIt() {
         QVERIFY(store_->put(QStringLiteral("'default'")));
         GSettingsAppearanceBackend backend;
-        backend.setAppearance(AppearanceChoice::dark);
+        awaited(backend.setAppearance(AppearanceChoice::dark));
         QVERIFY(store_->put(QStringLiteral("'prefer-light'")));
 
-        backend.setAppearance(AppearanceChoice::light);
+        awaited(backend.setAppearance(AppearanceChoice::light));
 
         QCOMPARE(store_->get(), QStringLiteral("'prefer-light'"));
     }
@@ -204,10 +205,10 @@ private Q_SLOTS:
         QVERIFY(theme_->put(before));
         GSettingsAppearanceBackend backend({}, themes());
 
-        backend.setAppearance(AppearanceChoice::dark);
+        awaited(backend.setAppearance(AppearanceChoice::dark));
         QCOMPARE(store_->get(), QStringLiteral("'prefer-dark'"));
         QCOMPARE(theme_->get(), dark);
-        backend.setAppearance(AppearanceChoice::light);
+        awaited(backend.setAppearance(AppearanceChoice::light));
 
         QCOMPARE(store_->get(), unset);
         QCOMPARE(theme_->get(), light);
@@ -229,14 +230,14 @@ private Q_SLOTS:
         AppearanceSnapshot snapshot;
         {
             GSettingsAppearanceBackend crashed({}, themes());
-            snapshot = crashed.captureAppearance();
-            crashed.setAppearance(AppearanceChoice::dark);
+            snapshot = awaited(crashed.captureAppearance());
+            awaited(crashed.setAppearance(AppearanceChoice::dark));
             QCOMPARE(theme_->get(), QStringLiteral("'Adwaita-dark'"));
         }
         if (!meanwhile.isEmpty())
             QVERIFY(theme_->put(meanwhile));
         GSettingsAppearanceBackend backend({}, themes());
-        backend.restoreAppearance(snapshot, AppearanceChoice::light);
+        awaited(backend.restoreAppearance(snapshot, AppearanceChoice::light));
         QCOMPARE(store_->get(), unset);
         QCOMPARE(theme_->get(), after);
     }
@@ -246,9 +247,9 @@ private Q_SLOTS:
         QVERIFY(store_->put(QStringLiteral("'prefer-dark'")));
         QVERIFY(theme_->put(QStringLiteral("'Yaru-blue-dark'")));
         GSettingsAppearanceBackend backend({}, themes());
-        QCOMPARE(backend.currentAppearance(), AppearanceChoice::dark);
+        QCOMPARE(awaited(backend.currentAppearance()), AppearanceChoice::dark);
 
-        backend.setAppearance(AppearanceChoice::light);
+        awaited(backend.setAppearance(AppearanceChoice::light));
 
         QCOMPARE(store_->get(), QStringLiteral("'default'"));
         QCOMPARE(theme_->get(), QStringLiteral("'Yaru-blue'"));
@@ -284,9 +285,9 @@ private Q_SLOTS:
         GSettingsAppearanceBackend backend(GSettingsSource{schemaDirectory(schemas), nullptr});
         try {
             if (write)
-                backend.setAppearance(AppearanceChoice::dark);
+                awaited(backend.setAppearance(AppearanceChoice::dark));
             else
-                backend.currentAppearance();
+                awaited(backend.currentAppearance());
         } catch (const SystemStateFailure& failure) {
             QCOMPARE(failure.description(), expected);
             QCOMPARE(store_->get(), unset);
@@ -301,7 +302,7 @@ private Q_SLOTS:
         GSettingsAppearanceBackend backend(GSettingsSource{{}, memory});
         QString description;
         try {
-            backend.setAppearance(AppearanceChoice::dark);
+            awaited(backend.setAppearance(AppearanceChoice::dark));
         } catch (const SystemStateFailure& failure) {
             description = failure.description();
         }
@@ -319,7 +320,7 @@ private Q_SLOTS:
         GSettingsAppearanceBackend backend(GSettingsSource{{}, locked});
         QString description;
         try {
-            backend.setAppearance(AppearanceChoice::dark);
+            awaited(backend.setAppearance(AppearanceChoice::dark));
         } catch (const SystemStateFailure& failure) {
             description = failure.description();
         }
@@ -350,12 +351,12 @@ private Q_SLOTS:
             std::make_unique<GSettingsAppearanceBackend>(GSettingsSource{}, themes()), journal);
         int notices = 0;
         manager.watchExternalChanges([&notices] { ++notices; });
-        manager.setAppearanceOverride(AppearanceChoice::dark);
+        awaited(manager.setAppearanceOverride(AppearanceChoice::dark));
         QCOMPARE(store_->get(), QStringLiteral("'prefer-dark'"));
         QVERIFY(journal->record().appearance);
         QCoreApplication::processEvents();
         // Zorvik's own write is noticed too, but holds what was applied: nothing to let go.
-        QCOMPARE(manager.followExternalChanges(), QStringList{});
+        QCOMPARE(awaited(manager.followExternalChanges()), QStringList{});
         QCOMPARE(manager.activeAppearanceOverride(), std::optional(AppearanceChoice::dark));
         notices = 0;
 
@@ -368,11 +369,11 @@ private Q_SLOTS:
             QVERIFY(store_->put(QStringLiteral("'prefer-light'")));
         }
         QTRY_VERIFY(notices > 0);
-        QCOMPARE(manager.followExternalChanges(),
+        QCOMPARE(awaited(manager.followExternalChanges()),
                  QStringList{QStringLiteral("深色／淺色模式已由使用者變更，Zorvik 不再指定")});
         QVERIFY(!manager.activeAppearanceOverride());
         QVERIFY(!journal->record().appearance);
-        QCOMPARE(manager.restoreAll(), QStringList{});
+        QCOMPARE(awaited(manager.restoreAll()), QStringList{});
         QCOMPARE(store_->get(), QStringLiteral("'prefer-light'"));
         manager.watchExternalChanges({});
     }

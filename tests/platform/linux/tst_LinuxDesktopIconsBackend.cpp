@@ -5,6 +5,7 @@
 // (tests/mocks/gnome_shell_extensions.py). Another process (gsettings, xfconf-query) checks what
 // reached the store.
 
+#include "AwaitTask.h"
 #include "DBusTestBus.h"
 #include "FakeSystemStateBackends.h"
 #include "GSettingsTestStore.h"
@@ -17,12 +18,16 @@
 
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -210,6 +215,9 @@ private:
     std::unique_ptr<GSettingsStore> nemo_;
     std::unique_ptr<XfconfStore> xfconf_;
     std::unique_ptr<GnomeShellStore> shell_;
+    // The services' processes, to make them hang.
+    qint64 xfconfdPid_ = 0;
+    qint64 shellPid_ = 0;
     // The defaults every test starts from.
     const std::map<QString, QString> initialValues_{
         {QStringLiteral("MATE"), unset},
@@ -294,11 +302,12 @@ private Q_SLOTS:
 
         QVERIFY2(bus_.start(&error), qPrintable(error));
         QVERIFY2(bareBus_.start(&error), qPrintable(error));
-        QVERIFY2(bus_.startXfconfd(root_.filePath(QStringLiteral("xfconf")), &error), qPrintable(error));
-        QVERIFY2(bus_.startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/gnome_shell_extensions.py"),
-                                QStringLiteral("org.gnome.Shell"), &error,
-                                QJsonObject{{QStringLiteral("extensions"), QJsonObject{{ding, 2}}}}),
-                 qPrintable(error));
+        xfconfdPid_ = bus_.startXfconfd(root_.filePath(QStringLiteral("xfconf")), &error);
+        QVERIFY2(xfconfdPid_ != 0, qPrintable(error));
+        shellPid_ = bus_.startMock(QStringLiteral(ZORVIK_TEST_MOCKS_DIR "/gnome_shell_extensions.py"),
+                                   QStringLiteral("org.gnome.Shell"), &error,
+                                   QJsonObject{{QStringLiteral("extensions"), QJsonObject{{ding, 2}}}});
+        QVERIFY2(shellPid_ != 0, qPrintable(error));
         QVERIFY2(bus_.waitForMocks(&error), qPrintable(error));
         xfconf_ = std::make_unique<XfconfStore>(bus_);
         shell_ = std::make_unique<GnomeShellStore>(bus_);
@@ -359,7 +368,7 @@ private Q_SLOTS:
         QFETCH(bool, visible);
         QVERIFY(store(desktop).put(stored));
 
-        QCOMPARE(backendFor(desktop)->desktopIconsAreVisible(), visible);
+        QCOMPARE(awaited(backendFor(desktop)->desktopIconsAreVisible()), visible);
     }
 
     void hideThenShowPutsBackTheSetting_data() { addHidingRows(); }
@@ -375,14 +384,14 @@ private Q_SLOTS:
         const auto backend = backendFor(desktop);
 
         for (int i = 0; i < hideRequests; ++i)
-            backend->setDesktopIconsVisible(false);
+            awaited(backend->setDesktopIconsVisible(false));
         QCOMPARE(setting.get(), hidden);
         QCOMPARE(setting.seenElsewhere(), hiddenElsewhere);
-        QCOMPARE(backend->desktopIconsAreVisible(), false);
+        QCOMPARE(awaited(backend->desktopIconsAreVisible()), false);
 
-        backend->setDesktopIconsVisible(true);
+        awaited(backend->setDesktopIconsVisible(true));
         QCOMPARE(setting.get(), before);
-        QCOMPARE(backend->desktopIconsAreVisible(), true);
+        QCOMPARE(awaited(backend->desktopIconsAreVisible()), true);
     }
 
     // Without a snapshot (a journal written before they were kept) a new backend shows the desktop's
@@ -415,7 +424,7 @@ private Q_SLOTS:
         DesktopStore& setting = store(desktop);
         QVERIFY(setting.put(hidden));
 
-        backendFor(desktop)->setDesktopIconsVisible(true);
+        awaited(backendFor(desktop)->setDesktopIconsVisible(true));
 
         QCOMPARE(setting.get(), shown);
     }
@@ -436,13 +445,13 @@ private Q_SLOTS:
         DesktopIconsSnapshot snapshot;
         {
             const auto crashed = backendFor(QStringLiteral("XFCE"));
-            snapshot = crashed->captureDesktopIcons();
-            crashed->setDesktopIconsVisible(false);
+            snapshot = awaited(crashed->captureDesktopIcons());
+            awaited(crashed->setDesktopIconsVisible(false));
         }
         // Through JSON, as the journal stores it.
         snapshot = QJsonDocument::fromJson(QJsonDocument(snapshot).toJson()).object();
 
-        backendFor(QStringLiteral("XFCE"))->restoreDesktopIcons(snapshot, true);
+        awaited(backendFor(QStringLiteral("XFCE"))->restoreDesktopIcons(snapshot, true));
 
         QCOMPARE(setting.get(), before);
     }
@@ -477,7 +486,7 @@ private Q_SLOTS:
         DesktopStore& setting = store(desktop);
         QVERIFY(setting.put(stored));
 
-        backendFor(desktop)->setDesktopIconsVisible(visible);
+        awaited(backendFor(desktop)->setDesktopIconsVisible(visible));
 
         QCOMPARE(setting.get(), stored);
         // Disabling an extension that does not run would still add it to the user's disabled list.
@@ -505,10 +514,10 @@ private Q_SLOTS:
         DesktopStore& setting = store(desktop);
         QVERIFY(setting.put(before));
         const auto backend = backendFor(desktop);
-        backend->setDesktopIconsVisible(false);
+        awaited(backend->setDesktopIconsVisible(false));
         QVERIFY(setting.put(users));
 
-        backend->setDesktopIconsVisible(true);
+        awaited(backend->setDesktopIconsVisible(true));
 
         QCOMPARE(setting.get(), users);
     }
@@ -536,7 +545,7 @@ private Q_SLOTS:
         QVERIFY(shell_->put(stored));
         const auto backend = backendFor(QStringLiteral("GNOME"));
 
-        QCOMPARE(describe([&] { backend->setDesktopIconsVisible(true); }), expected);
+        QCOMPARE(describe([&] { awaited(backend->setDesktopIconsVisible(true)); }), expected);
     }
 
     // GNOME without a running desktop icons extension shows no icons. Reading says so, hiding them
@@ -565,16 +574,16 @@ private Q_SLOTS:
         QFile::remove(journalPath);
         FakeSystem system;
 
-        QCOMPARE(backendFor(QStringLiteral("GNOME"))->desktopIconsAreVisible(), false);
+        QCOMPARE(awaited(backendFor(QStringLiteral("GNOME"))->desktopIconsAreVisible()), false);
 
         // Hiding by hand and putting back: nothing to change, nothing journaled, nothing failed.
         {
             auto journal = std::make_shared<PersistentSettingRecovery>(journalPath);
             ReversibleSystemStateManager manager(backendFor(QStringLiteral("GNOME")),
                                                  std::make_unique<FakeAppearanceBackend>(system), journal);
-            manager.setHideDesktop(true);
+            awaited(manager.setHideDesktop(true));
             QVERIFY(!QFile::exists(journalPath));
-            QCOMPARE(manager.restoreAll(), QStringList{});
+            QCOMPARE(awaited(manager.restoreAll()), QStringList{});
         }
         QCOMPARE(shell_->calls(QStringLiteral("EnableExtension")), 0);
         QCOMPARE(shell_->calls(QStringLiteral("DisableExtension")), 0);
@@ -585,12 +594,59 @@ private Q_SLOTS:
         const auto desktop = backendFor(QStringLiteral("GNOME"));
         FakeAppearanceBackend appearance(system);
         FakeOutputMuteBackend mute(system);
-        QCOMPARE(journal.recover(*desktop, appearance, mute),
+        QCOMPARE(awaited(journal.recover(*desktop, appearance, mute)),
                  QStringList{QStringLiteral("桌面圖示：") + showingFailure});
         QVERIFY(PersistentSettingRecovery(journalPath).record().desktop.has_value());
-        QCOMPARE(describe([&] { desktop->setDesktopIconsVisible(true); }), showingFailure);
+        QCOMPARE(describe([&] { awaited(desktop->setDesktopIconsVisible(true)); }), showingFailure);
         QCOMPARE(shell_->get(), stored);
         QVERIFY(system.writes.isEmpty());
+    }
+
+    // A desktop service that hangs (here: stopped, so that it holds its name and never answers)
+    // delays a switch by the call's bound and never the main thread: a timer keeps firing
+    // throughout, and the switch fails within the bound with the bus's reason.
+    void hungServiceNeverStopsTheMainThread_data() {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("GNOME Shell") << "GNOME"
+                                     << "Set desktop icon visibility through GNOME Shell failed: ";
+        QTest::newRow("xfconfd") << "XFCE"
+                                 << "Set desktop icon visibility through xfconf failed: ";
+    }
+
+    void hungServiceNeverStopsTheMainThread() {
+        QFETCH(QString, desktop);
+        QFETCH(QString, operation);
+        const qint64 pid = desktop == QLatin1String("GNOME") ? shellPid_ : xfconfdPid_;
+        const auto backend = backendFor(desktop);
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastBeat = 0;
+        qint64 longestGap = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(20);
+        connect(&heartbeat, &QTimer::timeout, this, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - lastBeat);
+            lastBeat = now;
+        });
+        heartbeat.start();
+        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        const QString failure = describe([&] { awaited(backend->setDesktopIconsVisible(false)); });
+        const qint64 took = clock.elapsed();
+        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        heartbeat.stop();
+
+        QVERIFY2(failure.startsWith(operation), qPrintable(failure));
+        // The call's own bound (ten seconds), not the service's whim.
+        QVERIFY2(took >= 9000 && took < 13000, qPrintable(QString::number(took)));
+        QVERIFY2(
+            longestGap < 1000,
+            qPrintable(
+                QStringLiteral("the main thread stood still for %1 ms of %2").arg(longestGap).arg(took)));
+        // Awake again, the service answers as before: nothing was changed.
+        QCOMPARE(store(desktop).get(), initialValues_.at(desktop));
     }
 
     void missingServiceIsAFailure_data() {
@@ -621,9 +677,9 @@ private Q_SLOTS:
 
         QCOMPARE(describe([&] {
                      if (write)
-                         backend.setDesktopIconsVisible(false);
+                         awaited(backend.setDesktopIconsVisible(false));
                      else
-                         backend.desktopIconsAreVisible();
+                         awaited(backend.desktopIconsAreVisible());
                  }),
                  expected);
     }
@@ -665,9 +721,9 @@ private Q_SLOTS:
 
         QCOMPARE(describe([&] {
                      if (write)
-                         backend.setDesktopIconsVisible(false);
+                         awaited(backend.setDesktopIconsVisible(false));
                      else
-                         backend.desktopIconsAreVisible();
+                         awaited(backend.desktopIconsAreVisible());
                  }),
                  expected);
     }
@@ -676,11 +732,11 @@ private Q_SLOTS:
         QVERIFY(xfconf_->put(QStringLiteral("string none")));
         const auto backend = backendFor(QStringLiteral("XFCE"));
 
-        QCOMPARE(describe([&] { backend->desktopIconsAreVisible(); }),
+        QCOMPARE(describe([&] { awaited(backend->desktopIconsAreVisible()); }),
                  QStringLiteral(
                      "Read desktop icon visibility through xfconf failed: xfconf property "
                      "/desktop-icons/style of channel xfce4-desktop holds \"none\" (QString), not a number"));
-        QCOMPARE(describe([&] { backend->setDesktopIconsVisible(false); }),
+        QCOMPARE(describe([&] { awaited(backend->setDesktopIconsVisible(false)); }),
                  QStringLiteral(
                      "Set desktop icon visibility through xfconf failed: xfconf property "
                      "/desktop-icons/style of channel xfce4-desktop holds \"none\" (QString), not a number"));
@@ -716,9 +772,9 @@ private Q_SLOTS:
 
         QCOMPARE(describe([&] {
                      if (write)
-                         backend.setDesktopIconsVisible(true);
+                         awaited(backend.setDesktopIconsVisible(true));
                      else
-                         backend.desktopIconsAreVisible();
+                         awaited(backend.desktopIconsAreVisible());
                  }),
                  expected);
     }

@@ -4,6 +4,7 @@
 // each reaching its own desktop's service (here: finding it missing) or failing clearly where no
 // supported desktop runs.
 
+#include "AwaitTask.h"
 #include "DBusTestBus.h"
 #include "GSettingsTestStore.h"
 
@@ -34,8 +35,9 @@ QString describe(const std::function<void()>& operation) {
 // Runs nothing: the backends must find their desktops' services missing.
 class NoCommands final : public CommandExecuting {
 public:
-    CommandResult run(const QString& program, const QStringList&) override {
+    QCoro::Task<CommandResult> run(QString program, QStringList) override {
         throw SystemStateFailure(program, QStringLiteral("No such file or directory"));
+        co_return CommandResult();
     }
 };
 
@@ -161,9 +163,9 @@ private Q_SLOTS:
 
         QCOMPARE(describe([&] {
                      if (write)
-                         backend->setAppearance(AppearanceChoice::dark);
+                         awaited(backend->setAppearance(AppearanceChoice::dark));
                      else
-                         backend->currentAppearance();
+                         awaited(backend->currentAppearance());
                  }),
                  expected);
     }

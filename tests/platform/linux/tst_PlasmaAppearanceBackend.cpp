@@ -5,6 +5,7 @@
 // writes the scheme's name and window colors into kdeglobals. kdeglobals and the scheme files live
 // in a temporary directory.
 
+#include "AwaitTask.h"
 #include "platform/linux/PlasmaAppearanceBackend.h"
 
 #include "core/SystemStateFailure.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 using namespace zorvik;
+using zorvik::testing::awaited;
 
 namespace {
 
@@ -67,7 +69,12 @@ public:
     int failingStatus = 0;
     QString failingMessage;
 
-    CommandResult run(const QString& path, const QStringList& arguments) override {
+    QCoro::Task<CommandResult> run(QString path, QStringList arguments) override {
+        co_return answer(path, arguments);
+    }
+
+private:
+    CommandResult answer(const QString& path, const QStringList& arguments) {
         calls << (QStringList{path} + arguments).join(QLatin1Char(' '));
         if (path != program)
             throw SystemStateFailure(path, QStringLiteral("No such file or directory"));
@@ -109,7 +116,6 @@ public:
                 QString()};
     }
 
-private:
     QString kdeglobals_;
     QStringList schemeDirectories_;
 };
@@ -203,7 +209,7 @@ private Q_SLOTS:
         if (!system.isEmpty())
             QVERIFY(writeFile(systemConfig(), system));
 
-        QCOMPARE(backend()->currentAppearance(), expected);
+        QCOMPARE(awaited(backend()->currentAppearance()), expected);
         QCOMPARE(tool_->calls, QStringList{});
     }
 
@@ -246,16 +252,16 @@ private Q_SLOTS:
         if (!before.isEmpty())
             QVERIFY(writeFile(userConfig(), kdeglobals(before, lightWindow)));
         const auto plasma = backend();
-        QCOMPARE(plasma->currentAppearance(), AppearanceChoice::light);
+        QCOMPARE(awaited(plasma->currentAppearance()), AppearanceChoice::light);
 
         for (int i = 0; i < darkRequests; ++i)
-            plasma->setAppearance(AppearanceChoice::dark);
+            awaited(plasma->setAppearance(AppearanceChoice::dark));
         QCOMPARE(schemeIn(userConfig()), dark);
-        QCOMPARE(plasma->currentAppearance(), AppearanceChoice::dark);
-        plasma->setAppearance(AppearanceChoice::light);
+        QCOMPARE(awaited(plasma->currentAppearance()), AppearanceChoice::dark);
+        awaited(plasma->setAppearance(AppearanceChoice::light));
 
         QCOMPARE(schemeIn(userConfig()), light);
-        QCOMPARE(plasma->currentAppearance(), AppearanceChoice::light);
+        QCOMPARE(awaited(plasma->currentAppearance()), AppearanceChoice::light);
         // One run each way: a request for what is already there runs nothing.
         QCOMPARE(tool_->calls,
                  (QStringList{program + QLatin1Char(' ') + dark, program + QLatin1Char(' ') + light}));
@@ -290,7 +296,7 @@ private Q_SLOTS:
                                             : darkWindow));
         QVERIFY(writeFile(userConfig(), kdeglobals(dark, darkWindow)));
 
-        backend()->setAppearance(AppearanceChoice::light);
+        awaited(backend()->setAppearance(AppearanceChoice::light));
 
         QCOMPARE(schemeIn(userConfig()), light);
         QCOMPARE(tool_->calls, QStringList{program + QLatin1Char(' ') + light});
@@ -301,10 +307,10 @@ private Q_SLOTS:
         QVERIFY(installScheme(QStringLiteral("Solarized"), lightWindow, userSchemes()));
         QVERIFY(writeFile(userConfig(), kdeglobals(QStringLiteral("BreezeLight"), lightWindow)));
         const auto plasma = backend();
-        plasma->setAppearance(AppearanceChoice::dark);
+        awaited(plasma->setAppearance(AppearanceChoice::dark));
         QVERIFY(writeFile(userConfig(), kdeglobals(QStringLiteral("Solarized"), lightWindow)));
 
-        plasma->setAppearance(AppearanceChoice::light);
+        awaited(plasma->setAppearance(AppearanceChoice::light));
 
         QCOMPARE(schemeIn(userConfig()), QStringLiteral("Solarized"));
         QCOMPARE(tool_->calls, QStringList{program + QStringLiteral(" BreezeDark")});
@@ -358,14 +364,14 @@ private Q_SLOTS:
                                                {userConfig(), systemConfig()},
                                                {userSchemes(), systemSchemes()}});
 
-        QCOMPARE(describe([&] { plasma.setAppearance(AppearanceChoice::dark); }),
+        QCOMPARE(describe([&] { awaited(plasma.setAppearance(AppearanceChoice::dark)); }),
                  QString(expected).replace(QStringLiteral("%1"),
                                            userSchemes() + QStringLiteral(", ") + systemSchemes()));
     }
 
     void unreadableConfigurationIsAFailure() {
         QVERIFY(QDir().mkpath(userConfig())); // a directory where the file should be
-        QCOMPARE(describe([&] { backend()->currentAppearance(); }).section(QLatin1Char(':'), 0, 1),
+        QCOMPARE(describe([&] { awaited(backend()->currentAppearance()); }).section(QLatin1Char(':'), 0, 1),
                  QStringLiteral("Read appearance through kdeglobals failed: cannot read ") + userConfig());
     }
 };

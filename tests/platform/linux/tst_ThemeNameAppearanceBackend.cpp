@@ -5,6 +5,7 @@
 // XFCE's xsettings channel in a real xfconfd. The installed themes are folders in two temporary
 // theme directories. Another process (gsettings, xfconf-query) checks what reached the store.
 
+#include "AwaitTask.h"
 #include "DBusTestBus.h"
 #include "GSettingsTestStore.h"
 #include "ThemeFolders.h"
@@ -254,7 +255,7 @@ private Q_SLOTS:
         ThemeStore& setting = store(desktop);
         QVERIFY(setting.put(theme.isEmpty() ? setting.unchosen() : setting.text(theme)));
 
-        QCOMPARE(backendFor(desktop)->currentAppearance(), expected);
+        QCOMPARE(awaited(backendFor(desktop)->currentAppearance()), expected);
     }
 
     void darkThenLightPutsBackTheTheme_data() {
@@ -293,17 +294,17 @@ private Q_SLOTS:
         const auto backend = backendFor(desktop);
 
         for (int i = 0; i < darkRequests; ++i)
-            backend->setAppearance(AppearanceChoice::dark);
+            awaited(backend->setAppearance(AppearanceChoice::dark));
         QCOMPARE(setting.get(), setting.text(dark));
         QCOMPARE(setting.seenElsewhere(), setting.text(dark));
-        QCOMPARE(backend->currentAppearance(), AppearanceChoice::dark);
+        QCOMPARE(awaited(backend->currentAppearance()), AppearanceChoice::dark);
         // Cinnamon 5.8's portal preference goes along; Cinnamon 5.6 has none to touch.
         QCOMPARE(portal_->get(),
                  desktop == QLatin1String("Cinnamon") ? QStringLiteral("'prefer-dark'") : unset);
 
-        backend->setAppearance(AppearanceChoice::light);
+        awaited(backend->setAppearance(AppearanceChoice::light));
         QCOMPARE(setting.get(), beforeText);
-        QCOMPARE(backend->currentAppearance(), AppearanceChoice::light);
+        QCOMPARE(awaited(backend->currentAppearance()), AppearanceChoice::light);
         QCOMPARE(portal_->get(), unset);
     }
 
@@ -312,9 +313,9 @@ private Q_SLOTS:
         QVERIFY(portal_->put(QStringLiteral("'prefer-light'")));
         const auto backend = backendFor(QStringLiteral("Cinnamon"));
 
-        backend->setAppearance(AppearanceChoice::dark);
+        awaited(backend->setAppearance(AppearanceChoice::dark));
         QCOMPARE(portal_->get(), QStringLiteral("'prefer-dark'"));
-        backend->setAppearance(AppearanceChoice::light);
+        awaited(backend->setAppearance(AppearanceChoice::light));
 
         QCOMPARE(portal_->get(), QStringLiteral("'prefer-light'"));
         QCOMPARE(cinnamon_->get(), QStringLiteral("'Mint-Y'"));
@@ -345,7 +346,7 @@ private Q_SLOTS:
         ThemeStore& setting = store(desktop);
         QVERIFY(setting.put(setting.text(dark)));
 
-        backendFor(desktop)->setAppearance(AppearanceChoice::light);
+        awaited(backendFor(desktop)->setAppearance(AppearanceChoice::light));
 
         QCOMPARE(setting.get(), setting.text(light));
         QCOMPARE(setting.seenElsewhere(), setting.text(light));
@@ -363,10 +364,10 @@ private Q_SLOTS:
         ThemeStore& setting = store(desktop);
         QVERIFY(setting.put(setting.text(QStringLiteral("Mint-Y"))));
         const auto backend = backendFor(desktop);
-        backend->setAppearance(AppearanceChoice::dark);
+        awaited(backend->setAppearance(AppearanceChoice::dark));
         QVERIFY(setting.put(setting.text(QStringLiteral("Greybird"))));
 
-        backend->setAppearance(AppearanceChoice::light);
+        awaited(backend->setAppearance(AppearanceChoice::light));
 
         QCOMPARE(setting.get(), setting.text(QStringLiteral("Greybird")));
     }
@@ -403,15 +404,15 @@ private Q_SLOTS:
         // ~/.themes alone holds no Adwaita-dark.
         const auto backend = backendFor(desktop, adwaitaDarkInstalled ? themes() : GtkThemes({userThemes()}));
 
-        backend->setAppearance(AppearanceChoice::dark);
+        awaited(backend->setAppearance(AppearanceChoice::dark));
         QCOMPARE(setting.seenElsewhere(), setting.text(dark));
-        QCOMPARE(backend->currentAppearance(), AppearanceChoice::dark);
-        backend->setAppearance(AppearanceChoice::dark);
+        QCOMPARE(awaited(backend->currentAppearance()), AppearanceChoice::dark);
+        awaited(backend->setAppearance(AppearanceChoice::dark));
         QCOMPARE(setting.get(), setting.text(dark));
 
-        backend->setAppearance(AppearanceChoice::light);
+        awaited(backend->setAppearance(AppearanceChoice::light));
         QCOMPARE(setting.seenElsewhere(), setting.text(theme));
-        QCOMPARE(backend->currentAppearance(), AppearanceChoice::light);
+        QCOMPARE(awaited(backend->currentAppearance()), AppearanceChoice::light);
     }
 
     // After a crash the journal's snapshot puts back the theme the fallback replaced.
@@ -428,12 +429,12 @@ private Q_SLOTS:
         AppearanceSnapshot snapshot;
         {
             const auto crashed = backendFor(desktop);
-            snapshot = crashed->captureAppearance();
-            crashed->setAppearance(AppearanceChoice::dark);
+            snapshot = awaited(crashed->captureAppearance());
+            awaited(crashed->setAppearance(AppearanceChoice::dark));
         }
         QCOMPARE(setting.get(), setting.text(QStringLiteral("Adwaita-dark")));
 
-        backendFor(desktop)->restoreAppearance(snapshot, AppearanceChoice::light);
+        awaited(backendFor(desktop)->restoreAppearance(snapshot, AppearanceChoice::light));
 
         QCOMPARE(setting.seenElsewhere(), setting.text(QStringLiteral("Xfce")));
     }
@@ -469,7 +470,7 @@ private Q_SLOTS:
                                       ? QStringLiteral("Change appearance through xfconf")
                                       : QStringLiteral("Change appearance through GSettings");
 
-        QCOMPARE(describe([&] { backendFor(desktop)->setAppearance(choice); }),
+        QCOMPARE(describe([&] { awaited(backendFor(desktop)->setAppearance(choice)); }),
                  operation + QStringLiteral(" failed: ") +
                      QString(detail).replace(QStringLiteral("%1"), searched()));
         QCOMPARE(setting.get(), setting.text(theme));
@@ -479,7 +480,7 @@ private Q_SLOTS:
     void xfconfThemeThatIsNoNameIsAFailure() {
         QVERIFY(xfce_->put(QStringLiteral("int 3")));
         QCOMPARE(
-            describe([&] { backendFor(QStringLiteral("XFCE"))->currentAppearance(); }),
+            describe([&] { awaited(backendFor(QStringLiteral("XFCE"))->currentAppearance()); }),
             QStringLiteral("Read appearance through xfconf failed: xfconf property /Net/ThemeName of channel "
                            "xsettings holds \"3\" (int), not a theme name"));
     }

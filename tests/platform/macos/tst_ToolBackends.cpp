@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeSystemStateBackends.h"
 #include "core/LowPowerFailure.h"
 #include "platform/macos/FinderDesktopStateBackend.h"
@@ -59,7 +60,7 @@ private Q_SLOTS:
         FinderDesktopStateBackend backend(std::make_unique<FakeCommandExecutor>(script));
         QString actual;
         try {
-            actual = backend.desktopIconsAreVisible() ? QStringLiteral("1") : QStringLiteral("0");
+            actual = awaited(backend.desktopIconsAreVisible()) ? QStringLiteral("1") : QStringLiteral("0");
         } catch (const SystemStateFailure& failure) {
             actual = failure.description();
         }
@@ -97,7 +98,7 @@ private Q_SLOTS:
         FinderDesktopStateBackend backend(std::make_unique<FakeCommandExecutor>(script));
         QString actual;
         try {
-            backend.setDesktopIconsVisible(false);
+            awaited(backend.setDesktopIconsVisible(false));
         } catch (const SystemStateFailure& thrown) {
             actual = thrown.description();
         }
@@ -107,7 +108,7 @@ private Q_SLOTS:
         script.calls.clear();
         script.results[writeTrue] = CommandResult{};
         script.results[killLine] = CommandResult{};
-        backend.setDesktopIconsVisible(true);
+        awaited(backend.setDesktopIconsVisible(true));
         QCOMPARE(script.calls, (QStringList{writeTrue, killLine}));
     }
 
@@ -116,7 +117,7 @@ private Q_SLOTS:
         script.unstartable << QStringLiteral("/usr/bin/defaults");
         FinderDesktopStateBackend backend(std::make_unique<FakeCommandExecutor>(script));
         try {
-            backend.desktopIconsAreVisible();
+            awaited(backend.desktopIconsAreVisible());
             QFAIL("expected a failure");
         } catch (const SystemStateFailure& failure) {
             QCOMPARE(failure.operation, QStringLiteral("/usr/bin/defaults"));
@@ -149,7 +150,7 @@ private Q_SLOTS:
         SystemEventsAppearanceBackend backend(std::make_unique<FakeCommandExecutor>(script));
         QString actual;
         try {
-            actual = rawValue(backend.currentAppearance());
+            actual = rawValue(awaited(backend.currentAppearance()));
         } catch (const SystemStateFailure& failure) {
             actual = failure.description();
         }
@@ -159,12 +160,12 @@ private Q_SLOTS:
     void settingAppearanceRunsTheSetScript() {
         FakeCommandExecutor::Script script;
         SystemEventsAppearanceBackend backend(std::make_unique<FakeCommandExecutor>(script));
-        backend.setAppearance(AppearanceChoice::dark);
-        backend.setAppearance(AppearanceChoice::light);
+        awaited(backend.setAppearance(AppearanceChoice::dark));
+        awaited(backend.setAppearance(AppearanceChoice::light));
         QCOMPARE(script.calls, (QStringList{setDarkPrefix + QStringLiteral("true"),
                                             setDarkPrefix + QStringLiteral("false")}));
         script.unstartable << QStringLiteral("/usr/bin/osascript");
-        QVERIFY_THROWS_EXCEPTION(SystemStateFailure, backend.setAppearance(AppearanceChoice::dark));
+        QVERIFY_THROWS_EXCEPTION(SystemStateFailure, awaited(backend.setAppearance(AppearanceChoice::dark)));
     }
 
     void pmsetParsing_data() {
