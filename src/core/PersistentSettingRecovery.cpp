@@ -236,11 +236,14 @@ void PersistentSettingRecovery::clearMute() {
     save(next);
 }
 
-QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
-                                               AppearanceStateBackend& appearance, OutputMuteBackend& mute) {
-    if (isUnusable())
-        return {QCoreApplication::translate("PersistentSettingRecovery",
-                                            "復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")};
+QCoro::Task<QStringList> PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
+                                                            AppearanceStateBackend& appearance,
+                                                            OutputMuteBackend& mute) {
+    if (isUnusable()) {
+        const QStringList unreadable(QCoreApplication::translate(
+            "PersistentSettingRecovery", "復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定"));
+        co_return unreadable;
+    }
 
     QStringList lines;
     if (const auto entry = record_.desktop) {
@@ -271,11 +274,11 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
     }
     if (const auto entry = record_.mute) {
         try {
-            const OutputMuteSnapshot current = mute.read();
+            const OutputMuteSnapshot current = co_await mute.read();
             // Only a device that still shows exactly what Zorvik left is ours to unmute.
             if (current.deviceID == entry->deviceID && current.muted == entry->appliedMuted &&
                 current.volume && *current.volume == entry->volume)
-                mute.setMuted(entry->originalMuted, entry->deviceID);
+                co_await mute.setMuted(entry->originalMuted, entry->deviceID);
             RecoveryRecord next = record_;
             next.mute.reset();
             save(next);
@@ -284,7 +287,7 @@ QStringList PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
                          failure.description();
         }
     }
-    return lines;
+    co_return lines;
 }
 
 std::optional<QString> PersistentSettingRecovery::discardCorruptRecord() {

@@ -7,6 +7,7 @@
 #include "core/OutputMuteBackend.h"
 #include "core/SystemStateBackends.h"
 
+#include <QCoroTask>
 #include <QStringList>
 #include <QUuid>
 
@@ -101,9 +102,11 @@ public:
     void clearMute();
 
     // Puts back every journaled setting that still shows the value Zorvik applied, whoever wrote
-    // the entry; returns one line per setting that still needs the user's attention.
-    QStringList recover(DesktopStateBackend& desktop, AppearanceStateBackend& appearance,
-                        OutputMuteBackend& mute);
+    // the entry; returns one line per setting that still needs the user's attention. A task (the
+    // output's mute goes through the sound server): the caller keeps the journal and the backends
+    // alive until it ends.
+    QCoro::Task<QStringList> recover(DesktopStateBackend& desktop, AppearanceStateBackend& appearance,
+                                     OutputMuteBackend& mute);
     // Gets an unusable journal out of the way, so that the modes can journal again: a corrupt one
     // is deleted; one that could not be read is never deleted but renamed beside itself to
     // "setting-recovery-v1.json.unusable-<UTC time>", and that path is returned. Does nothing for a

@@ -74,10 +74,11 @@ QStringList RecoveryPrompt::pendingItems() const {
     return items;
 }
 
-void RecoveryPrompt::resolve() {
+QCoro::Task<> RecoveryPrompt::resolve() {
     assertMainThread("RecoveryPrompt::resolve");
-    if (!isPending())
-        return;
+    // One at a time: a second request while the output is being put back would put it back twice.
+    if (!isPending() || resolving_)
+        co_return;
     const Lifetime::Token alive = lifetime_.token();
     if (recovery_->isUnusable()) {
         // A journal Zorvik could not read is moved aside, never deleted; a corrupt one is cleared.
@@ -92,10 +93,17 @@ void RecoveryPrompt::resolve() {
         }
         if (alive)
             Q_EMIT changed();
-        return;
+        co_return;
     }
-    RecoveryBackends backends = backends_();
-    const QStringList lines = recovery_->recover(*backends.desktop, *backends.appearance, *backends.mute);
+    // The journal and the backends stay until the recovery ends, also when the prompt goes first.
+    const std::shared_ptr<PersistentSettingRecovery> recovery = recovery_;
+    const RecoveryBackends backends = backends_();
+    resolving_ = true;
+    const QStringList lines =
+        co_await recovery->recover(*backends.desktop, *backends.appearance, *backends.mute);
+    if (!alive)
+        co_return;
+    resolving_ = false;
     if (!lines.isEmpty())
         alert_({QCoreApplication::translate("RecoveryPrompt", "部分設定仍需確認"),
                 lines.join(QLatin1Char('\n')),
@@ -140,7 +148,7 @@ QCoro::Task<> RecoveryPrompt::run() {
     if (!alive || pressed != 0 || corrupt != recovery_->isCorrupt() ||
         unreadable.has_value() != recovery_->readFailure().has_value())
         co_return;
-    resolve();
+    co_await resolve();
 }
 
 } // namespace zorvik

@@ -52,7 +52,8 @@ public:
     // At start: asks whether to settle a pending journal now, and does so when the user agrees.
     QCoro::Task<> run();
     // Puts back what the journal holds, or moves an unreadable one aside (clears a corrupt one).
-    void resolve();
+    // Does nothing while an earlier one still runs.
+    QCoro::Task<> resolve();
 
 Q_SIGNALS:
     void changed();
@@ -63,6 +64,7 @@ private:
     ShellPlatform& platform_;
     AlertRunner alert_;
     ErrorPresenter error_;
+    bool resolving_ = false;
     Lifetime lifetime_;
 };
 

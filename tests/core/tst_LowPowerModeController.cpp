@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "core/LowPowerFailure.h"
 #include "core/LowPowerModeController.h"
 
@@ -6,6 +7,7 @@
 #include <QTest>
 
 using namespace zorvik;
+using zorvik::testing::awaited;
 
 namespace {
 // Serves the scripted reads in order (nullopt = that read fails) and records switch requests.
@@ -14,16 +16,17 @@ struct ScriptedLowPower final : LowPowerBackend {
     bool setSucceeds = true;
     int sets = 0;
 
-    LowPowerSnapshot read() override {
+    QCoro::Task<LowPowerSnapshot> read() override {
         const auto next = reads->isEmpty() ? std::nullopt : reads->takeFirst();
         if (!next)
             throw LowPowerFailure(QStringLiteral("目前電源來源不明"));
-        return *next;
+        co_return *next;
     }
-    void set(bool, LowPowerSource) override {
+    QCoro::Task<> set(bool, LowPowerSource) override {
         ++sets;
         if (!setSucceeds)
             throw LowPowerFailure(QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
+        co_return;
     }
 };
 
@@ -41,10 +44,10 @@ private Q_SLOTS:
         auto backend = std::make_unique<ScriptedLowPower>();
         backend->reads = &reads;
         LowPowerModeController controller(std::move(backend));
-        QVERIFY(!controller.refresh());
+        QVERIFY(!awaited(controller.refresh()));
         QCOMPARE(controller.lastError(),
                  std::optional<QString>(QStringLiteral("無法讀取低耗電模式：目前電源來源不明")));
-        QCOMPARE(controller.refresh(), std::optional<LowPowerSnapshot>(batteryOn));
+        QCOMPARE(awaited(controller.refresh()), std::optional<LowPowerSnapshot>(batteryOn));
         QVERIFY(!controller.lastError());
     }
 
@@ -85,7 +88,7 @@ private Q_SLOTS:
         backend->reads = &reads;
         backend->setSucceeds = setSucceeds;
         LowPowerModeController controller(std::move(backend));
-        QCOMPARE(controller.toggle(), result);
+        QCOMPARE(awaited(controller.toggle()), result);
         QCOMPARE(controller.lastError().value_or(QString()), error);
         QCOMPARE(controller.snapshot(), snapshot);
     }

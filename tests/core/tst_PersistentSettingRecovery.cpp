@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeSystemStateBackends.h"
 #include "core/FileFailure.h"
 #include "core/PersistentSettingRecovery.h"
@@ -183,7 +184,7 @@ private Q_SLOTS:
         PersistentSettingRecovery journal(f.path);
         QVERIFY(journal.isCorrupt());
         QVERIFY(journal.hasPending());
-        QCOMPARE(journal.recover(f.desktop, f.appearance, f.mute),
+        QCOMPARE(awaited(journal.recover(f.desktop, f.appearance, f.mute)),
                  QStringList{QStringLiteral("復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")});
         QVERIFY(f.system.writes.isEmpty());
         QVERIFY_THROWS_EXCEPTION(RecoveryFailure, journal.recordDesktop(true, false));
@@ -214,7 +215,7 @@ private Q_SLOTS:
         }
         QVERIFY_THROWS_EXCEPTION(RecoveryFailure, journal.clearAppearance());
         journal.recordDesktop(true, false); // another kind's entry is free
-        QCOMPARE(journal.recover(f.desktop, f.appearance, f.mute), QStringList{});
+        QCOMPARE(awaited(journal.recover(f.desktop, f.appearance, f.mute)), QStringList{});
         QCOMPARE(f.system.appearance, AppearanceChoice::light);
         journal.recordAppearance(AppearanceChoice::light, AppearanceChoice::dark);
     }
@@ -288,7 +289,7 @@ private Q_SLOTS:
             f.system.failMuteRead = true;
 
         PersistentSettingRecovery journal(f.path);
-        QCOMPARE(journal.recover(f.desktop, f.appearance, f.mute), lines);
+        QCOMPARE(awaited(journal.recover(f.desktop, f.appearance, f.mute)), lines);
         QCOMPARE(f.system.writes, writes);
         QCOMPARE(journal.hasPending(), pendingAfter);
         // Disk agrees with memory: a fresh run sees the same.

@@ -10,7 +10,8 @@ NativeLowPowerReadOnlyBackend::NativeLowPowerReadOnlyBackend(std::unique_ptr<Com
                                                              std::function<bool()> lowPowerModeFlag)
     : commands_(std::move(commands)), lowPowerModeFlag_(std::move(lowPowerModeFlag)) {}
 
-LowPowerSnapshot NativeLowPowerReadOnlyBackend::read() {
+// pmset runs through the synchronous command runner; the task ends before it returns.
+QCoro::Task<LowPowerSnapshot> NativeLowPowerReadOnlyBackend::read() {
     CommandResult result;
     try {
         result =
@@ -30,11 +31,12 @@ LowPowerSnapshot NativeLowPowerReadOnlyBackend::read() {
     else
         throw LowPowerFailure(QStringLiteral("目前電源來源不明"));
     snapshot.enabled = lowPowerModeFlag_();
-    return snapshot;
+    co_return snapshot;
 }
 
-void NativeLowPowerReadOnlyBackend::set(bool, LowPowerSource) {
+QCoro::Task<> NativeLowPowerReadOnlyBackend::set(bool, LowPowerSource) {
     throw LowPowerFailure(QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
+    co_return;
 }
 
 } // namespace zorvik

@@ -4,6 +4,7 @@
 // the next run's journal puts back what is still Zorvik's, leaves alone what someone else changed,
 // and never acts on an unreadable journal.
 
+#include "AwaitTask.h"
 #include "FakeSystemStateBackends.h"
 #include "GSettingsTestStore.h"
 #include "ThemeFolders.h"
@@ -84,7 +85,7 @@ private:
         const auto appearance = appearanceOf(QStringLiteral("GNOME"), themes());
         FakeSystem nothingMuted;
         FakeOutputMuteBackend mute(nothingMuted);
-        return journal.recover(*desktopIcons, *appearance, mute);
+        return awaited(journal.recover(*desktopIcons, *appearance, mute));
     }
     GSettingsTestStore& appearanceStore(const QString& desktop) {
         return desktop == QLatin1String("MATE") ? *mateTheme_ : *scheme_;
@@ -181,7 +182,7 @@ private Q_SLOTS:
         const auto appearanceBackend = appearanceOf(desktop, themes());
         FakeSystem nothingMuted;
         FakeOutputMuteBackend mute(nothingMuted);
-        QCOMPARE(journal.recover(*desktopIcons, *appearanceBackend, mute), QStringList{});
+        QCOMPARE(awaited(journal.recover(*desktopIcons, *appearanceBackend, mute)), QStringList{});
 
         QCOMPARE(icons_->get() == unset ? QStringLiteral("true") : icons_->get(), QStringLiteral("true"));
         QCOMPARE(setting.get() == unset ? QStringLiteral("'default'") : setting.get(), after);
@@ -270,7 +271,7 @@ private Q_SLOTS:
         GSettingsAppearanceBackend appearance;
         FakeSystem nothingMuted;
         FakeOutputMuteBackend mute(nothingMuted);
-        QCOMPARE(journal.recover(*desktop, appearance, mute),
+        QCOMPARE(awaited(journal.recover(*desktop, appearance, mute)),
                  QStringList{QStringLiteral("復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")});
         QCOMPARE(icons_->get(), QStringLiteral("false"));
         QCOMPARE(scheme_->get(), QStringLiteral("'prefer-dark'"));

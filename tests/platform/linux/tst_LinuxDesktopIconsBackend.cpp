@@ -5,6 +5,7 @@
 // (tests/mocks/gnome_shell_extensions.py). Another process (gsettings, xfconf-query) checks what
 // reached the store.
 
+#include "AwaitTask.h"
 #include "DBusTestBus.h"
 #include "FakeSystemStateBackends.h"
 #include "GSettingsTestStore.h"
@@ -585,7 +586,7 @@ private Q_SLOTS:
         const auto desktop = backendFor(QStringLiteral("GNOME"));
         FakeAppearanceBackend appearance(system);
         FakeOutputMuteBackend mute(system);
-        QCOMPARE(journal.recover(*desktop, appearance, mute),
+        QCOMPARE(awaited(journal.recover(*desktop, appearance, mute)),
                  QStringList{QStringLiteral("桌面圖示：") + showingFailure});
         QVERIFY(PersistentSettingRecovery(journalPath).record().desktop.has_value());
         QCOMPARE(describe([&] { desktop->setDesktopIconsVisible(true); }), showingFailure);

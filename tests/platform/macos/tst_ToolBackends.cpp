@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeSystemStateBackends.h"
 #include "core/LowPowerFailure.h"
 #include "platform/macos/FinderDesktopStateBackend.h"
@@ -202,7 +203,7 @@ private Q_SLOTS:
                                               [&] { return lowPowerFlag; });
         QString actual;
         try {
-            const LowPowerSnapshot snapshot = backend.read();
+            const LowPowerSnapshot snapshot = zorvik::testing::awaited(backend.read());
             actual = rawValue(snapshot.source) + QLatin1Char(',') + QString::number(int(snapshot.enabled));
         } catch (const Failure& failure) {
             actual = failure.description();
@@ -215,7 +216,7 @@ private Q_SLOTS:
         NativeLowPowerReadOnlyBackend backend(std::make_unique<FakeCommandExecutor>(script),
                                               [] { return false; });
         try {
-            backend.set(true, LowPowerSource::battery);
+            zorvik::testing::awaited(backend.set(true, LowPowerSource::battery));
             QFAIL("expected a failure");
         } catch (const LowPowerFailure& failure) {
             QCOMPARE(failure.description(), QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
