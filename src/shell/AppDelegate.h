@@ -184,6 +184,9 @@ Q_SIGNALS:
     // A quit that waited for the shutdown is decided: `ending` unless something could not be put
     // back (the alert says what). Emitted before the event loop is told to end.
     void quitDecided(bool ending);
+    // The recovery prompt at launch is done: answered, and what the journal held put back when the
+    // user chose so (the sound server may take its time), or there was nothing to ask.
+    void launchRecoveryEnded();
 
 private:
     void bumpRevision();
@@ -199,6 +202,7 @@ private:
     void updateStatusItem();
     void refreshFeed();
     void modeTimerFired();
+    QCoro::Task<> runLaunchRecovery();
     QCoro::Task<> runModeTick();
     QCoro::Task<> refreshAfterTick();
     QCoro::Task<> followSystemStateTask();
