@@ -6,18 +6,49 @@
 #include <QList>
 #include <QTest>
 
+#include <coroutine>
+#include <utility>
+
 using namespace zorvik;
 using zorvik::testing::awaited;
 
 namespace {
-// Serves the scripted reads in order (nullopt = that read fails) and records switch requests.
+// Keeps a read waiting, as a busy service, until the test lets it go on.
+struct Gate {
+    bool closed = false;
+    std::coroutine_handle<> waiting;
+
+    // The awaiter refers to the gate: QCoro's tasks may copy what they await.
+    auto pass() {
+        struct Awaiter {
+            Gate* gate;
+            bool await_ready() const noexcept { return !gate->closed; }
+            void await_suspend(std::coroutine_handle<> handle) const { gate->waiting = handle; }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{this};
+    }
+    void open() {
+        closed = false;
+        if (std::coroutine_handle<> handle = std::exchange(waiting, nullptr))
+            handle.resume();
+    }
+};
+
+// Serves the scripted reads in order (nullopt = that read fails) and records switch requests. A
+// read that waits at the gate touches only the test's script once it goes on: the backend may be
+// gone by then.
 struct ScriptedLowPower final : LowPowerBackend {
     QList<std::optional<LowPowerSnapshot>>* reads;
+    Gate* gate = nullptr;
     bool setSucceeds = true;
     int sets = 0;
 
     QCoro::Task<LowPowerSnapshot> read() override {
-        const auto next = reads->isEmpty() ? std::nullopt : reads->takeFirst();
+        QList<std::optional<LowPowerSnapshot>>* script = reads;
+        if (gate)
+            co_await gate->pass();
+        const auto next = script->isEmpty() ? std::nullopt : script->takeFirst();
         if (!next)
             throw LowPowerFailure(QStringLiteral("目前電源來源不明"));
         co_return *next;
@@ -91,6 +122,36 @@ private Q_SLOTS:
         QCOMPARE(awaited(controller.toggle()), result);
         QCOMPARE(controller.lastError().value_or(QString()), error);
         QCOMPARE(controller.snapshot(), snapshot);
+    }
+
+    // The controller goes while its read waits: the read ends later without touching it.
+    void destroyedWhileReading_data() {
+        QTest::addColumn<bool>("toggling");
+        QTest::newRow("refresh") << false;
+        QTest::newRow("toggle") << true;
+    }
+
+    void destroyedWhileReading() {
+        QFETCH(bool, toggling);
+        QList<std::optional<LowPowerSnapshot>> reads{batteryOff, batteryOn};
+        Gate gate;
+        gate.closed = true;
+        auto backend = std::make_unique<ScriptedLowPower>();
+        backend->reads = &reads;
+        backend->gate = &gate;
+        auto controller = std::make_unique<LowPowerModeController>(std::move(backend));
+        if (toggling) {
+            QCoro::Task<bool> toggle = controller->toggle();
+            controller.reset();
+            gate.open();
+            QVERIFY(!awaited(std::move(toggle)));
+        } else {
+            QCoro::Task<std::optional<LowPowerSnapshot>> refresh = controller->refresh();
+            controller.reset();
+            gate.open();
+            QCOMPARE(awaited(std::move(refresh)), std::nullopt);
+        }
+        QCOMPARE(reads.size(), 1);
     }
 };
 
