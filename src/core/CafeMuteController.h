@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/Lifetime.h"
 #include "core/OutputMuteBackend.h"
 #include "core/PersistentSettingRecovery.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +24,11 @@ namespace zorvik {
 // The state found is journaled before muting, so a crash while muted can be undone at the next
 // start under the same rule. The controller never journals a second mute while it is responsible
 // for one: the journal replaces a mute entry as a whole, and the first state found is the one to
-// go back to. Main thread only.
+// go back to.
+//
+// start, observe and restore are tasks: the output is read and switched through the sound server.
+// Their caller runs one at a time (the store's commands run in turn). A controller destroyed while
+// one waits ends it without touching anything more. Main thread only.
 class CafeMuteController {
 public:
     // Without a journal nothing is journaled.
@@ -35,13 +41,13 @@ public:
     // this output cannot be muted safely (nothing changed then), or any other failure of the
     // backend or the journal. Once the journal entry is written the controller is responsible, so a
     // later failure leaves it responsible and restore() tries to undo it.
-    void start(bool enabled);
+    QCoro::Task<> start(bool enabled);
     // The periodic check: drops the claim if the user changed the output (a notice). Never throws.
-    void observe();
+    QCoro::Task<> observe();
     // Unmutes when the output is still as left. Returns one line when unmuting failed (the claim
     // and the journal entry then stay for a retry); an output the user changed is left alone with
     // a notice and no line. Never throws.
-    QStringList restore();
+    QCoro::Task<QStringList> restore();
 
     // The last failure to read or unmute the output.
     const std::optional<QString>& lastError() const { return lastError_; }
@@ -63,6 +69,7 @@ private:
     std::optional<OutputMuteSnapshot> owned_;
     std::optional<QString> lastError_;
     std::optional<QString> notice_;
+    Lifetime lifetime_;
 };
 
 } // namespace zorvik

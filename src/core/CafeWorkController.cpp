@@ -43,6 +43,7 @@ QCoro::Task<bool> CafeWorkController::start(CafePreset preset, double now) {
         lastError_ = QCoreApplication::translate("CafeWorkController", "不支援的咖啡廳模式時間");
         co_return false;
     }
+    const Lifetime::Token alive = lifetime_.token();
     std::optional<QString> warning;
     std::optional<QString> failed;
     try {
@@ -53,7 +54,7 @@ QCoro::Task<bool> CafeWorkController::start(CafePreset preset, double now) {
         // The cafe claim, not `changes`, keeps the screen on.
         co_await changes_->enter(preset.appearance, preset.hideDesktop, false);
         try {
-            mute_->start(preset.automaticMute);
+            co_await mute_->start(preset.automaticMute);
         } catch (const CafeMuteUnavailable& unavailable) {
             // This output cannot be muted safely; the mode runs anyway and says so.
             warning =
@@ -63,9 +64,13 @@ QCoro::Task<bool> CafeWorkController::start(CafePreset preset, double now) {
     } catch (const Failure& failure) {
         failed = failure.description();
     }
+    if (!alive)
+        co_return false;
     if (failed) {
         QStringList lines{*failed};
         const QStringList undone = co_await end();
+        if (!alive)
+            co_return false;
         lines << undone;
         // Said here, with why the start failed, rather than later as news of its own.
         if (const std::optional<QString> notice = takeNotice())
@@ -82,7 +87,10 @@ QCoro::Task<bool> CafeWorkController::start(CafePreset preset, double now) {
 
 QCoro::Task<> CafeWorkController::update(double now) {
     assertMainThread("CafeWorkController::update");
-    mute_->observe();
+    const Lifetime::Token alive = lifetime_.token();
+    co_await mute_->observe();
+    if (!alive)
+        co_return;
     if (mute_->lastError())
         lastError_ = mute_->lastError();
     // Continuous time counts a suspend, so a deadline passed while asleep ends the mode at the first
@@ -94,7 +102,10 @@ QCoro::Task<> CafeWorkController::update(double now) {
 QCoro::Task<QStringList> CafeWorkController::end() {
     assertMainThread("CafeWorkController::end");
     deadline_.reset();
-    QStringList failures = mute_->restore();
+    const Lifetime::Token alive = lifetime_.token();
+    QStringList failures = co_await mute_->restore();
+    if (!alive)
+        co_return failures;
     const QStringList changesLeft = co_await changes_->exit();
     failures << changesLeft;
     for (PowerMode mode : allPowerModes) {

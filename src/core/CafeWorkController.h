@@ -3,6 +3,7 @@
 
 #include "core/CafeMuteController.h"
 #include "core/CafePreset.h"
+#include "core/Lifetime.h"
 #include "core/PowerAssertionManager.h"
 #include "core/PowerMode.h"
 #include "core/PresentationModeController.h"
@@ -81,6 +82,7 @@ private:
     std::optional<double> deadline_;
     std::optional<QString> lastError_;
     bool needsRecovery_ = false;
+    Lifetime lifetime_;
 };
 
 } // namespace zorvik

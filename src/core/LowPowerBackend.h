@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 #include <optional>
@@ -27,12 +28,14 @@ struct LowPowerSnapshot {
     bool operator==(const LowPowerSnapshot&) const = default;
 };
 
-// The power source and the low-power state. Both operations throw a Failure.
+// The power source and the low-power state. Both may wait on a system service, so each is a task
+// on the main thread whose wait the backend bounds; a failure is thrown through the task. A backend
+// destroyed while a task waits ends that task with a failure.
 class LowPowerBackend {
 public:
     virtual ~LowPowerBackend() = default;
-    virtual LowPowerSnapshot read() = 0;
-    virtual void set(bool enabled, LowPowerSource source) = 0;
+    virtual QCoro::Task<LowPowerSnapshot> read() = 0;
+    virtual QCoro::Task<> set(bool enabled, LowPowerSource source) = 0;
 };
 
 } // namespace zorvik

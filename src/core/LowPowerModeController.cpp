@@ -2,6 +2,7 @@
 #include "core/LowPowerModeController.h"
 
 #include "core/LowPowerFailure.h"
+#include "core/MainThread.h"
 
 #include <QCoreApplication>
 
@@ -10,44 +11,69 @@ namespace zorvik {
 LowPowerModeController::LowPowerModeController(std::unique_ptr<LowPowerBackend> backend)
     : backend_(std::move(backend)) {}
 
-std::optional<LowPowerSnapshot> LowPowerModeController::refresh() {
+QCoro::Task<std::optional<LowPowerSnapshot>> LowPowerModeController::refresh() {
+    assertMainThread("LowPowerModeController::refresh");
+    const Lifetime::Token alive = lifetime_.token();
+    std::optional<QString> failed;
     try {
-        snapshot_ = backend_->read();
+        const LowPowerSnapshot read = co_await backend_->read();
+        if (!alive)
+            co_return std::nullopt;
+        snapshot_ = read;
         lastError_.reset();
     } catch (const Failure& failure) {
+        failed = failure.description();
+    }
+    if (!alive)
+        co_return std::nullopt;
+    if (failed) {
         snapshot_.reset();
-        lastError_ = QCoreApplication::translate("LowPowerModeController", "無法讀取低耗電模式：") +
-                     failure.description();
+        lastError_ = QCoreApplication::translate("LowPowerModeController", "無法讀取低耗電模式：") + *failed;
     }
-    return snapshot_;
+    co_return snapshot_;
 }
 
-std::optional<LowPowerSnapshot> LowPowerModeController::readOrNone() {
+QCoro::Task<std::optional<LowPowerSnapshot>> LowPowerModeController::readOrNone() {
     try {
-        return backend_->read();
+        const LowPowerSnapshot read = co_await backend_->read();
+        co_return read;
     } catch (const Failure&) {
-        return std::nullopt;
     }
+    co_return std::nullopt;
 }
 
-bool LowPowerModeController::toggle() {
+QCoro::Task<bool> LowPowerModeController::toggle() {
+    assertMainThread("LowPowerModeController::toggle");
+    const Lifetime::Token alive = lifetime_.token();
+    std::optional<QString> failed;
     try {
-        const LowPowerSnapshot before = backend_->read();
-        backend_->set(!before.enabled, before.source);
-        const LowPowerSnapshot after = backend_->read();
+        const LowPowerSnapshot before = co_await backend_->read();
+        if (!alive)
+            co_return false;
+        co_await backend_->set(!before.enabled, before.source);
+        if (!alive)
+            co_return false;
+        const LowPowerSnapshot after = co_await backend_->read();
+        if (!alive)
+            co_return false;
         snapshot_ = after;
         if (after.source == before.source && after.enabled != before.enabled) {
             lastError_.reset();
-            return true;
+            co_return true;
         }
         throw LowPowerFailure(QCoreApplication::translate(
             "LowPowerModeController", "低耗電模式或電源來源與要求不符；請到系統設定確認"));
     } catch (const Failure& failure) {
-        snapshot_ = readOrNone();
-        lastError_ = QCoreApplication::translate("LowPowerModeController", "無法切換低耗電模式：") +
-                     failure.description();
-        return false;
+        failed = failure.description();
     }
+    if (!alive)
+        co_return false;
+    const std::optional<LowPowerSnapshot> current = co_await readOrNone();
+    if (!alive)
+        co_return false;
+    snapshot_ = current;
+    lastError_ = QCoreApplication::translate("LowPowerModeController", "無法切換低耗電模式：") + *failed;
+    co_return false;
 }
 
 } // namespace zorvik

@@ -239,9 +239,11 @@ void PersistentSettingRecovery::clearMute() {
 QCoro::Task<QStringList> PersistentSettingRecovery::recover(DesktopStateBackend& desktop,
                                                             AppearanceStateBackend& appearance,
                                                             OutputMuteBackend& mute) {
-    if (isUnusable())
-        co_return QStringList{QCoreApplication::translate(
-            "PersistentSettingRecovery", "復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定")};
+    if (isUnusable()) {
+        const QStringList unreadable(QCoreApplication::translate(
+            "PersistentSettingRecovery", "復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定"));
+        co_return unreadable;
+    }
 
     QStringList lines;
     if (const auto entry = record_.desktop) {
@@ -274,11 +276,11 @@ QCoro::Task<QStringList> PersistentSettingRecovery::recover(DesktopStateBackend&
     }
     if (const auto entry = record_.mute) {
         try {
-            const OutputMuteSnapshot current = mute.read();
+            const OutputMuteSnapshot current = co_await mute.read();
             // Only a device that still shows exactly what Zorvik left is ours to unmute.
             if (current.deviceID == entry->deviceID && current.muted == entry->appliedMuted &&
                 current.volume && *current.volume == entry->volume)
-                mute.setMuted(entry->originalMuted, entry->deviceID);
+                co_await mute.setMuted(entry->originalMuted, entry->deviceID);
             RecoveryRecord next = record_;
             next.mute.reset();
             save(next);

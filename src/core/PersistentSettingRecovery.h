@@ -7,6 +7,7 @@
 #include "core/OutputMuteBackend.h"
 #include "core/SystemStateBackends.h"
 
+#include <QCoroTask>
 #include <QStringList>
 #include <QUuid>
 
@@ -102,8 +103,8 @@ public:
 
     // Puts back every journaled setting that still shows the value Zorvik applied, whoever wrote
     // the entry; returns one line per setting that still needs the user's attention. A task: the
-    // desktop's services are awaited. The caller keeps this journal and the backends alive until
-    // it has ended.
+    // desktop's services and the sound server are awaited. The caller keeps this journal and the
+    // backends alive until it has ended.
     QCoro::Task<QStringList> recover(DesktopStateBackend& desktop, AppearanceStateBackend& appearance,
                                      OutputMuteBackend& mute);
     // Gets an unusable journal out of the way, so that the modes can journal again: a corrupt one

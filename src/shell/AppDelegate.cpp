@@ -89,7 +89,14 @@ void AppDelegate::applicationDidFinishLaunching() {
     QMetaObject::invokeMethod(
         this, [this] { refreshFeed(); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
-        this, [this] { recoveryPrompt_.run(); }, Qt::QueuedConnection);
+        this, [this] { runLaunchRecovery(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> AppDelegate::runLaunchRecovery() {
+    const Lifetime::Token alive = lifetime_.token();
+    co_await recoveryPrompt_.run();
+    if (alive)
+        Q_EMIT launchRecoveryEnded();
 }
 
 void AppDelegate::togglePanel() {

@@ -153,11 +153,15 @@ Q_SIGNALS:
     // A quit that waited for the shutdown is decided: `ending` unless something could not be put
     // back (the alert or quitOutcome() says what). Emitted before the event loop is told to end.
     void quitDecided(bool ending);
+    // The recovery prompt at launch is done: answered, and what the journal held put back when the
+    // user chose so (the sound server may take its time), or there was nothing to ask.
+    void launchRecoveryEnded();
 
 private:
     void bumpRevision();
     // The status item's cup and tooltip after the store's current keep-awake holds.
     void updateStatusItem();
+    QCoro::Task<> runLaunchRecovery();
     // The answer to a quit that had to wait for the store's shutdown.
     QCoro::Task<> replyOnceShutDown(QCoro::Task<bool> shutdown);
     void refreshFeed();

@@ -76,6 +76,7 @@ QStringList RecoveryPrompt::pendingItems() const {
 
 QCoro::Task<> RecoveryPrompt::resolve() {
     assertMainThread("RecoveryPrompt::resolve");
+    // One at a time: a second request while the output is being put back would put it back twice.
     if (!isPending() || resolving_)
         co_return;
     const Lifetime::Token alive = lifetime_.token();
@@ -94,7 +95,7 @@ QCoro::Task<> RecoveryPrompt::resolve() {
             Q_EMIT changed();
         co_return;
     }
-    // The journal and the backends are held by the task: this prompt may go while it waits.
+    // The journal and the backends stay until the recovery ends, also when the prompt goes first.
     const std::shared_ptr<PersistentSettingRecovery> recovery = recovery_;
     const RecoveryBackends backends = backends_();
     resolving_ = true;

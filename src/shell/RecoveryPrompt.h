@@ -52,7 +52,8 @@ public:
     // At start: asks whether to settle a pending journal now, and does so when the user agrees.
     QCoro::Task<> run();
     // Puts back what the journal holds, or moves an unreadable one aside (clears a corrupt one). A
-    // task: the desktop's services are awaited. A second call while one runs does nothing.
+    // task: the desktop's services and the sound server are awaited. Does nothing while an earlier
+    // one still runs.
     QCoro::Task<> resolve();
     // resolve() waits on the desktop's services: what it puts back is not back yet.
     bool isResolving() const { return resolving_; }

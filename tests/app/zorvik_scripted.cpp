@@ -10,7 +10,7 @@
 //   error=…" quit                                asks to quit; on refusal             -> "quit refused
 //   error=…" (end of input)                      the same as quit
 //
-// Once launching has finished and the recovery prompt (if any) has been answered, it prints
+// Once launching has finished and the recovery prompt (if any) has been answered and settled, it prints
 // "ready pending=0|1" (whether the journal still lists leftovers). Every alert is printed as
 // "alert <message> | <informative text> -> <button index>". The recovery prompt is answered with
 // --recovery-answer=restore (its first button) or --recovery-answer=later; any other alert with its
@@ -217,20 +217,13 @@ int main(int argc, char** argv) {
     // No command before the recovery prompt has been answered.
     input.setEnabled(false);
 
-    delegate.applicationDidFinishLaunching();
-    // Queued behind the recovery prompt, which the launch queued first; a recovery that waits on the
-    // desktop's services is over before the driver says it is ready.
-    QTimer ready;
-    ready.setInterval(20);
-    QObject::connect(&ready, &QTimer::timeout, &delegate, [&] {
-        if (delegate.isRecovering())
-            return;
-        ready.stop();
+    // Once the recovery prompt is answered and what it was to put back is back (the output's mute
+    // waits on the sound server).
+    QObject::connect(&delegate, &AppDelegate::launchRecoveryEnded, &delegate, [&] {
         say(QStringLiteral("ready pending=%1").arg(int(modes.recovery->hasPending())));
         input.setEnabled(true);
     });
-    QMetaObject::invokeMethod(
-        &delegate, [&] { ready.start(); }, Qt::QueuedConnection);
+    delegate.applicationDidFinishLaunching();
     const int status = app.exec();
     say(QStringLiteral("ended"));
     return status;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "AwaitTask.h"
 #include "FakeOutputDevice.h"
 #include "core/CafeMuteController.h"
 #include "core/CafeMuteUnavailable.h"
@@ -58,7 +59,7 @@ private Q_SLOTS:
     void mutesAfterJournalingAndUnmutesAtTheEnd() {
         QFETCH(bool, journaled);
         Fixture f(journaled);
-        f.mute->start(true);
+        awaited(f.mute->start(true));
         QVERIFY(f.output.state.muted);
         QVERIFY(f.mute->needsCleanup());
         QVERIFY(!f.mute->lastError());
@@ -66,19 +67,19 @@ private Q_SLOTS:
             QCOMPARE(f.journaled(), (MuteRecoveryValue{73, false, true, 0.5f, f.journal->owner()}));
         }
         // Ticks while nothing changed leave everything as it is.
-        f.mute->observe();
-        f.mute->observe();
+        awaited(f.mute->observe());
+        awaited(f.mute->observe());
         QVERIFY(f.mute->needsCleanup());
         QVERIFY(!f.mute->lastError());
 
-        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(awaited(f.mute->restore()), QStringList{});
         QCOMPARE(f.output.writes, (QStringList{QStringLiteral("mute=1@73"), QStringLiteral("mute=0@73")}));
         QVERIFY(!f.output.state.muted);
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.journaled());
         QVERIFY(!f.journal || !f.journal->hasPending());
         // Nothing left to do: a second restore touches nothing.
-        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(awaited(f.mute->restore()), QStringList{});
         QCOMPARE(f.output.writes.size(), 2);
     }
 
@@ -94,20 +95,20 @@ private Q_SLOTS:
         QFETCH(bool, alreadyMuted);
         Fixture f;
         // A notice of an earlier session that nobody collected; a start clears it.
-        f.mute->start(true);
+        awaited(f.mute->start(true));
         f.output.state.volume = 0.9f;
-        f.mute->observe();
+        awaited(f.mute->observe());
         QVERIFY(f.mute->notice());
         f.output = FakeOutput{};
         f.output.state.muted = alreadyMuted;
 
-        f.mute->start(enabled);
+        awaited(f.mute->start(enabled));
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.mute->lastError());
         QVERIFY(!f.mute->notice());
         QVERIFY(f.output.writes.isEmpty());
         QVERIFY(!f.journaled());
-        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(awaited(f.mute->restore()), QStringList{});
         QVERIFY(f.output.writes.isEmpty());
         QCOMPARE(f.output.state.muted, alreadyMuted);
     }
@@ -132,7 +133,7 @@ private Q_SLOTS:
             f.output.state.volume.reset();
         f.output.unavailable = unavailable;
         try {
-            f.mute->start(true);
+            awaited(f.mute->start(true));
             QFAIL("start should refuse this output");
         } catch (const CafeMuteUnavailable& failure) {
             QCOMPARE(failure.description(), reason);
@@ -149,7 +150,7 @@ private Q_SLOTS:
         FakeOutput output;
         auto journal = std::make_shared<PersistentSettingRecovery>(earlier.journal->path());
         CafeMuteController mute(std::make_unique<FakeOutputDeviceBackend>(output), journal);
-        QVERIFY_THROWS_EXCEPTION(RecoveryFailure, mute.start(true));
+        QVERIFY_THROWS_EXCEPTION(RecoveryFailure, awaited(mute.start(true)));
         QVERIFY(output.writes.isEmpty());
         QVERIFY(!output.state.muted);
         QVERIFY(!mute.needsCleanup());
@@ -173,7 +174,7 @@ private Q_SLOTS:
         else
             f.output.ignoreWrites = true;
         try {
-            f.mute->start(true);
+            awaited(f.mute->start(true));
             QFAIL("start should fail");
         } catch (const OutputMuteFailure& thrown) {
             QCOMPARE(thrown.description(), failure);
@@ -183,30 +184,30 @@ private Q_SLOTS:
         QVERIFY(f.journaled());
         // The output is audible, not as the controller meant to leave it: nothing to unmute, and
         // nothing failed.
-        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(awaited(f.mute->restore()), QStringList{});
         QCOMPARE(f.mute->notice(), std::optional(changedAtEnd));
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.journal->hasPending());
         QVERIFY(!f.output.state.muted);
         // Said once.
         QCOMPARE(f.mute->takeNotice(), std::optional(changedAtEnd));
-        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(awaited(f.mute->restore()), QStringList{});
         QCOMPARE(f.mute->takeNotice(), std::nullopt);
     }
 
     void secondStartKeepsTheFirstRecord() {
         Fixture f;
-        f.mute->start(true);
+        awaited(f.mute->start(true));
         // The output is muted now; journaling it again would record "muted" as the state to go back to.
         try {
-            f.mute->start(true);
+            awaited(f.mute->start(true));
             QFAIL("a second start should be refused");
         } catch (const OutputMuteFailure& failure) {
             QCOMPARE(failure.description(), QStringLiteral("咖啡廳靜音尚未還原"));
         }
         QCOMPARE(f.journaled()->originalMuted, false);
         QCOMPARE(f.output.writes, QStringList{QStringLiteral("mute=1@73")});
-        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(awaited(f.mute->restore()), QStringList{});
         QVERIFY(!f.output.state.muted);
     }
 
@@ -231,23 +232,23 @@ private Q_SLOTS:
         QFETCH(OutputMuteSnapshot, changed);
         QFETCH(bool, tickedFirst);
         Fixture f;
-        f.mute->start(true);
+        awaited(f.mute->start(true));
         f.output.state = changed;
         // The user's change is a notice, never a failure: the end has nothing to report as failed.
         if (tickedFirst) {
-            f.mute->observe();
+            awaited(f.mute->observe());
             QVERIFY(!f.mute->needsCleanup());
             QVERIFY(!f.journal->hasPending());
             QCOMPARE(f.mute->lastError(), std::nullopt);
             QCOMPARE(f.mute->notice(), std::optional(changedWhileRunning));
-            QCOMPARE(f.mute->restore(), QStringList{});
+            QCOMPARE(awaited(f.mute->restore()), QStringList{});
             QCOMPARE(f.mute->takeNotice(), std::optional(changedWhileRunning));
         } else {
-            QCOMPARE(f.mute->restore(), QStringList{});
+            QCOMPARE(awaited(f.mute->restore()), QStringList{});
             QCOMPARE(f.mute->takeNotice(), std::optional(changedAtEnd));
         }
         QCOMPARE(f.mute->lastError(), std::nullopt);
-        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(awaited(f.mute->restore()), QStringList{});
         QCOMPARE(f.mute->takeNotice(), std::nullopt);
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.journal->hasPending());
@@ -265,14 +266,14 @@ private Q_SLOTS:
     void failedObserveKeepsTheClaim() {
         QFETCH(bool, readFails);
         Fixture f;
-        f.mute->start(true);
+        awaited(f.mute->start(true));
         if (readFails) {
             f.output.failRead = QStringLiteral("no output");
         } else {
             f.output.state.volume = 0.7f;
             f.blockJournal();
         }
-        f.mute->observe();
+        awaited(f.mute->observe());
         QVERIFY(f.mute->needsCleanup());
         QVERIFY(
             f.mute->lastError()->startsWith(QStringLiteral("無法確認音訊輸出，Zorvik 會保留靜音復原紀錄：")));
@@ -284,10 +285,10 @@ private Q_SLOTS:
         f.output.failRead.reset();
         if (!readFails)
             f.unblockJournal();
-        f.mute->observe();
+        awaited(f.mute->observe());
         if (readFails) {
             QVERIFY(f.mute->needsCleanup());
-            QCOMPARE(f.mute->restore(), QStringList{});
+            QCOMPARE(awaited(f.mute->restore()), QStringList{});
             QVERIFY(!f.output.state.muted);
         } else {
             QVERIFY(!f.mute->needsCleanup());
@@ -310,7 +311,7 @@ private Q_SLOTS:
         QFETCH(int, fault);
         QFETCH(QString, line);
         Fixture f;
-        f.mute->start(true);
+        awaited(f.mute->start(true));
         switch (fault) {
         case 0:
             f.output.ignoreWrites = true;
@@ -324,7 +325,7 @@ private Q_SLOTS:
         default:
             f.blockJournal();
         }
-        const QStringList lines = f.mute->restore();
+        const QStringList lines = awaited(f.mute->restore());
         QCOMPARE(lines.size(), 1);
         if (line.isEmpty())
             QVERIFY(lines.first().startsWith(QStringLiteral("咖啡廳靜音還原失敗：") + f.journal->path()));
@@ -342,13 +343,44 @@ private Q_SLOTS:
         // A retry starts over from reading the output. Where the unmute went through before the
         // journal failed, the audible output cannot be told from the user's own unmute: the claim
         // is dropped without a write and with the changed-state notice.
-        QCOMPARE(f.mute->restore(), QStringList{});
+        QCOMPARE(awaited(f.mute->restore()), QStringList{});
         QCOMPARE(f.mute->takeNotice(), fault == 3 ? std::optional(changedAtEnd) : std::nullopt);
         QVERIFY(!f.mute->needsCleanup());
         QVERIFY(!f.journal->hasPending());
         QVERIFY(!f.output.state.muted);
         // Written again only where the first unmute did not take.
         QCOMPARE(f.output.writes.count(QStringLiteral("mute=0@73")), fault == 0 ? 2 : 1);
+    }
+
+    // The controller goes (Zorvik quits) while a tick or an end waits for the sound server: the
+    // operation ends later without touching it, and the journal keeps the mute for the next start.
+    void destroyedWhileWaiting_data() {
+        QTest::addColumn<bool>("ending");
+        QTest::newRow("tick") << false;
+        QTest::newRow("end") << true;
+    }
+
+    void destroyedWhileWaiting() {
+        QFETCH(bool, ending);
+        Fixture f;
+        awaited(f.mute->start(true));
+        f.output.hold = true;
+        f.output.state.volume = 0.9f; // a change the tick would act on
+        if (ending) {
+            QCoro::Task<QStringList> restoring = f.mute->restore();
+            QVERIFY(f.output.held);
+            f.mute.reset();
+            f.output.release();
+            QCOMPARE(awaited(std::move(restoring)), QStringList{});
+        } else {
+            QCoro::Task<> observing = f.mute->observe();
+            QVERIFY(f.output.held);
+            f.mute.reset();
+            f.output.release();
+            awaited(std::move(observing));
+        }
+        QCOMPARE(f.output.writes, QStringList{QStringLiteral("mute=1@73")});
+        QVERIFY(f.journaled());
     }
 };
 

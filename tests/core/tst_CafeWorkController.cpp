@@ -498,6 +498,46 @@ private Q_SLOTS:
         QCOMPARE(zorvik::testing::awaited(f.cafe->end()), QStringList{});
         QCOMPARE(f.power->isManualActive(mode), manualAfter);
     }
+
+    // Zorvik quits while a start, a tick or an end waits for the output: once the output answers,
+    // the step ends without touching the controller that is gone, and the journal keeps what was
+    // changed for the next start.
+    void destroyedWhileTheOutputIsAwaited_data() {
+        QTest::addColumn<int>("step"); // 0 start, 1 tick, 2 end
+        QTest::newRow("start") << 0;
+        QTest::newRow("tick") << 1;
+        QTest::newRow("end") << 2;
+    }
+
+    void destroyedWhileTheOutputIsAwaited() {
+        QFETCH(int, step);
+        Fixture f;
+        if (step != 0)
+            QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
+        f.output.hold = true;
+        QCoro::Task<bool> starting;
+        QCoro::Task<> ticking;
+        QCoro::Task<QStringList> ending;
+        if (step == 0)
+            starting = f.cafe->start(everything, f.clock());
+        else if (step == 1)
+            ticking = f.cafe->update(f.now + 60);
+        else
+            ending = f.cafe->end();
+        QVERIFY(f.output.held);
+
+        f.cafe.reset();
+        f.output.release();
+        if (step == 0)
+            QVERIFY(!zorvik::testing::awaited(std::move(starting)));
+        else if (step == 1)
+            zorvik::testing::awaited(std::move(ticking));
+        else
+            QCOMPARE(zorvik::testing::awaited(std::move(ending)), QStringList{});
+        const RecoveryRecord& record = f.journal->record();
+        QVERIFY(record.desktop && record.appearance);
+        QCOMPARE(record.mute.has_value(), step != 2);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCafeWorkController)

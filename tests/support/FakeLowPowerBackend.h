@@ -9,8 +9,11 @@ namespace zorvik::testing {
 class FakeLowPowerBackend final : public LowPowerBackend {
 public:
     explicit FakeLowPowerBackend(LowPowerSnapshot& state) : state_(state) {}
-    LowPowerSnapshot read() override { return state_; }
-    void set(bool enabled, LowPowerSource source) override { state_ = {source, enabled}; }
+    QCoro::Task<LowPowerSnapshot> read() override { co_return state_; }
+    QCoro::Task<> set(bool enabled, LowPowerSource source) override {
+        state_ = LowPowerSnapshot{source, enabled};
+        co_return;
+    }
 
 private:
     LowPowerSnapshot& state_;

@@ -97,17 +97,18 @@ private:
 class FakeOutputMuteBackend final : public OutputMuteBackend {
 public:
     explicit FakeOutputMuteBackend(FakeSystem& system) : system_(system) {}
-    OutputMuteSnapshot read() override {
+    QCoro::Task<OutputMuteSnapshot> read() override {
         if (system_.failMuteRead)
             throw OutputMuteFailure(QStringLiteral("no output"));
-        return system_.output;
+        co_return system_.output;
     }
-    void setMuted(bool on, std::uint32_t deviceID) override {
+    QCoro::Task<> setMuted(bool on, std::uint32_t deviceID) override {
         if (system_.failMuteWrite)
             throw OutputMuteFailure(QStringLiteral("mute refused"));
         system_.writes << QStringLiteral("mute=%1@%2").arg(int(on)).arg(deviceID);
         if (system_.output.deviceID == deviceID)
             system_.output.muted = on;
+        co_return;
     }
 
 private:

@@ -13,10 +13,14 @@ namespace zorvik {
 // channel volume as a fraction of the normal volume `volume`. PULSE_SERVER and the client
 // configuration choose the server; Zorvik never starts one.
 //
-// Both calls are synchronous for the caller and bounded: libpulse runs on a loop thread of its own
-// and each call waits at most `bound` for it, connection included, so a hung server delays a call
-// and cannot freeze the application. The connection is made on first use and made again after the
-// server went away or stopped answering.
+// Both calls are tasks on the main thread, bounded by `bound` from the call on, connection and a
+// wait behind an earlier call included. libpulse runs on a loop thread of its own; its callbacks only
+// record their result under the loop's lock and wake the waiting task through the main thread's
+// event loop, so the main thread never waits on the loop's condition. A server that stops
+// answering fails the call at its bound: the operation is cancelled and the connection dropped, so
+// no late answer can reach the call. Calls run one at a time, in the order they came. The
+// connection is made on first use and made again after the server went away or stopped answering.
+// A backend destroyed while a call waits ends that call with "找不到目前音訊輸出".
 //
 // Failures (OutputMuteFailure): "找不到目前音訊輸出" when no server answers, it went away or it has
 // no default sink; "音訊輸出已切換" from setMuted for a device that is no longer the default;
@@ -30,8 +34,8 @@ public:
     PulseAudioOutputMuteBackend(const PulseAudioOutputMuteBackend&) = delete;
     PulseAudioOutputMuteBackend& operator=(const PulseAudioOutputMuteBackend&) = delete;
 
-    OutputMuteSnapshot read() override;
-    void setMuted(bool on, std::uint32_t deviceID) override;
+    QCoro::Task<OutputMuteSnapshot> read() override;
+    QCoro::Task<> setMuted(bool on, std::uint32_t deviceID) override;
 
 private:
     class Connection;

@@ -2,6 +2,7 @@
 #include "platform/linux/UPowerLowPowerBackend.h"
 
 #include "core/LowPowerFailure.h"
+#include "platform/linux/DBusCall.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
@@ -20,8 +21,6 @@ QString switchingNeedsAuthorization() {
                                        "切換需要管理員授權；目前尚未安裝或核准權限元件");
 }
 
-constexpr int callTimeoutMs = 5000;
-
 struct ProfilesService {
     const char* name;
     const char* path;
@@ -38,43 +37,56 @@ constexpr ProfilesService profilesServices[] = {
 
 UPowerLowPowerBackend::UPowerLowPowerBackend() : UPowerLowPowerBackend(QDBusConnection::systemBus()) {}
 
-UPowerLowPowerBackend::UPowerLowPowerBackend(QDBusConnection systemBus) : bus_(std::move(systemBus)) {}
+UPowerLowPowerBackend::UPowerLowPowerBackend(QDBusConnection systemBus, std::chrono::milliseconds callTimeout)
+    : bus_(std::move(systemBus)), callTimeout_(callTimeout) {}
 
-std::optional<QVariant> UPowerLowPowerBackend::property(const QString& service, const QString& path,
-                                                        const QString& interface, const QString& name) const {
+// Touches nothing of the backend after its call: the message and the bus go out before it.
+QCoro::Task<std::optional<QVariant>> UPowerLowPowerBackend::property(QString service, QString path,
+                                                                     QString interface, QString name) const {
     QDBusMessage message = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     message << interface << name;
     // A read: a service that is not running has nothing to report and is not started for it.
     message.setAutoStartService(false);
-    const QDBusMessage reply = bus_.call(message, QDBus::Block, callTimeoutMs);
+    const QDBusMessage reply = co_await callBounded(bus_, message, callTimeout_);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    return reply.arguments().value(0).value<QDBusVariant>().variant();
+        co_return std::nullopt;
+    co_return reply.arguments().value(0).value<QDBusVariant>().variant();
 }
 
-bool UPowerLowPowerBackend::powerSaverActive() const {
+QCoro::Task<bool> UPowerLowPowerBackend::powerSaverActive() const {
+    const Lifetime::Token alive = lifetime_.token();
     for (const ProfilesService& profiles : profilesServices) {
         const QString name = QString::fromLatin1(profiles.name);
-        const std::optional<QVariant> active =
-            property(name, QString::fromLatin1(profiles.path), name, QStringLiteral("ActiveProfile"));
+        const QString path = QString::fromLatin1(profiles.path);
+        const QString activeProfile = QStringLiteral("ActiveProfile");
+        const std::optional<QVariant> active = co_await property(name, path, name, activeProfile);
+        if (!alive)
+            co_return false;
         if (active && active->metaType().id() == QMetaType::QString)
-            return active->toString() == QLatin1String("power-saver");
+            co_return active->toString() == QLatin1String("power-saver");
     }
-    return false;
+    co_return false;
 }
 
-LowPowerSnapshot UPowerLowPowerBackend::read() {
+QCoro::Task<LowPowerSnapshot> UPowerLowPowerBackend::read() {
+    const Lifetime::Token alive = lifetime_.token();
     const QString upower = QStringLiteral("org.freedesktop.UPower");
-    const std::optional<QVariant> onBattery =
-        property(upower, QStringLiteral("/org/freedesktop/UPower"), upower, QStringLiteral("OnBattery"));
-    if (!onBattery || onBattery->metaType().id() != QMetaType::Bool)
+    const QString path = QStringLiteral("/org/freedesktop/UPower");
+    const QString onBatteryName = QStringLiteral("OnBattery");
+    const std::optional<QVariant> onBattery = co_await property(upower, path, upower, onBatteryName);
+    if (!alive || !onBattery || onBattery->metaType().id() != QMetaType::Bool)
         throw LowPowerFailure(sourceUnreadable());
-    return {onBattery->toBool() ? LowPowerSource::battery : LowPowerSource::charger, powerSaverActive()};
+    const bool powerSaver = co_await powerSaverActive();
+    if (!alive)
+        throw LowPowerFailure(sourceUnreadable());
+    co_return LowPowerSnapshot{onBattery->toBool() ? LowPowerSource::battery : LowPowerSource::charger,
+                               powerSaver};
 }
 
-void UPowerLowPowerBackend::set(bool, LowPowerSource) {
+QCoro::Task<> UPowerLowPowerBackend::set(bool, LowPowerSource) {
     throw LowPowerFailure(switchingNeedsAuthorization());
+    co_return;
 }
 
 } // namespace zorvik

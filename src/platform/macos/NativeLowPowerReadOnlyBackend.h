@@ -16,8 +16,8 @@ public:
     NativeLowPowerReadOnlyBackend(std::unique_ptr<CommandExecuting> commands,
                                   std::function<bool()> lowPowerModeFlag);
 
-    LowPowerSnapshot read() override;
-    void set(bool enabled, LowPowerSource source) override;
+    QCoro::Task<LowPowerSnapshot> read() override;
+    QCoro::Task<> set(bool enabled, LowPowerSource source) override;
 
 private:
     std::unique_ptr<CommandExecuting> commands_;

@@ -3,15 +3,19 @@
 // null sinks ("speakers", the default, and "headphones") on a private socket and runtime folder,
 // driven and checked with pactl, stopped by its pid.
 
+#include "AwaitTask.h"
+
 #include "platform/linux/PulseAudioOutputMuteBackend.h"
 
 #include "core/OutputMuteFailure.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -21,6 +25,7 @@
 
 using namespace zorvik;
 using namespace std::chrono_literals;
+using zorvik::testing::awaited;
 
 namespace {
 
@@ -182,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(index);
 
         PulseAudioOutputMuteBackend backend;
-        const OutputMuteSnapshot snapshot = backend.read();
+        const OutputMuteSnapshot snapshot = awaited(backend.read());
         QCOMPARE(snapshot.deviceID, *index);
         QCOMPARE(snapshot.muted, muted);
         QVERIFY(snapshot.volume);
@@ -191,28 +196,28 @@ private Q_SLOTS:
 
     void setMutedIsReadBack() {
         PulseAudioOutputMuteBackend backend;
-        const std::uint32_t speakers = backend.read().deviceID;
+        const std::uint32_t speakers = awaited(backend.read()).deviceID;
 
-        backend.setMuted(true, speakers);
+        awaited(backend.setMuted(true, speakers));
         QCOMPARE(sinkMuted(QStringLiteral("speakers")), std::optional<bool>(true));
         QCOMPARE(sinkMuted(QStringLiteral("headphones")), std::optional<bool>(false));
-        QVERIFY(backend.read().muted);
+        QVERIFY(awaited(backend.read()).muted);
 
-        backend.setMuted(false, speakers);
+        awaited(backend.setMuted(false, speakers));
         QCOMPARE(sinkMuted(QStringLiteral("speakers")), std::optional<bool>(false));
-        QVERIFY(!backend.read().muted);
+        QVERIFY(!awaited(backend.read()).muted);
     }
 
     // Unplugging headphones moves the default: the sink read earlier is left alone.
     void refusesASinkThatIsNoLongerTheDefault() {
         PulseAudioOutputMuteBackend backend;
-        const std::uint32_t speakers = backend.read().deviceID;
+        const std::uint32_t speakers = awaited(backend.read()).deviceID;
         QVERIFY(pactl({QStringLiteral("set-default-sink"), QStringLiteral("headphones")}));
 
-        QCOMPARE(describe([&] { backend.setMuted(true, speakers); }), switched);
+        QCOMPARE(describe([&] { awaited(backend.setMuted(true, speakers)); }), switched);
         QCOMPARE(sinkMuted(QStringLiteral("speakers")), std::optional<bool>(false));
         QCOMPARE(sinkMuted(QStringLiteral("headphones")), std::optional<bool>(false));
-        QCOMPARE(backend.read().deviceID, sinkIndex(QStringLiteral("headphones")).value_or(~0u));
+        QCOMPARE(awaited(backend.read()).deviceID, sinkIndex(QStringLiteral("headphones")).value_or(~0u));
     }
 
     void noServerOrNoSinkMeansNoOutput_data() {
@@ -231,23 +236,23 @@ private Q_SLOTS:
         }
 
         PulseAudioOutputMuteBackend backend;
-        QCOMPARE(describe([&] { backend.read(); }), noOutput);
-        QCOMPARE(describe([&] { backend.setMuted(true, 0); }), noOutput);
+        QCOMPARE(describe([&] { awaited(backend.read()); }), noOutput);
+        QCOMPARE(describe([&] { awaited(backend.setMuted(true, 0)); }), noOutput);
     }
 
     void reconnectsAfterTheServerRestarted() {
         PulseAudioOutputMuteBackend backend;
-        const std::uint32_t speakers = backend.read().deviceID;
+        const std::uint32_t speakers = awaited(backend.read()).deviceID;
 
         stopServer();
-        QCOMPARE(describe([&] { backend.read(); }), noOutput);
-        QCOMPARE(describe([&] { backend.setMuted(true, speakers); }), noOutput);
+        QCOMPARE(describe([&] { awaited(backend.read()); }), noOutput);
+        QCOMPARE(describe([&] { awaited(backend.setMuted(true, speakers)); }), noOutput);
 
         QVERIFY(startServer());
         const std::optional<std::uint32_t> restarted = sinkIndex(QStringLiteral("speakers"));
         QVERIFY(restarted);
-        QCOMPARE(backend.read().deviceID, *restarted);
-        backend.setMuted(true, *restarted);
+        QCOMPARE(awaited(backend.read()).deviceID, *restarted);
+        awaited(backend.setMuted(true, *restarted));
         QCOMPARE(sinkMuted(QStringLiteral("speakers")), std::optional<bool>(true));
     }
 
@@ -255,18 +260,89 @@ private Q_SLOTS:
     // for a new one alike; once it answers again the backend connects anew.
     void aStoppedServerFailsTheCallAtItsBound() {
         PulseAudioOutputMuteBackend connected(500ms);
-        const std::uint32_t speakers = connected.read().deviceID;
+        const std::uint32_t speakers = awaited(connected.read()).deviceID;
 
         signalServer(SIGSTOP);
-        QCOMPARE(describe([&] { connected.read(); }), timedOut);
-        QCOMPARE(describe([&] { connected.setMuted(true, speakers); }), timedOut);
+        QCOMPARE(describe([&] { awaited(connected.read()); }), timedOut);
+        QCOMPARE(describe([&] { awaited(connected.setMuted(true, speakers)); }), timedOut);
         PulseAudioOutputMuteBackend fresh(500ms);
-        QCOMPARE(describe([&] { fresh.read(); }), timedOut);
+        QCOMPARE(describe([&] { awaited(fresh.read()); }), timedOut);
 
         signalServer(SIGCONT);
-        QCOMPARE(connected.read().deviceID, speakers);
-        connected.setMuted(true, speakers);
+        QCOMPARE(awaited(connected.read()).deviceID, speakers);
+        awaited(connected.setMuted(true, speakers));
         QCOMPARE(sinkMuted(QStringLiteral("speakers")), std::optional<bool>(true));
+    }
+
+    // The calls are tasks on the main thread: while a stopped server keeps one waiting, the event
+    // loop keeps beating, and the call fails at its bound, counted from the call on. A second call
+    // on the same backend waits its turn within the same bound.
+    void aStoppedServerKeepsTheMainThreadRunning() {
+        constexpr std::chrono::milliseconds bound(500);
+        PulseAudioOutputMuteBackend backend(bound);
+        const std::uint32_t speakers = awaited(backend.read()).deviceID;
+
+        signalServer(SIGSTOP);
+        int beats = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
+        heartbeat.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<OutputMuteSnapshot> reading = backend.read();
+        QCoro::Task<> muting = backend.setMuted(true, speakers);
+        const qint64 returnedAfter = clock.elapsed();
+        const QString readFailure = describe([&] { awaited(std::move(reading)); });
+        const QString muteFailure = describe([&] { awaited(std::move(muting)); });
+        const qint64 endedAfter = clock.elapsed();
+        signalServer(SIGCONT);
+
+        QCOMPARE(readFailure, timedOut);
+        QVERIFY(muteFailure == timedOut || muteFailure == noOutput);
+        QVERIFY2(returnedAfter < 100, qPrintable(QString::number(returnedAfter)));
+        QVERIFY2(endedAfter >= bound.count() - 50 && endedAfter < bound.count() + 1000,
+                 qPrintable(QString::number(endedAfter)));
+        QVERIFY2(beats >= 20, qPrintable(QString::number(beats)));
+        // The answers the server sends once it runs again reach nothing: the calls were cancelled.
+        QTest::qWait(200);
+        QCOMPARE(sinkMuted(QStringLiteral("speakers")), std::optional<bool>(false));
+        QCOMPARE(awaited(backend.read()).deviceID, speakers);
+    }
+
+    // Zorvik quits while calls wait on a stopped server: the one under way and the one waiting
+    // for its turn both end at once with no output, and nothing reaches the freed backend later.
+    void aBackendDestroyedWhileACallWaits() {
+        auto backend = std::make_unique<PulseAudioOutputMuteBackend>(5s);
+        const std::uint32_t speakers = awaited(backend->read()).deviceID;
+
+        signalServer(SIGSTOP);
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<> muting = backend->setMuted(true, speakers);
+        QCoro::Task<OutputMuteSnapshot> reading = backend->read();
+        QTest::qWait(100);
+        QVERIFY(!muting.isReady());
+        backend.reset();
+        const QString muteFailure = describe([&] { awaited(std::move(muting)); });
+        const QString readFailure = describe([&] { awaited(std::move(reading)); });
+        const qint64 endedAfter = clock.elapsed();
+        signalServer(SIGCONT);
+
+        QCOMPARE(muteFailure, noOutput);
+        QCOMPARE(readFailure, noOutput);
+        QVERIFY2(endedAfter < 1000, qPrintable(QString::number(endedAfter)));
+        QTest::qWait(200);
+        QCOMPARE(sinkMuted(QStringLiteral("speakers")), std::optional<bool>(false));
+    }
+
+    // Calls that come together run in the order they came: the read sees the mute before it.
+    void callsRunOneAtATime() {
+        PulseAudioOutputMuteBackend backend;
+        const std::uint32_t speakers = awaited(backend.read()).deviceID;
+        QCoro::Task<> muting = backend.setMuted(true, speakers);
+        QCoro::Task<OutputMuteSnapshot> reading = backend.read();
+        awaited(std::move(muting));
+        QVERIFY(awaited(std::move(reading)).muted);
     }
 };
 

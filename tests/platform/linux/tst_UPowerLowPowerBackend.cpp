@@ -2,6 +2,7 @@
 // UPowerLowPowerBackend against dbusmock's upower and power_profiles_daemon templates on a private
 // dbus-daemon standing in for the system bus; a fresh bus for every test.
 
+#include "AwaitTask.h"
 #include "DBusTestBus.h"
 
 #include "platform/linux/UPowerLowPowerBackend.h"
@@ -11,10 +12,14 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+
+#include <signal.h>
 
 namespace zorvik {
 
@@ -155,7 +160,7 @@ private Q_SLOTS:
         QVERIFY2(startProfiles(profiles, activeProfile, &error), qPrintable(error));
 
         UPowerLowPowerBackend backend(bus_->connection());
-        QCOMPARE(backend.read(), expected);
+        QCOMPARE(awaited(backend.read()), expected);
     }
 
     // Unplugging and switching profiles show up in the next read.
@@ -164,13 +169,13 @@ private Q_SLOTS:
         QVERIFY2(startUPower(false, &error), qPrintable(error));
         QVERIFY2(startProfiles(hadessProfiles, QStringLiteral("balanced"), &error), qPrintable(error));
         UPowerLowPowerBackend backend(bus_->connection());
-        QCOMPARE(backend.read(), (LowPowerSnapshot{LowPowerSource::charger, false}));
+        QCOMPARE(awaited(backend.read()), (LowPowerSnapshot{LowPowerSource::charger, false}));
 
         QVERIFY(setProperty(upower, upowerPath, QStringLiteral("OnBattery"), true));
         QVERIFY(setProperty(hadessProfiles, hadessProfilesPath, QStringLiteral("ActiveProfile"),
                             QStringLiteral("power-saver")));
 
-        QCOMPARE(backend.read(), (LowPowerSnapshot{LowPowerSource::battery, true}));
+        QCOMPARE(awaited(backend.read()), (LowPowerSnapshot{LowPowerSource::battery, true}));
     }
 
     void unreadableSourceIsAFailure_data() {
@@ -199,7 +204,7 @@ private Q_SLOTS:
 
         UPowerLowPowerBackend backend(bus_->connection());
 
-        QCOMPARE(describe([&] { backend.read(); }), sourceUnreadable);
+        QCOMPARE(describe([&] { awaited(backend.read()); }), sourceUnreadable);
     }
 
     void switchingIsRefused_data() {
@@ -221,7 +226,7 @@ private Q_SLOTS:
                  qPrintable(error));
         UPowerLowPowerBackend backend(bus_->connection());
 
-        QCOMPARE(describe([&] { backend.set(enabled, source); }), switchingRefused);
+        QCOMPARE(describe([&] { awaited(backend.set(enabled, source)); }), switchingRefused);
 
         QCOMPARE(property(hadessProfiles, hadessProfilesPath, QStringLiteral("ActiveProfile")).toString(),
                  enabled ? QStringLiteral("balanced") : QStringLiteral("power-saver"));
@@ -234,6 +239,48 @@ private Q_SLOTS:
         list.beginArray();
         QVERIFY(list.atEnd());
         list.endArray();
+    }
+
+    // A UPower that takes the call and never answers (its process stopped) holds up nothing: the
+    // main thread's event loop keeps beating while the read waits, and the read fails at its bound.
+    // A backend destroyed meanwhile ends its read the same way, without touching what is gone.
+    void aHungUPowerFailsTheReadAtItsBound_data() {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("backend kept") << false;
+        QTest::newRow("backend destroyed while the read waits") << true;
+    }
+
+    void aHungUPowerFailsTheReadAtItsBound() {
+        QFETCH(bool, destroyed);
+        QString error;
+        const qint64 pid = bus_->startMock(QStringLiteral("upower"), upower, &error,
+                                           QJsonObject{{QStringLiteral("OnBattery"), true}});
+        QVERIFY2(pid != 0 && bus_->waitForMocks(&error), qPrintable(error));
+        constexpr std::chrono::milliseconds bound(400);
+        auto backend = std::make_unique<UPowerLowPowerBackend>(bus_->connection(), bound);
+        QCOMPARE(awaited(backend->read()), (LowPowerSnapshot{LowPowerSource::battery, false}));
+
+        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+        int beats = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { ++beats; });
+        heartbeat.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<LowPowerSnapshot> reading = backend->read();
+        const qint64 returnedAfter = clock.elapsed();
+        if (destroyed)
+            backend.reset();
+        const QString failure = describe([&] { awaited(std::move(reading)); });
+        const qint64 endedAfter = clock.elapsed();
+        QVERIFY(::kill(pid_t(pid), SIGCONT) == 0);
+
+        QCOMPARE(failure, sourceUnreadable);
+        QVERIFY2(returnedAfter < 100, qPrintable(QString::number(returnedAfter)));
+        QVERIFY2(endedAfter >= bound.count() - 50 && endedAfter < bound.count() + 1000,
+                 qPrintable(QString::number(endedAfter)));
+        // A 10 ms heartbeat over about 400 ms: most beats came, none was held up for the bound.
+        QVERIFY2(beats >= 15, qPrintable(QString::number(beats)));
     }
 };
 

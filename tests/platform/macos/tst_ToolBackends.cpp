@@ -203,7 +203,7 @@ private Q_SLOTS:
                                               [&] { return lowPowerFlag; });
         QString actual;
         try {
-            const LowPowerSnapshot snapshot = backend.read();
+            const LowPowerSnapshot snapshot = zorvik::testing::awaited(backend.read());
             actual = rawValue(snapshot.source) + QLatin1Char(',') + QString::number(int(snapshot.enabled));
         } catch (const Failure& failure) {
             actual = failure.description();
@@ -216,7 +216,7 @@ private Q_SLOTS:
         NativeLowPowerReadOnlyBackend backend(std::make_unique<FakeCommandExecutor>(script),
                                               [] { return false; });
         try {
-            backend.set(true, LowPowerSource::battery);
+            zorvik::testing::awaited(backend.set(true, LowPowerSource::battery));
             QFAIL("expected a failure");
         } catch (const LowPowerFailure& failure) {
             QCOMPARE(failure.description(), QStringLiteral("切換需要管理員授權；目前尚未安裝或核准權限元件"));
