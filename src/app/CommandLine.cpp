@@ -141,7 +141,7 @@ public:
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
         message.setArguments({busName});
         const QDBusMessage answer = co_await send(message, callTimeoutMs);
-        co_return answer.type() == QDBusMessage::ReplyMessage&& answer.arguments().value(0).toBool();
+        co_return (answer.type() == QDBusMessage::ReplyMessage && answer.arguments().value(0).toBool());
     }
 
     QCoro::Task<QDBusMessage> call(QString interface, QString method, QVariantList arguments, int timeoutMs) {

@@ -105,7 +105,7 @@ bool runs(const GnomeShellDesktopIcons::Extension& e) {
 
 QCoro::Task<bool> GnomeShellDesktopIcons::iconsVisible() {
     const Extension current = co_await extension(readOperation);
-    co_return current.installed&& current.state == running;
+    co_return (current.installed && current.state == running);
 }
 
 QCoro::Task<> GnomeShellDesktopIcons::setIconsVisible(bool visible) {

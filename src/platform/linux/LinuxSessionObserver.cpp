@@ -52,7 +52,7 @@ QCoro::Task<bool> screenSaverActive(QDBusConnection bus, QString service, QStrin
         QDBusMessage::createMethodCall(service, path, service, QStringLiteral("GetActive"));
     getActive.setAutoStartService(false);
     const QDBusMessage reply = co_await callBounded(bus, getActive, readLimit);
-    co_return reply.type() == QDBusMessage::ReplyMessage&& reply.arguments().value(0).toBool();
+    co_return (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool());
 }
 
 } // namespace
