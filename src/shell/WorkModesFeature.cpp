@@ -171,56 +171,40 @@ QCoro::Task<Outcome> WorkModesFeature::toggleQuickPresent(Report report) {
     co_return Outcome::done();
 }
 
-QCoro::Task<Outcome> WorkModesFeature::togglePower(PowerMode mode, Report report) {
-    assertMainThread("WorkModesFeature::togglePower");
+// A switch whose new state shows only once the alert about its failure is answered: the alert
+// comes first, then the redraw.
+QCoro::Task<Outcome> WorkModesFeature::switched(QCoro::Task<bool> command, QString title, Report report) {
     const Lifetime::Token alive = lifetime_.token();
-    const bool ok = co_await store_.toggle(mode);
+    const bool ok = co_await std::move(command);
     if (!alive)
         co_return quitting();
-    Outcome outcome =
-        ok ? Outcome::done()
-           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更%1").arg(label(mode)), report);
+    Outcome outcome = ok ? Outcome::done() : storeFailed(title, report);
     refresh();
     co_return outcome;
+}
+
+QCoro::Task<Outcome> WorkModesFeature::togglePower(PowerMode mode, Report report) {
+    assertMainThread("WorkModesFeature::togglePower");
+    return switched(store_.toggle(mode),
+                    QCoreApplication::translate("AppDelegate", "無法變更%1").arg(label(mode)), report);
 }
 
 QCoro::Task<Outcome> WorkModesFeature::toggleHideDesktop(Report report) {
     assertMainThread("WorkModesFeature::toggleHideDesktop");
-    const Lifetime::Token alive = lifetime_.token();
-    const bool ok = co_await store_.toggleHideDesktop();
-    if (!alive)
-        co_return quitting();
-    Outcome outcome =
-        ok ? Outcome::done()
-           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更桌面顯示"), report);
-    refresh();
-    co_return outcome;
+    return switched(store_.toggleHideDesktop(),
+                    QCoreApplication::translate("AppDelegate", "無法變更桌面顯示"), report);
 }
 
 QCoro::Task<Outcome> WorkModesFeature::requestAppearance(AppearanceChoice choice, Report report) {
     assertMainThread("WorkModesFeature::requestAppearance");
-    const Lifetime::Token alive = lifetime_.token();
-    const bool ok = co_await store_.requestAppearance(choice);
-    if (!alive)
-        co_return quitting();
-    Outcome outcome =
-        ok ? Outcome::done()
-           : storeFailed(QCoreApplication::translate("AppDelegate", "無法變更深色／淺色模式"), report);
-    refresh();
-    co_return outcome;
+    return switched(store_.requestAppearance(choice),
+                    QCoreApplication::translate("AppDelegate", "無法變更深色／淺色模式"), report);
 }
 
 QCoro::Task<Outcome> WorkModesFeature::restoreAppearance(Report report) {
     assertMainThread("WorkModesFeature::restoreAppearance");
-    const Lifetime::Token alive = lifetime_.token();
-    const bool ok = co_await store_.restoreAppearance();
-    if (!alive)
-        co_return quitting();
-    Outcome outcome =
-        ok ? Outcome::done()
-           : storeFailed(QCoreApplication::translate("AppDelegate", "無法還原深色／淺色模式"), report);
-    refresh();
-    co_return outcome;
+    return switched(store_.restoreAppearance(),
+                    QCoreApplication::translate("AppDelegate", "無法還原深色／淺色模式"), report);
 }
 
 void WorkModesFeature::setPresentationAppearance(PresentationAppearancePreference preference) {

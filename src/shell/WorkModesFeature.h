@@ -108,6 +108,8 @@ private:
     // the operation that may have caused them has returned.
     void queueSystemStateCheck();
     QCoro::Task<Outcome> runPrivacyRequest(Report report);
+    // Awaits a quick switch's store command: its outcome, alerted first, then the redraw.
+    QCoro::Task<Outcome> switched(QCoro::Task<bool> command, QString title, Report report);
     // The store's command failed: the outcome with the store's lastError, in the user's words,
     // shown as an alert unless the caller only wants it back.
     Outcome storeFailed(const QString& title, Report report);
