@@ -4,47 +4,47 @@
 <context>
     <name>AppDelegate</name>
     <message>
-        <location filename="../src/shell/AppDelegate.cpp" line="+24"/>
+        <location filename="../src/shell/ShellAlerts.cpp" line="+13"/>
         <source>好</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location line="+212"/>
+        <location filename="../src/shell/WorkModesFeature.cpp" line="+144"/>
         <source>無法啟動或結束咖啡廳模式</source>
         <translation>Could not start or end cafe mode</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+21"/>
         <source>無法變更簡報模式</source>
         <translation>Could not change presentation mode</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+24"/>
         <source>無法變更%1</source>
         <translation>Could not change “%1”</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+6"/>
         <source>無法變更桌面顯示</source>
         <translation>Could not change the desktop icons</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+6"/>
         <source>無法變更深色／淺色模式</source>
         <translation>Could not change dark/light mode</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+6"/>
         <source>無法還原深色／淺色模式</source>
         <translation>Could not restore dark/light mode</translation>
     </message>
     <message>
-        <location line="+43"/>
+        <location line="+41"/>
         <source>無法儲存咖啡廳設定</source>
         <translation>Could not save the cafe settings</translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+33"/>
         <source>無法結束暫時離開</source>
         <translation>The privacy break could not be ended</translation>
     </message>
@@ -54,18 +54,18 @@
         <translation>The privacy break was ended before it began</translation>
     </message>
     <message>
-        <location line="+74"/>
+        <location filename="../src/shell/AppDelegate.cpp" line="+208"/>
         <source>Zorvik 仍在回應先前的結束要求</source>
         <translation>Zorvik is still answering an earlier request to end</translation>
     </message>
     <message>
-        <location line="+110"/>
-        <location line="+63"/>
+        <location filename="../src/shell/ShellAlerts.cpp" line="+20"/>
+        <location filename="../src/shell/WorkModesFeature.cpp" line="+62"/>
         <source>請確認目前狀態後再試一次</source>
         <translation>Check the current state, then try again.</translation>
     </message>
     <message>
-        <location line="-25"/>
+        <location filename="../src/shell/AppDelegate.cpp" line="+132"/>
         <location line="+8"/>
         <source>需要重試還原</source>
         <translation>Restoring needs another try</translation>
@@ -82,7 +82,7 @@
         <translation>Keep Zorvik open</translation>
     </message>
     <message>
-        <location filename="../src/shell/AppDelegate.h" line="+74"/>
+        <location filename="../src/shell/AppDelegate.h" line="+59"/>
         <source>正在等待鎖定要求完成，完成後結束 Zorvik</source>
         <translation>Waiting for the lock request to finish; Zorvik quits after that</translation>
     </message>
@@ -103,37 +103,37 @@
         <translation>The cafe mute has not been undone yet</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+14"/>
         <source>目前音訊輸出無法讀取音量，Zorvik 不會自動靜音</source>
         <translation>The volume of the current audio output cannot be read, so Zorvik does not mute it</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+14"/>
         <source>無法確認咖啡廳靜音狀態；請檢查目前輸出裝置</source>
         <translation>Could not confirm the cafe mute; check the current output device</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+18"/>
         <source>音訊輸出或音量已變更，Zorvik 不會自動取消靜音</source>
         <translation>The audio output or its volume changed, so Zorvik does not unmute it</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+6"/>
         <source>無法確認音訊輸出，Zorvik 會保留靜音復原紀錄：</source>
         <translation>Could not check the audio output; Zorvik keeps the mute in its recovery record: </translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+21"/>
         <source>音訊狀態已變更，Zorvik 沒有取消靜音；請自行確認</source>
         <translation>The audio changed, so Zorvik did not unmute; please check it yourself</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>無法確認已取消靜音</source>
         <translation>Could not confirm that the output is unmuted</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+10"/>
         <source>咖啡廳靜音還原失敗：</source>
         <translation>Undoing the cafe mute failed: </translation>
     </message>
@@ -159,17 +159,17 @@
         <translation>Cafe mode does not offer that duration</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>咖啡廳模式已啟動，但沒有自動靜音：</source>
         <translation>Cafe mode started, but without muting the output: </translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+54"/>
         <source>咖啡廳模式「%1」：%2</source>
         <translation>Cafe mode “%1”: %2</translation>
     </message>
     <message>
-        <location filename="../src/core/CafeWorkController.h" line="+32"/>
+        <location filename="../src/core/CafeWorkController.h" line="+33"/>
         <source>咖啡廳模式仍在執行或等待還原，請先結束或重試還原</source>
         <translation>Cafe mode is still running or waiting to be restored; end it or retry restoring first</translation>
     </message>
@@ -467,17 +467,17 @@ Options:
 <context>
     <name>LowPowerModeController</name>
     <message>
-        <location filename="../src/core/LowPowerModeController.cpp" line="+19"/>
+        <location filename="../src/core/LowPowerModeController.cpp" line="+31"/>
         <source>無法讀取低耗電模式：</source>
         <translation>Could not read the low power mode: </translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+33"/>
         <source>低耗電模式或電源來源與要求不符；請到系統設定確認</source>
         <translation>The low power mode or the power source is not as requested; check the system settings</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+11"/>
         <source>無法切換低耗電模式：</source>
         <translation>Could not switch the low power mode: </translation>
     </message>
@@ -493,7 +493,7 @@ Options:
 <context>
     <name>OptionToggle</name>
     <message>
-        <location filename="../src/app/panel/qml/OptionToggle.qml" line="+46"/>
+        <location filename="../src/app/panel/PanelView.cpp" line="+457"/>
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
@@ -501,108 +501,107 @@ Options:
 <context>
     <name>Panel</name>
     <message>
-        <location filename="../src/app/panel/qml/Panel.qml" line="+139"/>
+        <location line="+122"/>
         <source>工作模式</source>
         <translation>Work modes</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+7"/>
         <source>重試還原咖啡廳模式</source>
         <translation>Retry restoring cafe mode</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+9"/>
         <source>下次啟動時使用</source>
         <translation>Used the next time it starts</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+2"/>
         <source>咖啡廳模式</source>
         <translation>Cafe mode</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>時間</source>
         <translation>Duration</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+1"/>
         <source>外觀</source>
         <translation>Appearance</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>請先結束並還原咖啡廳模式，再修改設定</source>
         <translation>End and restore cafe mode before changing its settings</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+8"/>
         <source>回來解鎖後，按「我回來了」即可恢復原本設定</source>
         <translation>When you are back and have unlocked, press “I&apos;m back” to get your settings back</translation>
     </message>
     <message>
-        <location line="+18"/>
-        <location line="+459"/>
+        <location line="+9"/>
         <source>簡報外觀</source>
         <translation>Presentation appearance</translation>
     </message>
     <message>
-        <location line="-453"/>
+        <location line="+11"/>
         <source>請先結束簡報模式，再修改外觀設定</source>
         <translation>End presentation mode before changing its appearance</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+5"/>
         <source>快速切換</source>
         <translation>Quick switches</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+13"/>
         <source>淺色</source>
         <translation>Light</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+2"/>
         <source>深色</source>
         <translation>Dark</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+3"/>
         <source>還原</source>
         <translation>Restore</translation>
     </message>
     <message>
-        <location line="+39"/>
+        <location line="+18"/>
         <source>重新讀取狀態</source>
         <translation>Read the status again</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+11"/>
         <source>偏好設定</source>
         <translation>Preferences</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+11"/>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+33"/>
         <source>開啟登入項目設定</source>
         <translation>Open the login item settings</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location filename="../src/app/panel/PanelControls.cpp" line="+299"/>
         <source>在預設瀏覽器開啟</source>
         <translation>Opens in the default browser</translation>
     </message>
     <message>
-        <location line="+91"/>
+        <location filename="../src/app/panel/PanelView.cpp" line="+103"/>
         <source>結束</source>
         <translation>Quit</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>結束 Zorvik</source>
         <translation>Quit Zorvik</translation>
     </message>
@@ -825,7 +824,7 @@ Options:
         <translation>Turn on “%1”</translation>
     </message>
     <message>
-        <location line="+138"/>
+        <location line="+140"/>
         <source>正在啟用%1</source>
         <translation>Turning on “%1”</translation>
     </message>
@@ -866,17 +865,17 @@ Options:
         <translation>Settings from the last run are not restored yet; deal with them in the Zorvik panel first</translation>
     </message>
     <message>
-        <location line="+90"/>
+        <location line="+91"/>
         <source>復原紀錄無法讀取；請先自行檢查桌面、外觀與靜音設定</source>
         <translation>The recovery record cannot be read; check the desktop, appearance and mute settings yourself first</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+15"/>
         <source>桌面圖示：</source>
         <translation>Desktop icons: </translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>深色／淺色模式：</source>
         <translation>Dark/light mode: </translation>
     </message>
@@ -1064,7 +1063,7 @@ Options:
 <context>
     <name>PulseAudioOutputMuteBackend</name>
     <message>
-        <location filename="../src/platform/linux/PulseAudioOutputMuteBackend.cpp" line="+24"/>
+        <location filename="../src/platform/linux/PulseAudioOutputMuteBackend.cpp" line="+30"/>
         <source>找不到目前音訊輸出</source>
         <translation>No current audio output found</translation>
     </message>
@@ -1074,7 +1073,7 @@ Options:
         <translation>PulseAudio error %1</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+71"/>
         <source>音訊輸出已切換</source>
         <translation>The audio output was switched</translation>
     </message>
@@ -1142,7 +1141,7 @@ Options:
         <translation>output still muted</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>無法移開設定復原紀錄</source>
         <translation>Could not move the settings recovery record aside</translation>
     </message>
@@ -1152,7 +1151,7 @@ Options:
         <translation>Could not clear the settings recovery record</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+17"/>
         <source>部分設定仍需確認</source>
         <translation>Some settings still need checking</translation>
     </message>
@@ -1196,7 +1195,7 @@ Options:
 <context>
     <name>ReversibleSystemStateManager</name>
     <message>
-        <location filename="../src/core/ReversibleSystemStateManager.cpp" line="+115"/>
+        <location filename="../src/core/ReversibleSystemStateManager.cpp" line="+123"/>
         <source>桌面圖示已由使用者重新顯示，Zorvik 不再隱藏</source>
         <translation>You showed the desktop icons again; Zorvik no longer hides them</translation>
     </message>
@@ -1237,7 +1236,7 @@ Options:
 <context>
     <name>SharedModeVisualOwnership</name>
     <message>
-        <location filename="../src/core/SharedModeVisualOwnership.cpp" line="+105"/>
+        <location filename="../src/core/SharedModeVisualOwnership.cpp" line="+122"/>
         <source>工作模式外觀還原：</source>
         <translation>Restoring the work mode appearance: </translation>
     </message>
@@ -1255,18 +1254,18 @@ Options:
         <translation>This version does not include screenshot cleanup</translation>
     </message>
     <message>
-        <location line="+186"/>
+        <location line="+198"/>
         <source>隱藏桌面圖示：</source>
         <translation>Hide desktop icons: </translation>
     </message>
     <message>
-        <location line="+16"/>
-        <location line="+16"/>
+        <location line="+22"/>
+        <location line="+22"/>
         <source>深色／淺色模式：</source>
         <translation>Dark/light mode: </translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+18"/>
         <source>請先重試還原咖啡廳模式，再啟動簡報模式</source>
         <translation>Retry restoring cafe mode before starting presentation mode</translation>
     </message>
@@ -1543,12 +1542,12 @@ Options:
 <context>
     <name>ToggleSwitch</name>
     <message>
-        <location filename="../src/app/panel/qml/ToggleSwitch.qml" line="+17"/>
+        <location filename="../src/app/panel/PanelControls.cpp" line="-173"/>
         <source>開啟</source>
         <translation>on</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="+1"/>
         <source>關閉</source>
         <translation>off</translation>
     </message>
@@ -1579,7 +1578,7 @@ Options:
 <context>
     <name>UPowerLowPowerBackend</name>
     <message>
-        <location filename="../src/platform/linux/UPowerLowPowerBackend.cpp" line="+16"/>
+        <location filename="../src/platform/linux/UPowerLowPowerBackend.cpp" line="+17"/>
         <source>無法讀取目前電源來源</source>
         <translation>Could not read the current power source</translation>
     </message>

@@ -27,7 +27,8 @@ LazyPanel::LazyPanel(QObject* model, Presentation presentation, SystemLog& log, 
     QObject::connect(&unloadTimer_, &QTimer::timeout, &unloadTimer_, [this] { unload(); });
 }
 
-// The library stays loaded: the panel's QML types and compiled QML live in it until the process ends.
+// The library stays loaded: the accessibility factory the panel installs and its classes' meta-objects
+// live in it until the process ends.
 LazyPanel::~LazyPanel() = default;
 
 QStringList LazyPanel::defaultLibraryPaths() {
@@ -77,8 +78,9 @@ bool LazyPanel::load() {
 // The window exists from the first open on; whether it shows decides about the unload timer.
 void LazyPanel::closedChanged() {
     QWindow* window = panel_ ? panel_->window() : nullptr;
-    // A minimised window without a tray is all there is of Zorvik on the screen: it stays.
-    if (window && !window->isVisible() && presentation_ == Presentation::popup)
+    // A minimised window without a tray is all there is of Zorvik on the screen: it stays. A panel
+    // that gave up its window (it changes how it is shown) counts as closed.
+    if (panel_ && (!window || !window->isVisible()) && presentation_ == Presentation::popup)
         unloadTimer_.start();
     else
         unloadTimer_.stop();

@@ -3,25 +3,26 @@
 
 #include "app/Panel.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
 class QObject;
-class QWindow;
 
 namespace zorvik {
 
 class SystemLog;
 
 // Stands in for the panel until it is first needed, then loads the panel library and forwards to
-// the panel it makes. Until then Zorvik holds no QML engine and maps no Qt Quick. A library that
+// the panel it makes. Until then Zorvik holds none of the panel's code or widgets. A library that
 // cannot be loaded is logged and the panel stays closed; the tray icon keeps working.
-// A popup that stays closed for the unload delay is destroyed with its window and QML engine, and
+// A popup that stays closed for the unload delay is destroyed with its window and widgets, and
 // then `releaseMemory` runs (the application hands the heap's free pages back there). The next
 // open makes it again. The library stays loaded.
 class LazyPanel final : public Panel {
@@ -68,7 +69,8 @@ private:
     std::unique_ptr<Panel> panel_;
     // Runs while a loaded popup is closed.
     QTimer unloadTimer_;
-    QWindow* watchedWindow_ = nullptr;
+    // Guarded: a panel that changes how it is shown may make a new window in place of this one.
+    QPointer<QWindow> watchedWindow_;
 };
 
 } // namespace zorvik

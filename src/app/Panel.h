@@ -11,9 +11,9 @@ class QWindow;
 
 namespace zorvik {
 
-// The panel as the rest of the application sees it. The implementation (Qt Quick) lives in a
-// library of its own that is loaded on the first open, so an idle Zorvik never maps Qt Quick, QML
-// and their dependencies. Plain C++ on purpose: a QObject interface would exist once in each binary.
+// The panel as the rest of the application sees it. The implementation (Qt Widgets) lives in a
+// library of its own that is loaded on the first open, so an idle Zorvik holds none of its code or
+// widgets. Plain C++ on purpose: a QObject interface would exist once in each binary.
 class Panel {
 public:
     // popup: a frameless window under the tray icon that closes when it loses focus.

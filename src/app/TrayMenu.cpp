@@ -26,7 +26,12 @@ TrayMenu::TrayMenu(PanelModel& model, std::function<void()> openPanel, QObject* 
     refresh();
 }
 
-TrayMenu::~TrayMenu() = default;
+// A tray that shows the menu over D-Bus (StatusNotifierItem) holds one exported item per action, and
+// Qt 6.4 frees such an item only when its action leaves the menu, never with the menu: taking the
+// actions out first frees them.
+TrayMenu::~TrayMenu() {
+    menu_->clear();
+}
 
 QAction* TrayMenu::addRowAction(PanelRow* row, bool checkable) {
     QAction* action = menu_->addAction(QString());

@@ -42,7 +42,7 @@ inhibition_reasons() {
 holds_exactly_one() { [ "$(inhibition_reasons)" = "$reason" ]; }
 holds_nothing() { [ -z "$(inhibition_reasons)" ]; }
 
-# Layout offsets inside the panel (Panel.qml keeps them fixed): the centre of the 螢幕保持亮著 switch
+# Layout offsets inside the panel (the panel keeps them fixed): the centre of the 螢幕保持亮著 switch
 # (first of 快速切換, under the three work-mode rows), the left
 # end of its track, and the 結束 button.
 first_switch_x=276 first_switch_y=273

@@ -2,8 +2,9 @@
 #include "CapturingSystemLog.h"
 #include "app/LazyPanel.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTest>
+#include <QWidget>
 #include <QWindow>
 
 #include <dlfcn.h>
@@ -32,18 +33,23 @@ Q_SIGNALS:
     void changed();
 };
 
-// The panel's own "dark" flag, reached through properties only: the test does not link Qt Quick.
+// The panel's own "dark" flag, reached through properties only: the test does not link the panel.
 QVariant panelDark(const QWindow* window) {
-    const auto* content = window ? window->property("contentItem").value<QObject*>() : nullptr;
-    for (const QObject* child : content ? content->children() : QObjectList())
-        if (child->metaObject()->indexOfProperty("dark") >= 0)
-            return child->property("dark");
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!window || top->windowHandle() != window)
+            continue;
+        if (top->metaObject()->indexOfProperty("dark") >= 0)
+            return top->property("dark");
+        for (const QObject* child : top->findChildren<QObject*>())
+            if (child->metaObject()->indexOfProperty("dark") >= 0)
+                return child->property("dark");
+    }
     return {};
 }
 
-bool quickIsMapped() {
+bool isMapped(const char* library) {
     // RTLD_NOLOAD only finds a library that is already loaded.
-    void* handle = dlopen("libQt6Quick.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
     if (handle)
         dlclose(handle);
     return handle != nullptr;
@@ -55,18 +61,22 @@ class TestLazyPanel : public QObject {
 
 private Q_SLOTS:
     // Runs first, while nothing has loaded the panel library yet.
-    void nothingOfQtQuickUntilTheFirstOpen() {
+    // The panel is Qt Widgets, which the tray icon already has: opening it maps its own small library
+    // and no other toolkit.
+    void nothingOfThePanelUntilTheFirstOpen() {
         StubModel model;
         CapturingSystemLog log;
         LazyPanel panel(&model, Panel::Presentation::popup, log, {QStringLiteral(ZORVIK_PANEL_LIBRARY)});
-        QVERIFY(!quickIsMapped());
+        QVERIFY(!isMapped(ZORVIK_PANEL_LIBRARY));
         QVERIFY(!panel.isLoaded());
         QVERIFY(!panel.isOpen());
         QVERIFY(panel.window() == nullptr);
 
         panel.toggle(QRect(100, 0, 22, 22), {});
         QVERIFY(panel.isLoaded());
-        QVERIFY(quickIsMapped());
+        QVERIFY(isMapped(ZORVIK_PANEL_LIBRARY));
+        QVERIFY(!isMapped("libQt6Quick.so.6"));
+        QVERIFY(!isMapped("libQt6Qml.so.6"));
         QVERIFY(panel.isOpen());
         QVERIFY(panel.window());
         QCOMPARE(panel.window()->width(), 356);
@@ -147,7 +157,7 @@ private Q_SLOTS:
 
         panel.setPresentation(Panel::Presentation::popup);
         QVERIFY(!panel.isOpen());
-        QVERIFY(!panel.window()->isVisible());
+        QVERIFY(!panel.window() || !panel.window()->isVisible());
         panel.toggle(QRect(100, 0, 22, 22), {});
         QVERIFY(panel.isOpen());
         QVERIFY(panel.window()->flags() & Qt::FramelessWindowHint);
@@ -156,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(!panel.window()->isVisible());
     }
 
-    // A popup that stays closed is dropped with its window and QML engine; the next open makes it again.
+    // A popup that stays closed is dropped with its window and widgets; the next open makes it again.
     void aClosedPopupIsDroppedAndMadeAgain() {
         StubModel model;
         CapturingSystemLog log;

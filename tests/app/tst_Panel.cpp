@@ -2,18 +2,20 @@
 #include "AwaitTask.h"
 #include "FakePanelFeatures.h"
 #include "ShellFixture.h"
+#include "app/panel/PanelControls.h"
 #include "app/panel/PanelPlacement.h"
-#include "app/panel/QuickPanel.h"
+#include "app/panel/PanelView.h"
+#include "app/panel/WidgetPanel.h"
 #include "shell/PanelModel.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
-#include <QQuickItem>
-#include <QQuickView>
 #include <QScreen>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -40,44 +42,38 @@ struct Fixture : ShellFixture {
 
     FakePanelFeatures features;
     PanelModel model{shell, &features};
-    QuickPanel panel{&model, Panel::Presentation::popup};
+    WidgetPanel panel{&model, Panel::Presentation::popup};
 
     bool openAndShow(std::optional<bool> dark = false) {
         panel.setDarkOverride(dark);
         panel.open(QRect(200, 0, 22, 22), {});
-        return panel.view() && QTest::qWaitForWindowExposed(panel.view());
+        return panel.topLevel() && QTest::qWaitForWindowExposed(panel.topLevel());
     }
 
-    QQuickItem* item(const QString& objectName) const { return find(panel.rootItem(), objectName); }
+    QWidget* item(const QString& objectName) const { return find(panel.topLevel(), objectName); }
 
-    static QQuickItem* find(QQuickItem* parent, const QString& objectName) {
-        if (!parent)
-            return nullptr;
-        for (QQuickItem* child : parent->childItems()) {
-            if (child->objectName() == objectName)
-                return child;
-            if (QQuickItem* found = find(child, objectName))
-                return found;
-        }
-        return nullptr;
+    static QWidget* find(QWidget* top, const QString& objectName) {
+        return top ? top->findChild<QWidget*>(objectName) : nullptr;
     }
 
-    // Clicks the middle of the named item, as a person would.
-    bool click(const QString& objectName) {
-        QQuickItem* target = item(objectName);
+    // Clicks the middle of the named control, as a person would.
+    bool click(const QString& objectName) { return clickOn(item(objectName)); }
+
+    static bool clickOn(QWidget* target) {
         if (!target || !target->isVisible())
             return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(panel.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
         return true;
     }
 
-    QColor pixel(const QImage& image, QQuickItem* item, QPointF local) const {
-        const QPoint at = item->mapToScene(local).toPoint();
-        return image.pixelColor(at);
+    QImage grab() const { return panel.topLevel()->grab().toImage(); }
+
+    QColor pixel(const QImage& image, QWidget* widget, QPointF local) const {
+        return image.pixelColor(widget->mapTo(panel.topLevel(), local.toPoint()));
     }
 
-    // Presses keys given as "Tab", "Backtab" and "Space", one after the other.
+    // Presses keys given as "Tab", "Backtab" and "Space", one after the other, as the keyboard does:
+    // through the window to the control with the focus.
     void press(const QStringList& keys) {
         for (const QString& word : keys) {
             const QStringList parts = word.split(u'*');
@@ -88,43 +84,41 @@ struct Fixture : ShellFixture {
     }
 
     void pressOne(const QString& key) {
-        {
-            if (key == QStringLiteral("Tab"))
-                QTest::keyClick(panel.view(), Qt::Key_Tab);
-            else if (key == QStringLiteral("Backtab"))
-                QTest::keyClick(panel.view(), Qt::Key_Backtab, Qt::ShiftModifier);
-            else if (key == QStringLiteral("Space"))
-                QTest::keyClick(panel.view(), Qt::Key_Space);
-            else if (key == QStringLiteral("Return"))
-                QTest::keyClick(panel.view(), Qt::Key_Return);
-            else if (key == QStringLiteral("Down"))
-                QTest::keyClick(panel.view(), Qt::Key_Down);
-            else if (key == QStringLiteral("Escape"))
-                QTest::keyClick(panel.view(), Qt::Key_Escape);
-            else
-                QFAIL(qPrintable(QStringLiteral("no key named ") + key));
-        }
+        QWindow* window = panel.topLevel()->windowHandle();
+        if (key == QStringLiteral("Tab"))
+            QTest::keyClick(window, Qt::Key_Tab);
+        else if (key == QStringLiteral("Backtab"))
+            QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (key == QStringLiteral("Space"))
+            QTest::keyClick(window, Qt::Key_Space);
+        else if (key == QStringLiteral("Return"))
+            QTest::keyClick(window, Qt::Key_Return);
+        else if (key == QStringLiteral("Down"))
+            QTest::keyClick(window, Qt::Key_Down);
+        else if (key == QStringLiteral("Escape"))
+            QTest::keyClick(window, Qt::Key_Escape);
+        else
+            QFAIL(qPrintable(QStringLiteral("no key named ") + key));
     }
 
+    // The control with the keyboard focus; empty while the panel itself holds it.
     QString focusedName() const {
-        QQuickItem* focused = panel.view()->activeFocusItem();
-        return focused ? focused->objectName() : QString();
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused != panel.view() ? focused->objectName() : QString();
     }
 
-    // The controls whose focus ring shows.
+    // The controls that draw their focus ring.
     QStringList ringed() const {
         QStringList names;
-        collectRinged(panel.rootItem(), names);
+        for (PanelControl* control : panel.topLevel()->findChildren<PanelControl*>())
+            if (control->hasFocus() && control->isVisible())
+                names << control->objectName();
         return names;
     }
 
-    static void collectRinged(QQuickItem* parent, QStringList& names) {
-        for (QQuickItem* child : parent->childItems()) {
-            if (child->objectName() == QStringLiteral("focusRing") && child->isVisible())
-                names << parent->objectName();
-            collectRinged(child, names);
-        }
-    }
+    bool isActive() const { return panel.topLevel()->isActiveWindow(); }
+    int naturalHeight() const { return panel.view()->naturalHeight(); }
+    bool menuOpen() const { return panel.view()->menuOpen(); }
 };
 
 bool near(const QColor& a, const QColor& b, int tolerance = 3) {
@@ -154,7 +148,7 @@ private Q_SLOTS:
         QVERIFY(!f.panel.isOpen());
         QVERIFY(f.openAndShow());
         QVERIFY(f.panel.isOpen());
-        QCOMPARE(f.panel.view()->width(), 356);
+        QCOMPARE(f.panel.topLevel()->width(), 356);
     }
 
     void renders_data() {
@@ -178,10 +172,9 @@ private Q_SLOTS:
             zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
         }
         QVERIFY(f.openAndShow(dark));
-        QQuickView* view = f.panel.view();
         // Let the window follow the content's height before grabbing.
-        QTRY_COMPARE(view->height(), int(std::ceil(f.panel.rootItem()->property("naturalHeight").toReal())));
-        const QImage image = view->grabWindow();
+        QTRY_COMPARE(f.panel.topLevel()->height(), f.naturalHeight());
+        const QImage image = f.grab();
         const QString path =
             QStringLiteral(ZORVIK_ARTIFACTS_DIR "/panel-%1.png").arg(QTest::currentDataTag());
         QVERIFY2(image.save(path), qPrintable(path));
@@ -189,21 +182,21 @@ private Q_SLOTS:
         QCOMPARE(image.width(), 356);
         VERIFY_COLOR(image.pixelColor(3, 3), colors.background);
 
-        QQuickItem* screenSwitch = f.item(QStringLiteral("switch-keepScreenOn"));
-        QQuickItem* workingSwitch = f.item(QStringLiteral("switch-keepWorking"));
+        QWidget* screenSwitch = f.item(QStringLiteral("switch-keepScreenOn"));
+        QWidget* workingSwitch = f.item(QStringLiteral("switch-keepWorking"));
         QVERIFY(screenSwitch && workingSwitch);
         // The box behind the rows, just above the first one.
-        VERIFY_COLOR(f.pixel(image, screenSwitch->parentItem()->parentItem(), {30, -1}), colors.surface);
+        VERIFY_COLOR(f.pixel(image, screenSwitch->parentWidget(), {30, -1}), colors.surface);
         // The track's left end: orange only while the mode is on (the knob sits on the right then).
         const QPointF trackLeft(screenSwitch->width() / 2 - 14, screenSwitch->height() / 2);
         QCOMPARE(near(f.pixel(image, screenSwitch, trackLeft), colors.controlOrange), screenOnWithError);
         QVERIFY(!near(f.pixel(image, workingSwitch, trackLeft), colors.controlOrange));
 
-        QQuickItem* banner = f.item(QStringLiteral("errorBanner"));
+        QWidget* banner = f.item(QStringLiteral("errorBanner"));
         QVERIFY(banner);
         QCOMPARE(banner->isVisible(), screenOnWithError);
         if (screenOnWithError)
-            VERIFY_COLOR(f.pixel(image, banner, {4, banner->height() / 2}), colors.orangeSurface);
+            VERIFY_COLOR(f.pixel(image, banner, QPointF(4, banner->height() / 2.0)), colors.orangeSurface);
     }
 
     // The panel in the situations a user meets, in both schemes; each picture is looked at by hand.
@@ -265,14 +258,13 @@ private Q_SLOTS:
             QTRY_VERIFY(f.item(QStringLiteral("picker-0")) &&
                         f.item(QStringLiteral("picker-0"))->isVisible());
             QVERIFY(f.click(QStringLiteral("picker-0")));
-            QTRY_VERIFY(f.panel.rootItem()->property("menuOpen").toBool());
+            QTRY_VERIFY(f.menuOpen());
         }
-        QQuickView* view = f.panel.view();
-        QTRY_COMPARE(view->height(),
-                     PanelPlacement::panelHeight(f.panel.rootItem()->property("naturalHeight").toReal(),
-                                                 view->screen()->availableGeometry().height()));
+        QWidget* top = f.panel.topLevel();
+        QTRY_COMPARE(top->height(), PanelPlacement::panelHeight(f.naturalHeight(),
+                                                                top->screen()->availableGeometry().height()));
         QTest::qWait(20);
-        const QImage image = view->grabWindow();
+        const QImage image = f.grab();
         const QString path =
             QStringLiteral(ZORVIK_ARTIFACTS_DIR "/panel-scene-%1.png").arg(QTest::currentDataTag());
         QVERIFY2(image.save(path), qPrintable(path));
@@ -297,20 +289,20 @@ private Q_SLOTS:
     void menuKeyboard() {
         Fixture f;
         QVERIFY(f.openAndShow());
-        QTRY_VERIFY(f.panel.view()->isActive());
+        QTRY_VERIFY(f.isActive());
         f.press({QStringLiteral("Tab*2"), QStringLiteral("Space")}); // the cafe chevron
         QVERIFY(f.model.cafeRow()->expanded());
-        QQuickItem* minutes = f.item(QStringLiteral("picker-0"));
+        QWidget* minutes = f.item(QStringLiteral("picker-0"));
         QVERIFY(minutes);
-        minutes->forceActiveFocus();
+        minutes->setFocus(Qt::TabFocusReason);
         f.press({QStringLiteral("Space"), QStringLiteral("Down"), QStringLiteral("Down"),
                  QStringLiteral("Return")});
         QCOMPARE(f.shell.store().cafePresets().preset().minutes, 240);
         QCOMPARE(f.focusedName(), QStringLiteral("picker-0"));
         f.press({QStringLiteral("Space")});
-        QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
+        QVERIFY(f.menuOpen());
         f.press({QStringLiteral("Escape")});
-        QVERIFY(!f.panel.rootItem()->property("menuOpen").toBool());
+        QVERIFY(!f.menuOpen());
         QVERIFY(f.panel.isOpen());
         f.press({QStringLiteral("Escape")});
         QVERIFY(!f.panel.isOpen());
@@ -320,7 +312,7 @@ private Q_SLOTS:
     void refreshKeepsFocusAndMenu() {
         Fixture f;
         QVERIFY(f.openAndShow());
-        QTRY_VERIFY(f.panel.view()->isActive());
+        QTRY_VERIFY(f.isActive());
         f.press({QStringLiteral("Tab*8")});
         QCOMPARE(f.focusedName(), QStringLiteral("switch-keepWorking"));
         zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
@@ -329,9 +321,9 @@ private Q_SLOTS:
         f.model.toggleDetail(PanelDetail::present);
         QTRY_VERIFY(f.item(QStringLiteral("picker-2"))->isVisible());
         QVERIFY(f.click(QStringLiteral("picker-2")));
-        QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
+        QVERIFY(f.menuOpen());
         zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepWorking));
-        QVERIFY(f.panel.rootItem()->property("menuOpen").toBool());
+        QVERIFY(f.menuOpen());
     }
 
     void clickingASwitchTogglesItsMode_data() {
@@ -446,21 +438,21 @@ private Q_SLOTS:
     void errorBannerAppearsAndThePanelGrows() {
         Fixture f;
         QVERIFY(f.openAndShow());
-        QQuickItem* banner = f.item(QStringLiteral("errorBanner"));
+        QWidget* banner = f.item(QStringLiteral("errorBanner"));
         QVERIFY(!banner->isVisible());
-        const int before = f.panel.view()->height();
+        const int before = f.panel.topLevel()->height();
 
         f.backend.failAcquire = 5;
         QVERIFY(f.click(QStringLiteral("switch-keepWorking")));
         QTRY_VERIFY(banner->isVisible());
         QVERIFY(f.model.errorText().contains(QStringLiteral("Keep Working")));
-        QTRY_COMPARE(f.panel.view()->height(), before + int(std::ceil(banner->height())) + 12);
+        QTRY_COMPARE(f.panel.topLevel()->height(), before + banner->height() + 12);
     }
 
     void quitButtonQuitsThroughTheShell() {
         Fixture f;
         QVERIFY(f.openAndShow());
-        QQuickItem* quit = f.item(QStringLiteral("quitButton"));
+        QWidget* quit = f.item(QStringLiteral("quitButton"));
         QVERIFY(quit);
         QCOMPARE(QAccessible::queryAccessibleInterface(quit)->text(QAccessible::Name),
                  QStringLiteral("結束 Zorvik"));
@@ -510,7 +502,7 @@ private Q_SLOTS:
         QFETCH(bool, quit);
         Fixture f;
         QVERIFY(f.openAndShow());
-        QTRY_VERIFY(f.panel.view()->isActive());
+        QTRY_VERIFY(f.isActive());
         QVERIFY(f.ringed().isEmpty());
 
         f.press(keys);
@@ -538,9 +530,9 @@ private Q_SLOTS:
         QTest::newRow("light-switch-off") << false << QStringList{QStringLiteral("Tab*7")}
                                           << QStringLiteral("switch-keepScreenOn") << QPointF(26, 1);
         QTest::newRow("light-quit") << false << QStringList{QStringLiteral("Tab*12")}
-                                    << QStringLiteral("quitButton") << QPointF(-3, 8);
+                                    << QStringLiteral("quitButton") << QPointF(1, 8);
         QTest::newRow("dark-quit") << true << QStringList{QStringLiteral("Tab*12")}
-                                   << QStringLiteral("quitButton") << QPointF(-3, 8);
+                                   << QStringLiteral("quitButton") << QPointF(1, 8);
     }
 
     void focusRingsShow() {
@@ -550,15 +542,15 @@ private Q_SLOTS:
         QFETCH(QPointF, onRing);
         Fixture f;
         QVERIFY(f.openAndShow(dark));
-        QTRY_VERIFY(f.panel.view()->isActive());
-        const QImage before = f.panel.view()->grabWindow();
+        QTRY_VERIFY(f.isActive());
+        const QImage before = f.grab();
         f.press(keys);
         QCOMPARE(f.focusedName(), control);
-        const QImage image = f.panel.view()->grabWindow();
+        const QImage image = f.grab();
         const QString path =
             QStringLiteral(ZORVIK_ARTIFACTS_DIR "/panel-focus-%1.png").arg(QTest::currentDataTag());
         QVERIFY2(image.save(path), qPrintable(path));
-        QQuickItem* target = f.item(control);
+        QWidget* target = f.item(control);
         const Colors& colors = dark ? darkColors : lightColors;
         VERIFY_COLOR(f.pixel(image, target, onRing), colors.primary);
         QVERIFY(!near(f.pixel(before, target, onRing), colors.primary));
@@ -568,11 +560,11 @@ private Q_SLOTS:
         Fixture f;
         const QRect icon(500, 0, 22, 22);
         f.panel.open(icon, {});
-        QVERIFY(QTest::qWaitForWindowExposed(f.panel.view()));
+        QVERIFY(QTest::qWaitForWindowExposed(f.panel.topLevel()));
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-        QCOMPARE(f.panel.view()->position(),
-                 PanelPlacement::topLeft(icon, {}, f.panel.view()->size(), available));
-        QVERIFY(available.contains(f.panel.view()->geometry()));
+        QCOMPARE(f.panel.topLevel()->pos(),
+                 PanelPlacement::topLeft(icon, {}, f.panel.topLevel()->size(), available));
+        QVERIFY(available.contains(f.panel.topLevel()->geometry()));
     }
 
     void trayClickTogglesThePanel() {
@@ -588,7 +580,7 @@ private Q_SLOTS:
     void losingFocusClosesThePopup() {
         Fixture f;
         QVERIFY(f.openAndShow());
-        QTRY_VERIFY(f.panel.view()->isActive());
+        QTRY_VERIFY(f.isActive());
 
         QWindow elsewhere;
         elsewhere.resize(50, 50);
@@ -607,12 +599,12 @@ private Q_SLOTS:
 
     void windowPresentationStaysOpenWithoutFocus() {
         Fixture f;
-        QuickPanel window(&f.model, Panel::Presentation::window);
+        WidgetPanel window(&f.model, Panel::Presentation::window);
         window.open();
-        QVERIFY(QTest::qWaitForWindowExposed(window.view()));
-        QTRY_VERIFY(window.view()->isActive());
-        QCOMPARE(window.view()->width(), 356);
-        QVERIFY(!(window.view()->flags() & Qt::FramelessWindowHint));
+        QVERIFY(QTest::qWaitForWindowExposed(window.topLevel()));
+        QTRY_VERIFY(window.topLevel()->isActiveWindow());
+        QCOMPARE(window.topLevel()->width(), 356);
+        QVERIFY(!(window.topLevel()->windowFlags() & Qt::FramelessWindowHint));
 
         QWindow elsewhere;
         elsewhere.resize(50, 50);
@@ -632,42 +624,38 @@ private Q_SLOTS:
     void windowPresentationRenders() {
         QFETCH(bool, dark);
         Fixture f;
-        QuickPanel window(&f.model, Panel::Presentation::window);
+        WidgetPanel window(&f.model, Panel::Presentation::window);
         window.setDarkOverride(dark);
         window.open();
-        QVERIFY(QTest::qWaitForWindowExposed(window.view()));
-        QTRY_COMPARE(window.view()->height(),
-                     int(std::ceil(window.rootItem()->property("naturalHeight").toReal())));
-        const QImage image = window.view()->grabWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.topLevel()));
+        QTRY_COMPARE(window.topLevel()->height(), window.view()->naturalHeight());
+        const QImage image = window.topLevel()->grab().toImage();
         const QString path =
             QStringLiteral(ZORVIK_ARTIFACTS_DIR "/panel-window-%1.png").arg(QTest::currentDataTag());
         QVERIFY2(image.save(path), qPrintable(path));
         const Colors& colors = dark ? darkColors : lightColors;
         VERIFY_COLOR(image.pixelColor(3, 3), colors.background);
-        QCOMPARE(window.view()->minimumSize(), window.view()->maximumSize());
+        QCOMPARE(window.topLevel()->minimumSize(), window.topLevel()->maximumSize());
     }
 
     // Closing the window keeps Zorvik and the user's holds: it minimises; 結束 still quits.
     void closingTheWindowMinimisesAndKeepsTheHolds() {
         Fixture f;
-        QuickPanel window(&f.model, Panel::Presentation::window);
+        WidgetPanel window(&f.model, Panel::Presentation::window);
         window.open();
-        QVERIFY(QTest::qWaitForWindowExposed(window.view()));
+        QVERIFY(QTest::qWaitForWindowExposed(window.topLevel()));
         zorvik::testing::awaited(f.shell.workModes().togglePower(PowerMode::keepScreenOn));
         QCOMPARE(f.backend.held.size(), 1);
 
-        QVERIFY(!window.view()->close());
-        QVERIFY(window.view()->windowStates() & Qt::WindowMinimized);
+        QVERIFY(!window.topLevel()->close());
+        QVERIFY(window.topLevel()->windowState() & Qt::WindowMinimized);
         QVERIFY(!window.isOpen());
         QCOMPARE(f.backend.held.size(), 1);
         QVERIFY(f.platform.events.isEmpty());
 
         window.open();
         QVERIFY(window.isOpen());
-        QQuickItem* quit = Fixture::find(window.rootItem(), QStringLiteral("quitButton"));
-        QVERIFY(quit);
-        const QPointF centre = quit->mapToScene(QPointF(quit->width() / 2, quit->height() / 2));
-        QTest::mouseClick(window.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QVERIFY(Fixture::clickOn(Fixture::find(window.topLevel(), QStringLiteral("quitButton"))));
         QCOMPARE(f.platform.events, QStringList{QStringLiteral("terminate")});
     }
 };

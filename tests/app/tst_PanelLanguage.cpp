@@ -4,24 +4,23 @@
 #include "FakePanelFeatures.h"
 #include "ShellFixture.h"
 #include "app/InterfaceLanguage.h"
-#include "app/panel/QuickPanel.h"
+#include "app/panel/WidgetPanel.h"
 #include "shell/PanelModel.h"
 
 #include <QAccessible>
-#include <QGuiApplication>
-#include <QQuickItem>
-#include <QQuickView>
+#include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWidget>
 
 using namespace zorvik;
 using namespace zorvik::testing;
 
 namespace {
 
-// What the panel says: every visible item's accessible name and description and its text.
-void collectTexts(QQuickItem* parent, QStringList& texts) {
-    for (QQuickItem* child : parent->childItems()) {
+// What the panel says: every visible widget's accessible name, description and value and its text.
+void collectTexts(QWidget* parent, QStringList& texts) {
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->isVisible())
             continue;
         if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(child)) {
@@ -80,14 +79,14 @@ private Q_SLOTS:
             R"({"version":1,"desktop":{"original":true,"applied":false,"owner":"6F1C2A7E-3B59-4C1D-9A0E-2D7B8C4F5A61"}})"));
         FakePanelFeatures features;
         PanelModel model(fixture.shell, &features);
-        QuickPanel panel(&model, Panel::Presentation::popup);
+        WidgetPanel panel(&model, Panel::Presentation::popup);
         fixture.backend.failAcquire = 5;
         fixture.shell.workModes().togglePower(PowerMode::keepWorking);
         panel.open(QRect(200, 0, 22, 22), {});
-        QVERIFY(panel.view() && QTest::qWaitForWindowExposed(panel.view()));
+        QVERIFY(panel.topLevel() && QTest::qWaitForWindowExposed(panel.topLevel()));
 
         QStringList texts;
-        collectTexts(panel.rootItem(), texts);
+        collectTexts(panel.topLevel(), texts);
         texts.removeAll(QString());
         // The fixture's store has the macOS table, so the lock button's words are not among these.
         const QStringList expected =
@@ -117,29 +116,24 @@ private Q_SLOTS:
         else
             QVERIFY2(withHan.isEmpty(), qPrintable(withHan.join(QStringLiteral(" | "))));
         // The banner says what failed in the panel's language, without the service's codes.
-        QQuickItem* banner = nullptr;
-        for (QQuickItem* item : panel.rootItem()->findChildren<QQuickItem*>())
-            if (item->objectName() == QStringLiteral("errorBanner"))
-                banner = item;
+        QWidget* banner = panel.topLevel()->findChild<QWidget*>(QStringLiteral("errorBanner"));
         QVERIFY(banner && banner->isVisible());
+
         // A button as long as its words never covers its row's texts (English titles are longer).
         int buttons = 0;
-        for (QQuickItem* button : panel.rootItem()->findChildren<QQuickItem*>()) {
+        for (QWidget* button : panel.topLevel()->findChildren<QWidget*>()) {
             if (!button->objectName().startsWith(QStringLiteral("button-")) || !button->isVisible())
                 continue;
             ++buttons;
-            QQuickItem* control = button->parentItem();
-            const QRectF buttonRect = button->mapRectToScene(button->boundingRect());
-            // The row lays its texts out beside the place it keeps for its control.
-            QVERIFY2(control->mapRectToScene(control->boundingRect()).contains(buttonRect),
-                     qPrintable(QStringLiteral("the button \"%1\" is wider than its row's control place")
+            QWidget* row = button->parentWidget();
+            QVERIFY2(row->rect().contains(button->geometry()),
+                     qPrintable(QStringLiteral("the button \"%1\" is wider than its row")
                                     .arg(button->property("text").toString())));
-            for (QQuickItem* item : control->parentItem()->findChildren<QQuickItem*>()) {
-                if (!item->isVisible() || item->property("text").typeId() != QMetaType::QString ||
-                    control->isAncestorOf(item))
+            for (QWidget* item : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (item == button || !item->isVisible() ||
+                    item->property("text").typeId() != QMetaType::QString)
                     continue;
-                const QRectF textRect = item->mapRectToScene(item->boundingRect());
-                QVERIFY2(!textRect.intersects(buttonRect),
+                QVERIFY2(!item->geometry().intersects(button->geometry()),
                          qPrintable(QStringLiteral("\"%1\" lies under the button \"%2\"")
                                         .arg(item->property("text").toString(),
                                              button->property("text").toString())));

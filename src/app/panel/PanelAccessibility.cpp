@@ -1,103 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/PanelAccessibility.h"
 
+#include "app/panel/PanelControls.h"
+
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAccessibleObject>
-#include <QMetaMethod>
-#include <QQuickItem>
-#include <QQuickWindow>
+#include <QAccessibleWidget>
 
 namespace zorvik {
 
 namespace {
 
-// ToggleSwitch.qml declares these; any item carrying all of them is a panel switch.
-constexpr const char* valueProperty = "accessibleValue";
-constexpr const char* nameProperty = "accessibleName";
-constexpr const char* hintProperty = "accessibleHint";
-
-bool isPanelSwitch(const QObject* object) {
-    const QMetaObject* meta = object->metaObject();
-    return qobject_cast<const QQuickItem*>(object) && meta->indexOfProperty(valueProperty) >= 0 &&
-           meta->indexOfProperty(nameProperty) >= 0 && meta->indexOfSignal("toggled()") >= 0;
-}
-
-class SwitchAccessible final : public QAccessibleObject, public QAccessibleActionInterface {
+// What a screen reader is told about one of the panel's own controls: the role it plays, its name
+// and hint, a switch's checked state and spoken value, and the actions that use it as a click does.
+class PanelControlAccessible final : public QAccessibleWidget {
 public:
-    explicit SwitchAccessible(QQuickItem* item) : QAccessibleObject(item) {}
+    explicit PanelControlAccessible(PanelControl* control)
+        : QAccessibleWidget(control, control->accessibleRole()) {}
 
-    QQuickItem* item() const { return static_cast<QQuickItem*>(object()); }
-
-    QWindow* window() const override { return item()->window(); }
-
-    QAccessibleInterface* parent() const override {
-        // The nearest ancestor Qt Quick reports as accessible, else the window.
-        for (QQuickItem* up = item()->parentItem(); up; up = up->parentItem()) {
-            if (up == item()->window()->contentItem())
-                break;
-            if (QAccessibleInterface* candidate = QAccessible::queryAccessibleInterface(up);
-                candidate && candidate->indexOfChild(const_cast<SwitchAccessible*>(this)) >= 0)
-                return candidate;
-        }
-        return QAccessible::queryAccessibleInterface(item()->window());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    PanelControl* control() const { return static_cast<PanelControl*>(widget()); }
 
     QString text(QAccessible::Text t) const override {
-        switch (t) {
-        case QAccessible::Name:
-            return item()->property(nameProperty).toString();
-        case QAccessible::Description:
-            return item()->property(hintProperty).toString();
-        case QAccessible::Value:
-            return item()->property(valueProperty).toString();
-        default:
-            return {};
-        }
+        if (t == QAccessible::Value)
+            return control()->accessibleValue();
+        return QAccessibleWidget::text(t);
     }
-    void setText(QAccessible::Text, const QString&) override {}
-
-    QRect rect() const override {
-        if (!item()->window())
-            return {};
-        const QRectF scene = item()->mapRectToScene(QRectF(0, 0, item()->width(), item()->height()));
-        return QRect(item()->window()->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
-    }
-
-    QAccessible::Role role() const override { return QAccessible::CheckBox; }
 
     QAccessible::State state() const override {
-        QAccessible::State s;
-        s.checkable = true;
-        s.checked = item()->property("checked").toBool();
-        s.focusable = true;
-        s.focused = item()->hasActiveFocus();
-        s.disabled = !item()->isEnabled();
-        s.invisible = !item()->isVisible();
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = control()->isCheckable();
+        s.checked = control()->isChecked();
         return s;
     }
 
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
-                                                    : nullptr;
+    QStringList actionNames() const override {
+        if (control()->focusPolicy() == Qt::NoFocus)
+            return {};
+        return control()->isCheckable() ? QStringList{toggleAction(), pressAction()}
+                                        : QStringList{pressAction()};
     }
-
-    QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
     void doAction(const QString& name) override {
-        if (item()->isEnabled() && (name == toggleAction() || name == pressAction()))
-            QMetaObject::invokeMethod(item(), "toggled");
+        if (name == toggleAction() || name == pressAction())
+            control()->activate();
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };
 
 QAccessibleInterface* panelAccessibleFactory(const QString& className, QObject* object) {
-    // Answer for the object's own class only, so Qt Quick's factory handles every other item.
-    if (!object || className != QLatin1String(object->metaObject()->className()) || !isPanelSwitch(object))
+    // Answer for the object's own class only, so Qt's own factory handles every other widget.
+    if (!object || className != QLatin1String(object->metaObject()->className()))
         return nullptr;
-    return new SwitchAccessible(static_cast<QQuickItem*>(object));
+    if (auto* control = qobject_cast<PanelControl*>(object))
+        return new PanelControlAccessible(control);
+    return nullptr;
 }
 
 } // namespace

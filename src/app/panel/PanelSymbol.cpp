@@ -149,52 +149,33 @@ void drawChevron(QPainter& p, const QColor& color, bool up) {
 
 } // namespace
 
-PanelSymbol::PanelSymbol(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-    setImplicitSize(18, 18);
-}
-
-void PanelSymbol::setName(const QString& name) {
-    if (name == name_)
-        return;
-    name_ = name;
-    update();
-    Q_EMIT nameChanged();
-}
-
-void PanelSymbol::setColor(const QColor& color) {
-    if (color == color_)
-        return;
-    color_ = color;
-    update();
-    Q_EMIT colorChanged();
-}
-
-void PanelSymbol::paint(QPainter* painter) {
-    const qreal scale = std::min(width(), height()) / 18.0;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->translate((width() - 18 * scale) / 2, (height() - 18 * scale) / 2);
-    painter->scale(scale, scale);
-    if (name_ == QLatin1String("display"))
-        drawDisplay(*painter, color_);
-    else if (name_ == QLatin1String("bolt"))
-        drawBolt(*painter, color_);
-    else if (name_ == QLatin1String("cup.and.saucer"))
-        drawCupAndSaucer(*painter, color_, false);
-    else if (name_ == QLatin1String("cup.and.saucer.fill"))
-        drawCupAndSaucer(*painter, color_, true);
-    else if (name_ == QLatin1String("lock"))
-        drawLock(*painter, color_);
-    else if (name_ == QLatin1String("rectangle.on.rectangle"))
-        drawRectangleOnRectangle(*painter, color_);
-    else if (name_ == QLatin1String("square.dashed"))
-        drawSquareDashed(*painter, color_);
-    else if (name_ == QLatin1String("circle.lefthalf.filled"))
-        drawCircleLeftHalfFilled(*painter, color_);
-    else if (name_ == QLatin1String("headphones"))
-        drawHeadphones(*painter, color_);
-    else if (name_ == QLatin1String("chevron.up") || name_ == QLatin1String("chevron.down"))
-        drawChevron(*painter, color_, name_ == QLatin1String("chevron.up"));
+void paintPanelSymbol(QPainter& painter, const QString& name, const QColor& color, const QRectF& box) {
+    const qreal scale = std::min(box.width(), box.height()) / 18.0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.x() + (box.width() - 18 * scale) / 2, box.y() + (box.height() - 18 * scale) / 2);
+    painter.scale(scale, scale);
+    if (name == QLatin1String("display"))
+        drawDisplay(painter, color);
+    else if (name == QLatin1String("bolt"))
+        drawBolt(painter, color);
+    else if (name == QLatin1String("cup.and.saucer"))
+        drawCupAndSaucer(painter, color, false);
+    else if (name == QLatin1String("cup.and.saucer.fill"))
+        drawCupAndSaucer(painter, color, true);
+    else if (name == QLatin1String("lock"))
+        drawLock(painter, color);
+    else if (name == QLatin1String("rectangle.on.rectangle"))
+        drawRectangleOnRectangle(painter, color);
+    else if (name == QLatin1String("square.dashed"))
+        drawSquareDashed(painter, color);
+    else if (name == QLatin1String("circle.lefthalf.filled"))
+        drawCircleLeftHalfFilled(painter, color);
+    else if (name == QLatin1String("headphones"))
+        drawHeadphones(painter, color);
+    else if (name == QLatin1String("chevron.up") || name == QLatin1String("chevron.down"))
+        drawChevron(painter, color, name == QLatin1String("chevron.up"));
+    painter.restore();
 }
 
 } // namespace zorvik
