@@ -42,7 +42,7 @@ It asks the desktop's own services for these holds and releases them when it
 quits.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qml6-module-qtquick, qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick-window, qt6-qpa-plugins, qt6-wayland")
+    "qt6-qpa-plugins, qt6-wayland")
 # On a Chinese desktop the panel's texts are Chinese (the English translation is built into the
 # program). Forcing dark from a theme without a dark variant (XFCE's, MATE's
 # and Cinnamon's defaults among them) goes to Adwaita-dark, which GTK 3 does not carry itself.
