@@ -8,6 +8,7 @@
 using namespace zorvik;
 using namespace std::chrono_literals;
 using zorvik::testing::FakeAssertionBackend;
+using zorvik::testing::FakeClock;
 
 namespace {
 struct Fixture {
@@ -227,13 +228,11 @@ private Q_SLOTS:
 
     void givenClockDrivesBothClocks() {
         Fixture f;
-        double now = 12.5;
-        const std::unique_ptr<StateStore> store =
-            f.parts.makeStore(ProductCapabilities::internalResearch(), Clock([&] { return now; }));
-        QCOMPARE(store->clock(), 12.5);
-        QCOMPARE(store->cafeClock(), 12.5);
-        now = 40;
-        QCOMPARE(store->cafeClock(), 40.0);
+        const std::unique_ptr<StateStore> store = f.parts.makeStore(ProductCapabilities::internalResearch());
+        QCOMPARE(store->clock(), FakeClock::origin);
+        QCOMPARE(store->cafeClock(), FakeClock::origin);
+        f.parts.now += 27.5;
+        QCOMPARE(store->cafeClock(), FakeClock::origin + 27.5);
         QCOMPARE(store->capabilities(), ProductCapabilities::internalResearch());
     }
 
