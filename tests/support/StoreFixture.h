@@ -40,7 +40,8 @@ struct FakeClock {
 enum class Visuals { standalone, shared };
 
 // What the work modes stand on, as real managers over fakes the test keeps hold of: desktop,
-// appearance and audio output in `system`, holds in `backend`, and a clock. Journaled, the
+// appearance and audio output in `system`, holds in `backend`, lock requests (completed by the
+// test) in `screen`, and a clock. Journaled, the
 // changes are recorded in a temporary folder; otherwise nothing is.
 struct ModeParts : FakeClock {
     enum class Journal { none, temporary };
@@ -88,14 +89,14 @@ struct ModeParts : FakeClock {
                                                        journal);
     std::shared_ptr<SharedModeVisualOwnership> shared =
         std::make_shared<SharedModeVisualOwnership>(systemState);
-};
-
-// Everything a store is built over: the mode parts unjournaled, plus lock requests in `screen`
-// and the preset's domain in `defaults`.
-struct StoreParts : ModeParts {
-    LowPowerSnapshot lowPowerState;
     std::shared_ptr<FakePrivacyScreenBackend::State> screen =
         std::make_shared<FakePrivacyScreenBackend::State>();
+};
+
+// Everything a store is built over: the mode parts unjournaled, plus the preset's domain in
+// `defaults`, the output the cafe mutes and low power.
+struct StoreParts : ModeParts {
+    LowPowerSnapshot lowPowerState;
     std::shared_ptr<InMemoryUserDefaults> defaults = std::make_shared<InMemoryUserDefaults>();
     std::shared_ptr<CafeMuteController> cafeMute =
         std::make_shared<CafeMuteController>(std::make_unique<FakeOutputMuteBackend>(system), nullptr);
