@@ -16,12 +16,13 @@ enum class Configuration { presentation, cafe, standalone };
 
 struct Fixture : ModeParts {
     explicit Fixture(Configuration configuration = Configuration::presentation)
-        : ModeParts(Journal::temporary),
-          mode(configuration == Configuration::standalone
-                   ? presentationMode(Visuals::standalone)
-                   : presentationMode(Visuals::shared, configuration == Configuration::cafe
-                                                           ? Owner::cafe
-                                                           : Owner::presentation)) {}
+        : ModeParts(Journal::temporary) {
+        if (configuration == Configuration::standalone)
+            mode = presentationMode(Visuals::standalone);
+        else
+            mode = presentationMode(Visuals::shared,
+                                    configuration == Configuration::cafe ? Owner::cafe : Owner::presentation);
+    }
 
     // What the user sees: icons, appearance, and who keeps the screen on.
     QString state() const {

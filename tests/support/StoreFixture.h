@@ -41,8 +41,8 @@ enum class Visuals { standalone, shared };
 
 // What the work modes stand on, as real managers over fakes the test keeps hold of: desktop,
 // appearance and audio output in `system`, holds in `backend`, lock requests (completed by the
-// test) in `screen`, and a clock. Journaled, the
-// changes are recorded in a temporary folder; otherwise nothing is.
+// test) in `screen`, and a clock. Journaled, the changes are recorded in a temporary folder;
+// otherwise nothing is.
 struct ModeParts : FakeClock {
     enum class Journal { none, temporary };
 
