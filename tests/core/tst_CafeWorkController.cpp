@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AwaitTask.h"
-#include "FakeAssertionBackend.h"
 #include "FakeOutputDevice.h"
-#include "FakeSystemStateBackends.h"
+#include "StoreFixture.h"
 #include "core/CafeWorkController.h"
-#include "core/SystemClock.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvik;
@@ -19,50 +16,24 @@ using Pref = PresentationAppearancePreference;
 const CafePreset everything{true, true, true, Pref::dark, 60, true};
 const CafePreset nothing{false, false, false, Pref::keepCurrent, 30, false};
 
-struct Fixture {
-    // Standalone visual changes through the public constructor, or a controller registered as the
-    // cafe owner of a shared visual ownership, as the store builds it.
-    explicit Fixture(bool sharedVisuals = false) {
-        if (sharedVisuals)
-            cafe = std::make_unique<CafeWorkController>(
-                power, mute,
-                std::make_unique<PresentationModeController>(power, systemState, shared,
-                                                             WorkModeVisualOwner::cafe));
-        else
-            cafe = std::make_unique<CafeWorkController>(power, systemState, mute);
+// Cafe mode on the mode parts, journaled, with a fake output device to mute.
+struct Fixture : ModeParts {
+    explicit Fixture(Visuals visuals = Visuals::standalone) : ModeParts(Journal::temporary) {
+        cafe = cafeWork(visuals, mute);
     }
 
     // What the user sees and what cafe mode holds.
     QString state() const {
-        return QStringLiteral("icons=%1 %2 muted=%3 cafe=%4%5 holds=%6")
-            .arg(int(system.iconsVisible))
-            .arg(rawValue(system.appearance))
-            .arg(int(output.state.muted))
-            .arg(int(power->isCafeRequested(PowerMode::keepScreenOn)))
-            .arg(int(power->isCafeRequested(PowerMode::keepWorking)))
-            .arg(backend.live());
+        return visuals() + QStringLiteral(" muted=%1 cafe=%2%3 holds=%4")
+                               .arg(int(output.state.muted))
+                               .arg(int(power->isCafeRequested(PowerMode::keepScreenOn)))
+                               .arg(int(power->isCafeRequested(PowerMode::keepWorking)))
+                               .arg(backend.live());
     }
 
-    // The continuous clock the store injects; a test moves it, forward only.
-    double now = 10'000;
-    Clock clock = [this] { return now; };
-
-    QTemporaryDir dir;
-    FakeSystem system;
     FakeOutput output;
-    FakeAssertionBackend::State backend;
-    std::shared_ptr<PersistentSettingRecovery> journal =
-        std::make_shared<PersistentSettingRecovery>(dir.filePath(QStringLiteral("journal.json")));
-    std::shared_ptr<ReversibleSystemStateManager> systemState =
-        std::make_shared<ReversibleSystemStateManager>(std::make_unique<FakeDesktopBackend>(system),
-                                                       std::make_unique<FakeAppearanceBackend>(system),
-                                                       journal);
-    std::shared_ptr<PowerAssertionManager> power =
-        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
     std::shared_ptr<CafeMuteController> mute =
         std::make_shared<CafeMuteController>(std::make_unique<FakeOutputDeviceBackend>(output), journal);
-    std::shared_ptr<SharedModeVisualOwnership> shared =
-        std::make_shared<SharedModeVisualOwnership>(systemState);
     std::unique_ptr<CafeWorkController> cafe;
 };
 
@@ -77,14 +48,14 @@ class TestCafeWorkController : public QObject {
 
 private Q_SLOTS:
     void startAppliesThePresetAndEndPutsEverythingBack_data() {
-        QTest::addColumn<bool>("sharedVisuals");
-        QTest::newRow("standalone") << false;
-        QTest::newRow("shared visual ownership") << true;
+        QTest::addColumn<Visuals>("visuals");
+        QTest::newRow("standalone") << Visuals::standalone;
+        QTest::newRow("shared visual ownership") << Visuals::shared;
     }
 
     void startAppliesThePresetAndEndPutsEverythingBack() {
-        QFETCH(bool, sharedVisuals);
-        Fixture f(sharedVisuals);
+        QFETCH(Visuals, visuals);
+        Fixture f(visuals);
         QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         QCOMPARE(f.state(), running);
         QVERIFY(f.cafe->isActive());
@@ -331,17 +302,18 @@ private Q_SLOTS:
 
     // The desktop cannot be restored at the end: the mode waits for a retry, and the retry ends it.
     void failedDesktopRestoreThenRetry_data() {
-        QTest::addColumn<bool>("sharedVisuals");
+        QTest::addColumn<Visuals>("visuals");
         QTest::addColumn<QString>("line");
-        QTest::newRow("standalone") << false << QStringLiteral("隱藏桌面圖示：Set desktop failed: broken");
+        QTest::newRow("standalone") << Visuals::standalone
+                                    << QStringLiteral("隱藏桌面圖示：Set desktop failed: broken");
         QTest::newRow("shared visual ownership")
-            << true << QStringLiteral("工作模式外觀還原：Set desktop failed: broken");
+            << Visuals::shared << QStringLiteral("工作模式外觀還原：Set desktop failed: broken");
     }
 
     void failedDesktopRestoreThenRetry() {
-        QFETCH(bool, sharedVisuals);
+        QFETCH(Visuals, visuals);
         QFETCH(QString, line);
-        Fixture f(sharedVisuals);
+        Fixture f(visuals);
         QVERIFY(zorvik::testing::awaited(f.cafe->start(everything, f.clock())));
         f.system.failDesktopWrite = true;
         const QStringList lines = zorvik::testing::awaited(f.cafe->end());

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AwaitTask.h"
-#include "FakeAssertionBackend.h"
-#include "FakeSystemStateBackends.h"
+#include "StoreFixture.h"
 #include "core/PresentationModeController.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorvik;
@@ -16,39 +14,25 @@ using Pref = PresentationAppearancePreference;
 
 enum class Configuration { presentation, cafe, standalone };
 
-struct Fixture {
-    explicit Fixture(Configuration configuration = Configuration::presentation) {
+struct Fixture : ModeParts {
+    explicit Fixture(Configuration configuration = Configuration::presentation)
+        : ModeParts(Journal::temporary) {
         if (configuration == Configuration::standalone)
-            mode = std::make_unique<PresentationModeController>(power, systemState);
+            mode = presentationMode(Visuals::standalone);
         else
-            mode = std::make_unique<PresentationModeController>(
-                power, systemState, shared,
-                configuration == Configuration::cafe ? Owner::cafe : Owner::presentation);
+            mode = presentationMode(Visuals::shared,
+                                    configuration == Configuration::cafe ? Owner::cafe : Owner::presentation);
     }
 
     // What the user sees: icons, appearance, and who keeps the screen on.
     QString state() const {
-        return QStringLiteral("icons=%1 %2 screen=%3%4")
-            .arg(int(system.iconsVisible))
-            .arg(rawValue(system.appearance))
-            .arg(power->isManualActive(PowerMode::keepScreenOn) ? QStringLiteral("manual")
-                                                                : QStringLiteral("-"))
-            .arg(power->isPresentationRequested() ? QStringLiteral("+presentation") : QString());
+        return visuals() +
+               QStringLiteral(" screen=%1%2")
+                   .arg(power->isManualActive(PowerMode::keepScreenOn) ? QStringLiteral("manual")
+                                                                       : QStringLiteral("-"))
+                   .arg(power->isPresentationRequested() ? QStringLiteral("+presentation") : QString());
     }
 
-    QTemporaryDir dir;
-    FakeSystem system;
-    FakeAssertionBackend::State backend;
-    std::shared_ptr<PersistentSettingRecovery> journal =
-        std::make_shared<PersistentSettingRecovery>(dir.filePath(QStringLiteral("journal.json")));
-    std::shared_ptr<ReversibleSystemStateManager> systemState =
-        std::make_shared<ReversibleSystemStateManager>(std::make_unique<FakeDesktopBackend>(system),
-                                                       std::make_unique<FakeAppearanceBackend>(system),
-                                                       journal);
-    std::shared_ptr<PowerAssertionManager> power =
-        std::make_shared<PowerAssertionManager>(std::make_unique<FakeAssertionBackend>(backend));
-    std::shared_ptr<SharedModeVisualOwnership> shared =
-        std::make_shared<SharedModeVisualOwnership>(systemState);
     std::unique_ptr<PresentationModeController> mode;
 };
 

@@ -3,8 +3,7 @@
 // backend whose lock requests the test completes by hand.
 
 #include "AwaitTask.h"
-#include "FakeAssertionBackend.h"
-#include "FakePrivacyScreenBackend.h"
+#include "StoreFixture.h"
 
 #include "core/PowerAssertionManager.h"
 #include "core/PowerFailure.h"
@@ -18,7 +17,6 @@
 #include <stdexcept>
 
 using namespace zorvik;
-using zorvik::testing::FakeAssertionBackend;
 using zorvik::testing::FakePrivacyScreenBackend;
 
 namespace {
@@ -39,15 +37,11 @@ const QString acquireFailure = PowerFailure(PowerFailure::acquireOperation, 5).d
 
 // The user's manual display claim, a privacy break controller over one power manager, and the
 // screen backend's requests.
-struct Fixture {
-    FakeAssertionBackend::State assertions;
-    PowerAssertionManager power{std::make_unique<FakeAssertionBackend>(assertions)};
-    std::shared_ptr<FakePrivacyScreenBackend::State> screen =
-        std::make_shared<FakePrivacyScreenBackend::State>();
+struct Fixture : zorvik::testing::ModeParts {
     std::unique_ptr<PrivacyBreakController> controller = std::make_unique<PrivacyBreakController>(
-        power, std::make_unique<FakePrivacyScreenBackend>(screen), SystemWords::macOS());
+        *power, std::make_unique<FakePrivacyScreenBackend>(screen), SystemWords::macOS());
 
-    Fixture() { zorvik::testing::awaited(power.set(PowerMode::keepScreenOn, true)); }
+    Fixture() { zorvik::testing::awaited(power->set(PowerMode::keepScreenOn, true)); }
 
     PrivacyBreakController& privacy() { return *controller; }
 
@@ -64,14 +58,14 @@ struct Fixture {
             words << QStringLiteral("completed");
         if (words.isEmpty())
             words << QStringLiteral("idle");
-        words << (power.hasActiveDisplayClaim() ? QStringLiteral("display=held")
-                                                : QStringLiteral("display=off"));
+        words << (power->hasActiveDisplayClaim() ? QStringLiteral("display=held")
+                                                 : QStringLiteral("display=off"));
         return words.join(QLatin1Char(' '));
     }
 
     // The id of the privacy break's hold (the latest keep-working hold).
     AssertionId privacyHold() const {
-        for (auto it = assertions.calls.crbegin(); it != assertions.calls.crend(); ++it) {
+        for (auto it = backend.calls.crbegin(); it != backend.calls.crend(); ++it) {
             if (it->first == QLatin1String("acquire:keepWorking"))
                 return it->second;
         }
@@ -113,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
         QCOMPARE(f.state(), QStringLiteral("idle display=held"));
         QCOMPARE(f.privacy().lastError(), none());
-        QCOMPARE(f.assertions.live(), 1);
+        QCOMPARE(f.backend.live(), 1);
     }
 
     // At shutdown the break ends without taking display claims back; releasing everything follows.
@@ -167,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(f.privacy().lastError(), requestStillRunning);
         QCOMPARE(f.screen->requests, 1);
 
-        const qsizetype callsBefore = f.assertions.calls.size();
+        const qsizetype callsBefore = f.backend.calls.size();
         if (lockSucceeds)
             f.screen->succeed();
         else
@@ -175,7 +169,7 @@ private Q_SLOTS:
         QVERIFY(!zorvik::testing::awaited(std::move(begin)));
         QCOMPARE(f.privacy().lastError(), notice);
         QCOMPARE(f.state(), QStringLiteral("idle display=held"));
-        QCOMPARE(f.assertions.calls.size(), callsBefore);
+        QCOMPARE(f.backend.calls.size(), callsBefore);
 
         // Nothing is left over: the next break starts normally.
         f.lockedBreak();
@@ -199,7 +193,7 @@ private Q_SLOTS:
         Fixture f;
         QCoro::Task<bool> begin = f.privacy().begin();
         if (claimReleaseFails)
-            f.assertions.failRelease.insert(f.privacyHold());
+            f.backend.failRelease.insert(f.privacyHold());
 
         f.screen->fail(shortcutMissing);
         QVERIFY(!zorvik::testing::awaited(std::move(begin)));
@@ -210,7 +204,7 @@ private Q_SLOTS:
             // Not cleaned up: no new break until an end() goes through.
             QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
             QCOMPARE(f.privacy().lastError(), breakNotUndone);
-            f.assertions.failRelease.clear();
+            f.backend.failRelease.clear();
             QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
             QCOMPARE(f.state(), QStringLiteral("idle display=held"));
         }
@@ -275,9 +269,9 @@ private Q_SLOTS:
         Fixture f;
         f.lockedBreak();
         if (failing == QLatin1String("release"))
-            f.assertions.failRelease.insert(f.privacyHold());
+            f.backend.failRelease.insert(f.privacyHold());
         else
-            f.assertions.failAcquire = 5;
+            f.backend.failAcquire = 5;
 
         QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList{expectedLine});
         QCOMPARE(f.privacy().lastError(), expectedLine);
@@ -286,8 +280,8 @@ private Q_SLOTS:
         QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
         QCOMPARE(f.privacy().lastError(), breakNotUndone);
 
-        f.assertions.failRelease.clear();
-        f.assertions.failAcquire.reset();
+        f.backend.failRelease.clear();
+        f.backend.failAcquire.reset();
         QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
         QCOMPARE(f.state(), QStringLiteral("idle display=held"));
         QCOMPARE(f.privacy().lastError(), none());
@@ -296,7 +290,7 @@ private Q_SLOTS:
 
     void aClaimThatCannotBeTakenSendsNoRequest() {
         Fixture f;
-        f.assertions.failAcquire = 5;
+        f.backend.failAcquire = 5;
         QVERIFY(!zorvik::testing::awaited(f.privacy().begin()));
         QCOMPARE(f.privacy().lastError(), acquireFailure);
         QCOMPARE(f.screen->requests, 0);
@@ -305,10 +299,10 @@ private Q_SLOTS:
 
     void endOnAnIdleControllerDoesNothing() {
         Fixture f;
-        const qsizetype callsBefore = f.assertions.calls.size();
+        const qsizetype callsBefore = f.backend.calls.size();
         QCOMPARE(zorvik::testing::awaited(f.privacy().end(true)), QStringList());
         QCOMPARE(f.privacy().lastError(), none());
-        QCOMPARE(f.assertions.calls.size(), callsBefore);
+        QCOMPARE(f.backend.calls.size(), callsBefore);
     }
 
     // The controller may be gone (the application quit) before its request finishes; the late

@@ -7,14 +7,11 @@
 
 using namespace zorvik;
 using namespace std::chrono_literals;
-using zorvik::testing::FakeAssertionBackend;
+using zorvik::testing::FakeClock;
 
 namespace {
-struct Fixture {
-    zorvik::testing::StoreParts parts;
-    FakeAssertionBackend::State& backend = parts.backend;
-    std::shared_ptr<PowerAssertionManager> power = parts.power;
-    std::unique_ptr<StateStore> owned = parts.makeStore();
+struct Fixture : zorvik::testing::StoreParts {
+    std::unique_ptr<StateStore> owned = makeStore();
     StateStore& store = *owned;
 };
 } // namespace
@@ -157,7 +154,7 @@ private Q_SLOTS:
     void storeGoneIsNotTold() {
         Fixture f;
         {
-            const std::unique_ptr<StateStore> owned = f.parts.makeStore();
+            const std::unique_ptr<StateStore> owned = f.makeStore();
             StateStore& other = *owned;
             other.setHoldsChangedHandler([] { QFAIL("a destroyed store was told"); });
             QVERIFY(zorvik::testing::awaited(other.toggle(PowerMode::keepWorking)));
@@ -207,7 +204,7 @@ private Q_SLOTS:
     void storeGoneWhileCommandsWait() {
         Fixture f;
         f.backend.answerAfter = 20ms;
-        std::unique_ptr<StateStore> store = f.parts.makeStore();
+        std::unique_ptr<StateStore> store = f.makeStore();
         QCoro::Task<bool> running = store->toggle(PowerMode::keepWorking);
         QCoro::Task<bool> waiting = store->toggle(PowerMode::keepScreenOn);
         store.reset();
@@ -227,21 +224,19 @@ private Q_SLOTS:
 
     void givenClockDrivesBothClocks() {
         Fixture f;
-        double now = 12.5;
-        const std::unique_ptr<StateStore> store =
-            f.parts.makeStore(ProductCapabilities::internalResearch(), Clock([&] { return now; }));
-        QCOMPARE(store->clock(), 12.5);
-        QCOMPARE(store->cafeClock(), 12.5);
-        now = 40;
-        QCOMPARE(store->cafeClock(), 40.0);
+        const std::unique_ptr<StateStore> store = f.makeStore(ProductCapabilities::internalResearch());
+        QCOMPARE(store->clock(), FakeClock::origin);
+        QCOMPARE(store->cafeClock(), FakeClock::origin);
+        f.now += 27.5;
+        QCOMPARE(store->cafeClock(), FakeClock::origin + 27.5);
         QCOMPARE(store->capabilities(), ProductCapabilities::internalResearch());
     }
 
     void eachClockDrivesItsOwnTime() {
         Fixture f;
         const std::unique_ptr<StateStore> store =
-            f.parts.makeStore(ProductCapabilities::free(),
-                              WorkModeClocks(Clock([] { return 3.0; }), Clock([] { return 7.0; })));
+            f.makeStore(ProductCapabilities::free(),
+                        WorkModeClocks(Clock([] { return 3.0; }), Clock([] { return 7.0; })));
         QCOMPARE(store->clock(), 3.0);
         QCOMPARE(store->cafeClock(), 7.0);
     }

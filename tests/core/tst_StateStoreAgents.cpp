@@ -55,7 +55,6 @@ struct RecordingRecycler final : ScreenshotRecycling {
 };
 
 struct Fixture {
-    double now = 100;
     QStringList log;
     QTemporaryDir desktop;
     StoreParts parts;
@@ -68,7 +67,7 @@ struct Fixture {
             screenshots.bookmarks = std::make_unique<RecordingBookmarks>(log);
             screenshots.recycler = std::make_unique<RecordingRecycler>(log);
         }
-        owned = parts.makeStore(capabilities, Clock([this] { return now; }), std::move(screenshots));
+        owned = parts.makeStore(capabilities, parts.clock, std::move(screenshots));
     }
 
     StateStore& store() { return *owned; }
@@ -248,10 +247,10 @@ private Q_SLOTS:
         f.store().receiveCodexHookJSON(codex("b", "Stop"));
         f.store().receiveClaudeHookJSON(
             claude("a", "Notification", ",\"notification_type\":\"permission_prompt\""));
-        QCOMPARE(f.store().agentAway().graceDeadline(), std::optional(f.now + 45));
-        f.now += 45 - 12.3;
+        QCOMPARE(f.store().agentAway().graceDeadline(), std::optional(f.parts.now + 45));
+        f.parts.now += 45 - 12.3;
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("Releasing hold in 13s · 1 need attention"));
-        f.now += 20;
+        f.parts.now += 20;
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("Releasing hold in 0s · 1 need attention"));
 
         // No timer: the passed grace takes effect at the next update.
@@ -277,7 +276,7 @@ private Q_SLOTS:
         Fixture f(ProductCapabilities::internalResearch());
         zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         f.store().receiveClaudeHookJSON(claude("a", "UserPromptSubmit"));
-        f.now += 14400;
+        f.parts.now += 14400;
         zorvik::testing::awaited(f.store().updateAgentAway());
         QVERIFY(!f.store().agentAway().hasClaim());
         QCOMPARE(f.store().agentAwayStatus(), QStringLiteral("Safety limit reached — Agent Away OFF"));

@@ -3,7 +3,6 @@
 // and lock requests, and a clock the test sets.
 
 #include "AwaitTask.h"
-#include "FakeAssertionBackend.h"
 #include "StoreFixture.h"
 #include "core/CafePresetStore.h"
 #include "core/CafeWorkController.h"
@@ -13,7 +12,6 @@
 
 using namespace zorvik;
 using namespace std::chrono_literals;
-using zorvik::testing::FakeAssertionBackend;
 using zorvik::testing::StoreParts;
 
 namespace {
@@ -23,39 +21,9 @@ const QString backFirst = QStringLiteral("回來後請先點「我回來了」�
 const QString cafeFirst = QStringLiteral("請先重試還原咖啡廳模式，再啟動簡報模式");
 const QString cafeIdle = QStringLiteral("尚未啟動");
 
-// A keep-awake backend that also writes its calls into the fake system's log, so that one list
-// shows the order of power and setting changes.
-class RecordingAssertionBackend final : public AssertionBackend {
-public:
-    RecordingAssertionBackend(FakeAssertionBackend::State& state, QStringList& log)
-        : inner_(state), log_(log) {}
-    QCoro::Task<AssertionId> acquire(PowerMode mode) override {
-        const AssertionId id = co_await inner_.acquire(mode);
-        log_ << QStringLiteral("acquire %1 #%2").arg(rawValue(mode)).arg(id);
-        co_return id;
-    }
-    QCoro::Task<> release(AssertionId id) override {
-        co_await inner_.release(id);
-        log_ << QStringLiteral("release #%1").arg(id);
-    }
-    bool isHeld(AssertionId id) const override { return inner_.isHeld(id); }
-
-private:
-    FakeAssertionBackend inner_;
-    QStringList& log_;
-};
-
 struct Fixture {
-    double now = 5000;
     StoreParts parts;
-    std::unique_ptr<StateStore> owned;
-
-    explicit Fixture(bool recordPower = false) {
-        if (recordPower)
-            parts.power = std::make_shared<PowerAssertionManager>(
-                std::make_unique<RecordingAssertionBackend>(parts.backend, parts.system.writes));
-        owned = parts.makeStore(ProductCapabilities::free(), Clock([this] { return now; }));
-    }
+    std::unique_ptr<StateStore> owned = parts.makeStore();
 
     StateStore& store() { return *owned; }
     PowerAssertionManager& power() { return *parts.power; }
@@ -112,7 +80,7 @@ struct Fixture {
             QVERIFY(zorvik::testing::awaited(store().endCafeWork()));
         } else if (step == QLatin1String("cafe past its deadline")) {
             QVERIFY(zorvik::testing::awaited(store().startCafeWork()));
-            now = *store().cafeWork().deadline();
+            parts.now = *store().cafeWork().deadline();
             zorvik::testing::awaited(store().updateCafeWork());
             QVERIFY(!store().cafeWork().isActive());
         } else if (step == QLatin1String("cafe mute left to undo")) {
@@ -258,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(zorvik::testing::awaited(f.store().toggleHideDesktop()));
         QVERIFY(f.parts.system.iconsVisible);
         QVERIFY(!f.store().isHideDesktopActive());
-        f.now += 3600;
+        f.parts.now += 3600;
         zorvik::testing::awaited(f.store().updateCafeWork());
         QVERIFY(!f.store().cafeWork().isActive());
         QVERIFY(f.parts.system.iconsVisible);
@@ -460,9 +428,9 @@ private Q_SLOTS:
         QVERIFY(f.parts.system.output.muted);
         QCOMPARE(f.store().cafeStatus(), QStringLiteral("咖啡廳模式 — 剩餘 60 分 0 秒"));
 
-        f.now += 3600 - 61.2;
+        f.parts.now += 3600 - 61.2;
         QCOMPARE(f.store().cafeStatus(), QStringLiteral("咖啡廳模式 — 剩餘 1 分 2 秒"));
-        f.now += 61.2 - 0.5;
+        f.parts.now += 61.2 - 0.5;
         zorvik::testing::awaited(f.store().updateCafeWork());
         QVERIFY(f.store().cafeWork().isActive());
         QCOMPARE(f.store().cafeStatus(), QStringLiteral("咖啡廳模式 — 剩餘 0 分 1 秒"));
@@ -471,7 +439,7 @@ private Q_SLOTS:
         zorvik::testing::awaited(f.store().setAgentAwayEnabled(true));
         const auto unrelated = f.store().lastError();
         QVERIFY(unrelated);
-        f.now += 0.5;
+        f.parts.now += 0.5;
         zorvik::testing::awaited(f.store().updateCafeWork());
         QVERIFY(!f.store().cafeWork().isActive());
         QVERIFY(!f.store().cafeWork().needsCleanup());
@@ -547,7 +515,7 @@ private Q_SLOTS:
     void unreadablePresetShowsItsWarningWhileIdle() {
         Fixture f;
         f.parts.defaults->setString(CafePresetStore::key, QStringLiteral("not a preset"));
-        f.owned = f.parts.makeStore(ProductCapabilities::free(), Clock([&f] { return f.now; }));
+        f.owned = f.parts.makeStore();
         QCOMPARE(f.store().cafeStatus(), CafePresetStore::unreadableWarning);
         QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         QVERIFY(f.store().cafeStatus().startsWith(QStringLiteral("咖啡廳模式 — 剩餘 60 分")));
@@ -642,7 +610,7 @@ private Q_SLOTS:
             return count;
         };
         const qsizetype before = displayAcquires();
-        f.now += 3601;
+        f.parts.now += 3601;
         QVERIFY(zorvik::testing::awaited(f.store().endPrivacyBreak()));
         QVERIFY(!f.store().cafeWork().isActive());
         QVERIFY(!f.power().hasActiveDisplayClaim());
@@ -655,7 +623,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         f.lockedBreak();
-        f.now += 60;
+        f.parts.now += 60;
         QVERIFY(zorvik::testing::awaited(f.store().endPrivacyBreak()));
         QVERIFY(f.store().cafeWork().isActive());
         QVERIFY(f.store().hasCafePowerClaim(PowerMode::keepScreenOn));
@@ -667,7 +635,7 @@ private Q_SLOTS:
         Fixture f;
         QVERIFY(zorvik::testing::awaited(f.store().startCafeWork()));
         f.lockedBreak();
-        f.now += 3601;
+        f.parts.now += 3601;
         f.parts.system.failMuteWrite = true;
         QVERIFY(!zorvik::testing::awaited(f.store().endPrivacyBreak()));
         QVERIFY(f.store().cafeWork().needsRecovery());
@@ -703,7 +671,8 @@ private Q_SLOTS:
     // Shutdown ends the break (without taking the display back), cafe mode and presentation mode,
     // then sweeps what is left — the user's own appearance override and manual hold included.
     void shutdownUndoesInOrder() {
-        Fixture f(true);
+        Fixture f;
+        f.parts.recordPower();
         QVERIFY(zorvik::testing::awaited(f.store().toggle(PowerMode::keepWorking)));
         QVERIFY(zorvik::testing::awaited(
             f.store().enterPresentationMode(PresentationAppearancePreference::keepCurrent)));

@@ -7,6 +7,7 @@
 #include <QCoroTimer>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 
 #include <chrono>
 
@@ -30,6 +31,9 @@ public:
         // How long a service takes to answer; acquire and release act once it has. Zero: at once,
         // without suspending.
         std::chrono::milliseconds answerAfter{0};
+        // When set, every call that succeeded is also written here ("acquire keepWorking #3",
+        // "release #3"), so that a list shared with other fakes shows the order of all changes.
+        QStringList* log = nullptr;
         Observer observer;
 
         // The hold ended by itself; the observer hears why.
@@ -62,6 +66,8 @@ public:
         const AssertionId id = state_.nextId++;
         state_.calls.append({QStringLiteral("acquire:") + rawValue(mode), id});
         state_.held.insert(id);
+        if (state_.log)
+            *state_.log << QStringLiteral("acquire %1 #%2").arg(rawValue(mode)).arg(id);
         co_return id;
     }
 
@@ -73,6 +79,8 @@ public:
         state_.calls.append({QStringLiteral("release"), id});
         state_.held.remove(id);
         state_.lost.remove(id);
+        if (state_.log)
+            *state_.log << QStringLiteral("release #%1").arg(id);
         co_return;
     }
 

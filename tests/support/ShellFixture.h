@@ -31,7 +31,7 @@ struct ShellFixture {
     explicit ShellFixture(const JournalMaker& makeJournal, bool withFeatures = false)
         : recovery(makeRecovery(folder, makeJournal)),
           shell(
-              platform, recovery, parts.makeStore(ProductCapabilities::free(), Clock([this] { return now; })),
+              platform, recovery, parts.makeStore(),
               [this] {
                   ++recoveryBackendsMade;
                   return RecoveryBackends{std::make_unique<FakeDesktopBackend>(parts.system),
@@ -61,9 +61,9 @@ struct ShellFixture {
         return std::make_shared<PersistentSettingRecovery>(path);
     }
 
-    double now = 1000; // seconds on the store's clocks
     QTemporaryDir folder;
     StoreParts parts;
+    double& now = parts.now; // seconds on the store's clocks
     FakeAssertionBackend::State& backend = parts.backend;
     std::shared_ptr<PowerAssertionManager>& power = parts.power;
     int recoveryBackendsMade = 0;
