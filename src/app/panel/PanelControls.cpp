@@ -32,7 +32,7 @@ QFont panelFont(int pixelSize, QFont::Weight weight = QFont::Normal) {
 
 PanelColors PanelColors::of(bool dark) {
     if (dark)
-        return {QColor(32, 43, 48),   QColor(48, 65, 57),   QColor(243, 239, 232),
+        return {QColor(32, 43, 48),    QColor(48, 65, 57),   QColor(243, 239, 232),
                 QColor(171, 184, 180), QColor(241, 104, 50), QColor(73, 56, 47)};
     return {QColor(245, 241, 232), QColor(231, 237, 228), QColor(53, 67, 75),
             QColor(82, 99, 93),    QColor(217, 79, 28),   QColor(252, 228, 212)};
@@ -236,7 +236,8 @@ void TextButton::paintEvent(QPaintEvent*) {
     paintFocusRing(painter, QRectF(rect()), 5);
 }
 
-Chevron::Chevron(const PanelColors& colors, QWidget* parent) : PanelControl(colors, QAccessible::Button, parent) {
+Chevron::Chevron(const PanelColors& colors, QWidget* parent)
+    : PanelControl(colors, QAccessible::Button, parent) {
     setFixedSize(24, 28);
 }
 

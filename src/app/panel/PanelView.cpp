@@ -75,7 +75,8 @@ public:
     Chevron* chevron() const { return chevron_; }
 
     void refresh(const PanelColors& colors) {
-        symbol_->set(textOf(row_, "symbol"), flagOf(row_, "symbolLit") ? colors.controlOrange : colors.secondary);
+        symbol_->set(textOf(row_, "symbol"),
+                     flagOf(row_, "symbolLit") ? colors.controlOrange : colors.secondary);
         title_->setText(textOf(row_, "title"));
         const QString subtitle = textOf(row_, "subtitle");
         subtitle_->setText(subtitle);
@@ -131,7 +132,8 @@ private:
         const int top = (h - labelH) / 2;
         title_->setGeometry(7 + 18 + 8, top, labelW, title_->fontMetrics().height());
         if (!subtitle_->isHidden())
-            subtitle_->setGeometry(7 + 18 + 8, top + title_->height() + 2, labelW, subtitle_->heightForWidth(labelW));
+            subtitle_->setGeometry(7 + 18 + 8, top + title_->height() + 2, labelW,
+                                   subtitle_->heightForWidth(labelW));
         const int cx = controlX(w);
         if (switch_)
             switch_->setGeometry(cx, (h - 30) / 2, 52, 30);
@@ -161,7 +163,8 @@ private:
 // choose.
 class PickerMenu final : public PanelControl {
 public:
-    explicit PickerMenu(PanelView& view) : PanelControl(view.colors(), QAccessible::PopupMenu, &view), view_(view) {
+    explicit PickerMenu(PanelView& view)
+        : PanelControl(view.colors(), QAccessible::PopupMenu, &view), view_(view) {
         setObjectName(QStringLiteral("menu"));
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(true);
@@ -184,7 +187,8 @@ public:
         for (const QString& option : options_)
             itemsWidth = std::max(itemsWidth, fontMetrics().horizontalAdvance(option) + 20);
         const QPoint origin = button->mapTo(&view_, QPoint(3, button->height() - 3 + 2));
-        const QSize size(std::max(button->width() - 6, itemsWidth + 8), int(options_.size()) * itemHeight + 8);
+        const QSize size(std::max(button->width() - 6, itemsWidth + 8),
+                         int(options_.size()) * itemHeight + 8);
         setGeometry(view_.rect());
         box_ = QRect(QPoint(std::min(origin.x(), width() - size.width() - 4),
                             std::min(origin.y(), height() - size.height() - 4)),
@@ -453,10 +457,10 @@ void PanelView::optionLine(QVBoxLayout* into, QObject* row, const QString& secti
         toggle->setEnabled(flagOf(row, "enabled"));
         // Where the same words name another control (the cafe options and the quick switches), the
         // section goes first in what a screen reader says: "咖啡廳模式：螢幕保持亮著".
-        toggle->setAccessibleName(sectionName.isEmpty()
-                                      ? title->text()
-                                      : QCoreApplication::translate("OptionToggle", "%1：%2")
-                                            .arg(sectionName, title->text()));
+        toggle->setAccessibleName(
+            sectionName.isEmpty()
+                ? title->text()
+                : QCoreApplication::translate("OptionToggle", "%1：%2").arg(sectionName, title->text()));
     });
     into->addWidget(line);
 }
@@ -474,24 +478,25 @@ void PanelView::details(QVBoxLayout* into, const char* rowProperty, const QStrin
     block->hide();
     into->addWidget(block);
     QPointer<QWidget> chevron = lastChevron_;
-    refreshers_.push_back([this, row, block, layout, chevron, make = std::move(make), made = false]() mutable {
-        const bool open = flagOf(row, "expanded");
-        // What the content registers runs later in this same pass.
-        if (open && !made) {
-            made = true;
-            make(layout);
-            // Made later than the rows below, the controls join the Tab order where they show:
-            // right after the row's chevron.
-            QWidget* previous = chevron;
-            for (PanelControl* control : block->findChildren<PanelControl*>()) {
-                if (!previous || !(control->focusPolicy() & Qt::TabFocus))
-                    continue;
-                QWidget::setTabOrder(previous, control);
-                previous = control;
+    refreshers_.push_back(
+        [this, row, block, layout, chevron, make = std::move(make), made = false]() mutable {
+            const bool open = flagOf(row, "expanded");
+            // What the content registers runs later in this same pass.
+            if (open && !made) {
+                made = true;
+                make(layout);
+                // Made later than the rows below, the controls join the Tab order where they show:
+                // right after the row's chevron.
+                QWidget* previous = chevron;
+                for (PanelControl* control : block->findChildren<PanelControl*>()) {
+                    if (!previous || !(control->focusPolicy() & Qt::TabFocus))
+                        continue;
+                    QWidget::setTabOrder(previous, control);
+                    previous = control;
+                }
             }
-        }
-        block->setVisible(open);
-    });
+            block->setVisible(open);
+        });
 }
 
 PickerButton* PanelView::picker(QWidget* parent, QObject* pickerItem, const QString& objectName) {
@@ -499,7 +504,8 @@ PickerButton* PanelView::picker(QWidget* parent, QObject* pickerItem, const QStr
     auto* button = new PickerButton(colors_, parent);
     button->setObjectName(objectName);
     button->setAccessibleName(textOf(pickerItem, "label"));
-    connect(button, &PanelControl::activated, this, [this, pickerItem, button] { openMenu(pickerItem, button); });
+    connect(button, &PanelControl::activated, this,
+            [this, pickerItem, button] { openMenu(pickerItem, button); });
     refreshers_.push_back([pickerItem, button] {
         button->setTitle(textOf(pickerItem, "title"));
         button->setEnabled(flagOf(pickerItem, "enabled"));
@@ -507,7 +513,8 @@ PickerButton* PanelView::picker(QWidget* parent, QObject* pickerItem, const QStr
     return button;
 }
 
-void PanelView::pickerLine(QVBoxLayout* into, const char* pickerProperty, const QString& title, bool secondaryTitle) {
+void PanelView::pickerLine(QVBoxLayout* into, const char* pickerProperty, const QString& title,
+                           bool secondaryTitle) {
     QObject* pickerItem = objectOf(model_, pickerProperty);
     if (!pickerItem)
         return;
@@ -518,8 +525,8 @@ void PanelView::pickerLine(QVBoxLayout* into, const char* pickerProperty, const 
     PanelText* label = text(secondaryTitle ? PanelText::Tone::secondary : PanelText::Tone::primary, 12);
     label->setText(title);
     layout->addWidget(label, 1);
-    layout->addWidget(
-        picker(nullptr, pickerItem, QStringLiteral("picker-") + QString::number(numberOf(pickerItem, "picker"))));
+    layout->addWidget(picker(nullptr, pickerItem,
+                             QStringLiteral("picker-") + QString::number(numberOf(pickerItem, "picker"))));
     into->addWidget(line);
 }
 
@@ -594,7 +601,8 @@ void PanelView::buildWorkModes(QVBoxLayout* into) {
     auto* retryLayout = new QHBoxLayout(retryLine);
     retryLayout->setContentsMargins(35, 0, 0, 7);
     retryLayout->addWidget(button(retryLine, QStringLiteral("cafeRetry"),
-                                  QCoreApplication::translate("Panel", "重試還原咖啡廳模式"), "retryCafeRecovery"),
+                                  QCoreApplication::translate("Panel", "重試還原咖啡廳模式"),
+                                  "retryCafeRecovery"),
                            0, Qt::AlignLeft);
     retryLine->hide();
     rows->addWidget(retryLine);
@@ -619,7 +627,9 @@ void PanelView::buildWorkModes(QVBoxLayout* into) {
     });
     caption(
         rows,
-        [this] { return flagOf(objectOf(model_, "cafeRow"), "expanded") && !flagOf(model_, "cafeDetailsEnabled"); },
+        [this] {
+            return flagOf(objectOf(model_, "cafeRow"), "expanded") && !flagOf(model_, "cafeDetailsEnabled");
+        },
         QCoreApplication::translate("Panel", "請先結束並還原咖啡廳模式，再修改設定"));
     rows->addWidget(new Divider(colors_, 35, 7));
 
@@ -637,8 +647,8 @@ void PanelView::buildWorkModes(QVBoxLayout* into) {
     switchRow(rows, "presentRow");
     details(rows, "presentRow", QStringLiteral("details-present"), [this](QVBoxLayout* layout) {
         auto* holder = new QWidget;
-        pickerLine(column(holder), "presentationAppearancePicker", QCoreApplication::translate("Panel", "簡報外觀"),
-                   true);
+        pickerLine(column(holder), "presentationAppearancePicker",
+                   QCoreApplication::translate("Panel", "簡報外觀"), true);
         layout->addWidget(holder);
         refreshers_.push_back(
             [this, holder] { holder->setEnabled(flagOf(model_, "presentationDetailsEnabled")); });
@@ -646,7 +656,8 @@ void PanelView::buildWorkModes(QVBoxLayout* into) {
     caption(
         rows,
         [this] {
-            return flagOf(objectOf(model_, "presentRow"), "expanded") && !flagOf(model_, "presentationDetailsEnabled");
+            return flagOf(objectOf(model_, "presentRow"), "expanded") &&
+                   !flagOf(model_, "presentationDetailsEnabled");
         },
         QCoreApplication::translate("Panel", "請先結束簡報模式，再修改外觀設定"));
 }
@@ -666,16 +677,17 @@ void PanelView::buildQuickSwitches(QVBoxLayout* into) {
         auto* buttons = new QHBoxLayout(line);
         buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(8);
-        buttons->addWidget(button(line, QStringLiteral("appearanceLight"), QCoreApplication::translate("Panel", "淺色"),
-                                  "requestLightAppearance"));
-        buttons->addWidget(button(line, QStringLiteral("appearanceDark"), QCoreApplication::translate("Panel", "深色"),
-                                  "requestDarkAppearance"));
+        buttons->addWidget(button(line, QStringLiteral("appearanceLight"),
+                                  QCoreApplication::translate("Panel", "淺色"), "requestLightAppearance"));
+        buttons->addWidget(button(line, QStringLiteral("appearanceDark"),
+                                  QCoreApplication::translate("Panel", "深色"), "requestDarkAppearance"));
         BorderedButton* restore = button(line, QStringLiteral("appearanceRestore"),
                                          QCoreApplication::translate("Panel", "還原"), "restoreAppearance");
         buttons->addWidget(restore);
         buttons->addStretch(1);
         layout->addWidget(line);
-        refreshers_.push_back([this, restore] { restore->setVisible(flagOf(model_, "appearanceRestoreVisible")); });
+        refreshers_.push_back(
+            [this, restore] { restore->setVisible(flagOf(model_, "appearanceRestoreVisible")); });
     });
     rows->addWidget(new Divider(colors_, 35, 7));
     switchRow(rows, "headphoneRow");
@@ -688,8 +700,9 @@ void PanelView::buildQuickSwitches(QVBoxLayout* into) {
         }
         PanelText* caption = text(PanelText::Tone::secondary, 11);
         layout->addWidget(caption);
-        BorderedButton* refresh = button(nullptr, QStringLiteral("headphoneRefresh"),
-                                         QCoreApplication::translate("Panel", "重新讀取狀態"), "refreshExternal");
+        BorderedButton* refresh =
+            button(nullptr, QStringLiteral("headphoneRefresh"),
+                   QCoreApplication::translate("Panel", "重新讀取狀態"), "refreshExternal");
         layout->addWidget(refresh, 0, Qt::AlignLeft);
         refreshers_.push_back([this, caption, refresh] {
             caption->setText(textOf(model_, "headphoneCaption"));
@@ -744,7 +757,8 @@ void PanelView::buildPreferences(QVBoxLayout* into) {
     auto* settingsLayout = new QHBoxLayout(settingsLine);
     settingsLayout->setContentsMargins(7, 0, 0, 6);
     settingsLayout->addWidget(button(settingsLine, QStringLiteral("loginSettings"),
-                                     QCoreApplication::translate("Panel", "開啟登入項目設定"), "openLoginItemSettings"),
+                                     QCoreApplication::translate("Panel", "開啟登入項目設定"),
+                                     "openLoginItemSettings"),
                               0, Qt::AlignLeft);
     rows->addWidget(settingsLine);
 
@@ -806,8 +820,9 @@ void PanelView::refreshFeed() {
             if (!entry) {
                 entry = new FeedEntry(colors_);
                 entry->setObjectName(QStringLiteral("feedItem-") + id);
-                connect(entry, &PanelControl::activated, this,
-                        [this, id] { QMetaObject::invokeMethod(model_, "openFeedItem", Q_ARG(QString, id)); });
+                connect(entry, &PanelControl::activated, this, [this, id] {
+                    QMetaObject::invokeMethod(model_, "openFeedItem", Q_ARG(QString, id));
+                });
             }
             entry->set(index.data(titleRole).toString(), index.data(newRole).toBool());
             entry->setAccessibleName(index.data(nameRole).toString());
@@ -851,7 +866,8 @@ void PanelView::buildHeader() {
     quit->setAccessibleName(QCoreApplication::translate("Panel", "結束 Zorvik"));
     connect(quit, &PanelControl::activated, this, [this] { QMetaObject::invokeMethod(model_, "quit"); });
     layout->addWidget(quit, 0, Qt::AlignVCenter);
-    refreshers_.push_back([this, cup] { cup->set(QStringLiteral("cup.and.saucer.fill"), colors_.secondary); });
+    refreshers_.push_back(
+        [this, cup] { cup->set(QStringLiteral("cup.and.saucer.fill"), colors_.secondary); });
 }
 
 void PanelView::refresh() {
@@ -879,11 +895,13 @@ void PanelView::setDark(bool dark) {
 int PanelView::naturalHeight() const {
     const int w = width() > 0 ? width() : 356;
     QLayout* rows = content_->layout();
-    const int contentHeight = rows->hasHeightForWidth() ? rows->totalHeightForWidth(w) : rows->totalSizeHint().height();
+    const int contentHeight =
+        rows->hasHeightForWidth() ? rows->totalHeightForWidth(w) : rows->totalSizeHint().height();
     int feedHeight = 0;
     if (!feedArea_->isHidden()) {
         QLayout* feed = feedArea_->layout();
-        feedHeight = feed->hasHeightForWidth() ? feed->totalHeightForWidth(w) : feed->totalSizeHint().height();
+        feedHeight =
+            feed->hasHeightForWidth() ? feed->totalHeightForWidth(w) : feed->totalSizeHint().height();
     }
     return 44 + 1 + contentHeight + feedHeight;
 }
@@ -902,7 +920,8 @@ void PanelView::openMenu(QObject* pickerItem, PickerButton* button) {
 }
 
 void PanelView::chooseInMenu(QObject* pickerItem, int index) {
-    QMetaObject::invokeMethod(model_, "choose", Q_ARG(int, numberOf(pickerItem, "picker")), Q_ARG(int, index));
+    QMetaObject::invokeMethod(model_, "choose", Q_ARG(int, numberOf(pickerItem, "picker")),
+                              Q_ARG(int, index));
 }
 
 void PanelView::layOut() {
@@ -914,7 +933,8 @@ void PanelView::layOut() {
     int feedHeight = 0;
     if (!feedArea_->isHidden()) {
         QLayout* feed = feedArea_->layout();
-        feedHeight = feed->hasHeightForWidth() ? feed->totalHeightForWidth(w) : feed->totalSizeHint().height();
+        feedHeight =
+            feed->hasHeightForWidth() ? feed->totalHeightForWidth(w) : feed->totalSizeHint().height();
     }
     feedArea_->setGeometry(0, h - feedHeight, w, feedHeight);
     scroller_->setGeometry(0, 45, w, std::max(0, h - 45 - feedHeight));

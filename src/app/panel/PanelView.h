@@ -68,10 +68,13 @@ private:
     // A row's details: `make` fills the block the first time `row` is expanded.
     void details(QVBoxLayout* into, const char* rowProperty, const QString& objectName,
                  std::function<void(QVBoxLayout*)> make);
-    void pickerLine(QVBoxLayout* into, const char* pickerProperty, const QString& title, bool secondaryTitle = false);
+    void pickerLine(QVBoxLayout* into, const char* pickerProperty, const QString& title,
+                    bool secondaryTitle = false);
     PickerButton* picker(QWidget* parent, QObject* pickerItem, const QString& objectName);
-    BorderedButton* button(QWidget* parent, const QString& objectName, const QString& text, const char* action);
-    PanelText* text(PanelText::Tone tone, int pixelSize, QFont::Weight weight = QFont::Normal, bool wrap = true);
+    BorderedButton* button(QWidget* parent, const QString& objectName, const QString& text,
+                           const char* action);
+    PanelText* text(PanelText::Tone tone, int pixelSize, QFont::Weight weight = QFont::Normal,
+                    bool wrap = true);
     void caption(QVBoxLayout* into, std::function<bool()> shown, const QString& words);
     Surface* banner(QVBoxLayout* into, const QString& objectName, qreal radius, int horizontal, int vertical,
                     const char* textProperty);

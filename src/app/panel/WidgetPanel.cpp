@@ -160,7 +160,8 @@ void WidgetPanel::ensureView() {
     panelTrace("scene-made");
     window_->setWindowTitle(WorkModesProductIdentity::displayName);
     applyWindowFlags();
-    connect(view_, &PanelView::naturalHeightChanged, this, &WidgetPanel::updateGeometry, Qt::QueuedConnection);
+    connect(view_, &PanelView::naturalHeightChanged, this, &WidgetPanel::updateGeometry,
+            Qt::QueuedConnection);
     connect(view_, &PanelView::escapePressed, this, [this] {
         if (presentation_ == Presentation::popup)
             close();
@@ -205,13 +206,15 @@ void WidgetPanel::updateGeometry() {
             window_->setGeometry(available);
         const QRect area(QPoint(0, 0), window_->size());
         const QRect frame = PanelPlacement::cornerFrame(
-            corner_, QSize(PanelPlacement::panelWidth, PanelPlacement::panelHeight(naturalHeight, area.height())),
+            corner_,
+            QSize(PanelPlacement::panelWidth, PanelPlacement::panelHeight(naturalHeight, area.height())),
             area);
         view_->setGeometry(frame);
         window_->setMask(QRegion(frame));
         return;
     }
-    const QSize size(PanelPlacement::panelWidth, PanelPlacement::panelHeight(naturalHeight, available.height()));
+    const QSize size(PanelPlacement::panelWidth,
+                     PanelPlacement::panelHeight(naturalHeight, available.height()));
     if (presentation_ == Presentation::popup) {
         window_->setGeometry(QRect(PanelPlacement::topLeft(anchor_, cursor_, size, available), size));
         return;
