@@ -354,7 +354,6 @@ PanelView::PanelView(QObject* model, QWidget* parent)
     follow(model_);
     if (model_->metaObject()->indexOfSignal("expandedChanged()") >= 0)
         connect(model_, SIGNAL(expandedChanged()), this, SLOT(onModelChanged()));
-    setDark(false);
     refresh();
 }
 
@@ -378,6 +377,7 @@ void PanelView::trigger(int action) {
 
 PanelText* PanelView::text(PanelText::Tone tone, int pixelSize, QFont::Weight weight, bool wrap) {
     auto* label = new PanelText(tone, pixelSize, weight, wrap);
+    label->applyColors(colors_);
     texts_.push_back(label);
     return label;
 }
@@ -878,12 +878,12 @@ void PanelView::refresh() {
     for (std::size_t i = 0; i < refreshers_.size(); ++i)
         refreshers_[i]();
     refreshing_ = false;
-    for (PanelText* label : texts_)
-        label->applyColors(colors_);
     layOut();
 }
 
 void PanelView::setDark(bool dark) {
+    if (dark == dark_)
+        return;
     dark_ = dark;
     colors_ = PanelColors::of(dark);
     for (PanelText* label : texts_)
