@@ -540,6 +540,17 @@ BorderedButton* PanelView::button(QWidget* parent, const QString& objectName, co
     return button;
 }
 
+QWidget* PanelView::buttonLine(QVBoxLayout* into, const QMargins& margins, QWidget* button) {
+    // A line of its own for one button at its own width, hidden until the model shows it.
+    auto* line = new QWidget;
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(margins);
+    layout->addWidget(button, 0, Qt::AlignLeft);
+    line->hide();
+    into->addWidget(line);
+    return line;
+}
+
 void PanelView::caption(QVBoxLayout* into, std::function<bool()> shown, const QString& words) {
     PanelText* label = text(PanelText::Tone::secondary, 11);
     label->setText(words);
@@ -597,15 +608,10 @@ void PanelView::buildWorkModes(QVBoxLayout* into) {
     section(into, QStringLiteral("workModes"), QCoreApplication::translate("Panel", "工作模式"), rows);
 
     switchRow(rows, "cafeRow");
-    auto* retryLine = new QWidget;
-    auto* retryLayout = new QHBoxLayout(retryLine);
-    retryLayout->setContentsMargins(35, 0, 0, 7);
-    retryLayout->addWidget(button(retryLine, QStringLiteral("cafeRetry"),
-                                  QCoreApplication::translate("Panel", "重試還原咖啡廳模式"),
-                                  "retryCafeRecovery"),
-                           0, Qt::AlignLeft);
-    retryLine->hide();
-    rows->addWidget(retryLine);
+    QWidget* retryLine =
+        buttonLine(rows, QMargins(35, 0, 0, 7),
+                   button(nullptr, QStringLiteral("cafeRetry"),
+                          QCoreApplication::translate("Panel", "重試還原咖啡廳模式"), "retryCafeRecovery"));
     refreshers_.push_back([this, retryLine] { retryLine->setVisible(flagOf(model_, "cafeRetryVisible")); });
     details(rows, "cafeRow", QStringLiteral("details-cafe"), [this](QVBoxLayout* layout) {
         auto* options = new QWidget;
@@ -736,15 +742,11 @@ void PanelView::buildPreferences(QVBoxLayout* into) {
     optionLine(column(toggleLine), objectOf(model_, "loginOption"), {}, 7);
     rows->addWidget(toggleLine);
 
-    auto* requestLine = new QWidget;
-    auto* requestLayout = new QHBoxLayout(requestLine);
-    requestLayout->setContentsMargins(7, 0, 0, 6);
-    BorderedButton* request = button(requestLine, QStringLiteral("loginRequest"), {}, "requestLaunchAtLogin");
+    BorderedButton* request = button(nullptr, QStringLiteral("loginRequest"), {}, "requestLaunchAtLogin");
     request->setProminent(true);
     request->setTint(colors_.controlOrange);
     request->setAccessibleDescription(textOf(model_, "loginRegisterHint"));
-    requestLayout->addWidget(request, 0, Qt::AlignLeft);
-    rows->addWidget(requestLine);
+    QWidget* requestLine = buttonLine(rows, QMargins(7, 0, 0, 6), request);
 
     auto* busyLine = new QWidget;
     busyLine->setFixedHeight(18);
@@ -753,14 +755,10 @@ void PanelView::buildPreferences(QVBoxLayout* into) {
     busy->setAccessibleName(textOf(model_, "loginRegisteringLabel"));
     rows->addWidget(busyLine);
 
-    auto* settingsLine = new QWidget;
-    auto* settingsLayout = new QHBoxLayout(settingsLine);
-    settingsLayout->setContentsMargins(7, 0, 0, 6);
-    settingsLayout->addWidget(button(settingsLine, QStringLiteral("loginSettings"),
-                                     QCoreApplication::translate("Panel", "開啟登入項目設定"),
-                                     "openLoginItemSettings"),
-                              0, Qt::AlignLeft);
-    rows->addWidget(settingsLine);
+    QWidget* settingsLine =
+        buttonLine(rows, QMargins(7, 0, 0, 6),
+                   button(nullptr, QStringLiteral("loginSettings"),
+                          QCoreApplication::translate("Panel", "開啟登入項目設定"), "openLoginItemSettings"));
 
     PanelText* loginCaption = text(PanelText::Tone::secondary, 11);
     loginCaption->setObjectName(QStringLiteral("loginCaption"));

@@ -75,6 +75,7 @@ private:
                            const char* action);
     PanelText* text(PanelText::Tone tone, int pixelSize, QFont::Weight weight = QFont::Normal,
                     bool wrap = true);
+    QWidget* buttonLine(QVBoxLayout* into, const QMargins& margins, QWidget* button);
     void caption(QVBoxLayout* into, std::function<bool()> shown, const QString& words);
     Surface* banner(QVBoxLayout* into, const QString& objectName, qreal radius, int horizontal, int vertical,
                     const char* textProperty);
